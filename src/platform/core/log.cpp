@@ -1,0 +1,72 @@
+#include "platform/core/log.h"
+
+#include <cstdio>
+
+namespace engine {
+namespace {
+
+LogLevel g_stderrLevel = LogLevel::Info;
+std::FILE* g_file = nullptr;
+LogCapture* g_capture = nullptr;
+
+void WriteLine(std::FILE* out, LogLevel level, std::string_view message) {
+    std::fprintf(out, "[%.*s] %.*s\n", int(LogLevelName(level).size()), LogLevelName(level).data(),
+                 int(message.size()), message.data());
+    std::fflush(out);
+}
+
+}  // namespace
+
+std::string_view LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log(LogLevel level, std::string_view message) {
+    bool toStderr = level >= g_stderrLevel;
+    if (g_capture) {
+        g_capture->lines_.push_back({level, std::string(message)});
+        toStderr = toStderr && g_capture->echo_;
+    }
+    if (toStderr) WriteLine(stderr, level, message);
+    if (g_file) WriteLine(g_file, level, message);
+}
+
+void SetLogStderrLevel(LogLevel level) { g_stderrLevel = level; }
+
+bool SetLogFile(const std::string& path) {
+    if (g_file) {
+        std::fclose(g_file);
+        g_file = nullptr;
+    }
+    if (path.empty()) return true;
+    g_file = std::fopen(path.c_str(), "a");
+    if (!g_file) {
+        LogWarning("cannot open the log file ", path);
+        return false;
+    }
+    return true;
+}
+
+LogCapture::LogCapture(bool echo) : outer_(g_capture), echo_(echo) { g_capture = this; }
+
+LogCapture::~LogCapture() { g_capture = outer_; }
+
+int LogCapture::Count(std::string_view fragment) const {
+    int n = 0;
+    for (const auto& line : lines_) n += line.text.find(fragment) != std::string::npos;
+    return n;
+}
+
+int LogCapture::CountAt(LogLevel level) const {
+    int n = 0;
+    for (const auto& line : lines_) n += line.level == level;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#include "platform/scene/action_list.h"
+
+#include "platform/scene/component.h"
+
+namespace engine {
+
+std::string_view ActionArgKindName(ActionArg::Kind kind) {
+    switch (kind) {
+        case ActionArg::Kind::None: return "none";
+        case ActionArg::Kind::Text: return "text";
+        case ActionArg::Kind::Bool: return "bool";
+        case ActionArg::Kind::Float: return "float";
+        case ActionArg::Kind::Int: return "int";
+    }
+    return "?";
+}
+
+void ActionList::Invoke() const {
+    // A copy: an action may destroy the object that owns this list.
+    std::vector<Bound> actions = bound_;
+    for (const Bound& b : actions) {
+        if (b.callback) {
+            b.callback();
+        } else if (Component* c = b.target.Get()) {
+            b.action->call(*c, b.arg);
+        }
+    }
+}
+
+}  // namespace engine

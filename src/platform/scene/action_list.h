@@ -1,0 +1,60 @@
+// ActionList: public operations of components bound by scene data, called
+// later in order (a button's click actions, a trigger's actions, animation
+// events). A bound action whose target has been destroyed does nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/scene/handle.h"
+
+namespace engine {
+
+class Component;
+
+// The argument of a bindable operation: none, or one text, bool, float or int.
+struct ActionArg {
+    enum class Kind { None, Text, Bool, Float, Int };
+    Kind kind = Kind::None;
+    std::string text;
+    bool boolean = false;
+    float number = 0;
+    int integer = 0;
+};
+
+std::string_view ActionArgKindName(ActionArg::Kind kind);
+
+// One bindable operation of a component type.
+struct ActionInfo {
+    std::string name;
+    ActionArg::Kind argKind = ActionArg::Kind::None;
+    std::function<void(Component&, const ActionArg&)> call;
+};
+
+class ActionList {
+public:
+    void Add(Component& target, const ActionInfo& action, ActionArg arg) {
+        bound_.push_back({Ref<Component>(&target), &action, std::move(arg), {}});
+    }
+    // An action wired by code.
+    void Add(std::function<void()> callback) { bound_.push_back({{}, nullptr, {}, std::move(callback)}); }
+    void Clear() { bound_.clear(); }
+    std::size_t Size() const { return bound_.size(); }
+    bool Empty() const { return bound_.empty(); }
+
+    // Calls every action in order; one whose target is gone is skipped.
+    void Invoke() const;
+
+private:
+    struct Bound {
+        Ref<Component> target;
+        const ActionInfo* action;  // owned by the registry, lives for the run
+        ActionArg arg;
+        std::function<void()> callback;
+    };
+    std::vector<Bound> bound_;
+};
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include "platform/scene/scene_manager.h"
+
+#include "platform/core/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_file.h"
+#include "platform/storage/assets.h"
+
+namespace engine {
+
+SceneBuilder::~SceneBuilder() {
+    // Staged objects never entered the world: no hooks to run.
+    roots_.clear();
+}
+
+SceneObject& SceneBuilder::CreateObject(std::string name) {
+    roots_.push_back(std::make_unique<SceneObject>(std::move(name)));
+    return *roots_.back();
+}
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+
+SceneManager::~SceneManager() = default;
+
+void SceneManager::RegisterBuilder(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+
+std::unique_ptr<SceneBuilder> SceneManager::Stage(std::string_view name, std::string* error) {
+    if (auto it = builders_.find(std::string(name)); it != builders_.end()) {
+        auto staged = std::make_unique<SceneBuilder>(engine_);
+        if (!it->second(*staged)) {
+            *error = "scene '" + std::string(name) + "' could not be built";
+            return nullptr;
+        }
+        return staged;
+    }
+    std::string path = "/scenes/" + std::string(name) + ".json";
+    std::string readError;
+    auto text = Assets::ReadText(path, &readError);
+    if (!text) {
+        *error = "scene '" + std::string(name) + "': " + readError;
+        return nullptr;
+    }
+    return StageText(*text, "content" + path, error);
+}
+
+std::unique_ptr<SceneBuilder> SceneManager::StageText(std::string_view json, std::string_view label,
+                                                      std::string* error) {
+    auto staged = std::make_unique<SceneBuilder>(engine_);
+    if (!detail::BuildSceneFromJson(json, label, *staged, allowedSections_, error)) return nullptr;
+    return staged;
+}
+
+void SceneManager::Commit(std::string name, std::unique_ptr<SceneBuilder> staged) {
+    engine_.UnloadSceneObjects();
+    activeName_ = std::move(name);
+    activeSections_ = std::move(staged->Sections());
+    auto& roots = staged->Roots();
+    for (auto& root : roots) engine_.AdoptRoot(std::move(root));
+    roots.clear();
+    sceneLoaded_.Raise(activeName_);
+}
+
+bool SceneManager::Load(std::string_view name) {
+    std::string error;
+    auto staged = Stage(name, &error);
+    if (!staged) {
+        LogError(error);
+        return false;
+    }
+    if (engine_.InFrame()) {
+        pendingName_ = std::string(name);
+        pending_ = std::move(staged);
+    } else {
+        Commit(std::string(name), std::move(staged));
+    }
+    return true;
+}
+
+bool SceneManager::LoadFromText(std::string_view name, std::string_view json, std::string_view label) {
+    std::string error;
+    auto staged = StageText(json, label, &error);
+    if (!staged) {
+        LogError(error);
+        return false;
+    }
+    if (engine_.InFrame()) {
+        pendingName_ = std::string(name);
+        pending_ = std::move(staged);
+    } else {
+        Commit(std::string(name), std::move(staged));
+    }
+    return true;
+}
+
+std::shared_ptr<SceneLoad> SceneManager::LoadAsync(std::string_view name) {
+    auto load = std::make_shared<SceneLoad>();
+    load->name_ = std::string(name);
+    loads_.push_back(load);
+    return load;
+}
+
+std::string SceneManager::ActiveSection(std::string_view key) const {
+    auto it = activeSections_.find(std::string(key));
+    return it == activeSections_.end() ? std::string() : it->second;
+}
+
+// A load takes at least one frame: the frame that begins it ends with the
+// scene built outside the world (progress 0.9); it is switched in at the end
+// of the first frame in which activation is allowed (progress 1, done).
+void SceneManager::FrameEnd() {
+    if (pending_) {
+        auto staged = std::move(pending_);
+        Commit(std::move(pendingName_), std::move(staged));
+    }
+    for (std::size_t i = 0; i < loads_.size(); ++i) {
+        std::shared_ptr<SceneLoad> load = loads_[i];
+        if (!load->staged_ && !load->failed_) {
+            std::string error;
+            load->staged_ = Stage(load->name_, &error);
+            if (!load->staged_) {
+                LogError(error);
+                load->failed_ = true;
+                load->done_ = true;
+                load->error_ = error;
+                continue;
+            }
+            load->progress_ = 0.9f;
+        }
+        if (load->staged_ && load->allowActivation_) {
+            auto staged = std::move(load->staged_);
+            load->progress_ = 1.0f;
+            load->done_ = true;
+            Commit(load->name_, std::move(staged));
+        }
+    }
+    std::erase_if(loads_, [](const std::shared_ptr<SceneLoad>& l) { return l->done_; });
+}
+
+}  // namespace engine

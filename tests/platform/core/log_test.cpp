@@ -1,0 +1,90 @@
+#include "platform/core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+TEST(LogTest, CaptureSeesLinesAndTheirLevels) {
+    LogCapture capture;
+    LogDebug("below the stderr level, still captured");
+    LogInfo("speed ", 3.5, " m/s");
+    LogWarning("missing ", "key");
+    LogError("code ", 42);
+    Log(LogLevel::Info, "plain");
+
+    ASSERT_EQ(capture.Lines().size(), 5u);
+    EXPECT_EQ(capture.Lines()[0].level, LogLevel::Debug);
+    EXPECT_EQ(capture.Lines()[1].level, LogLevel::Info);
+    EXPECT_EQ(capture.Lines()[1].text, "speed 3.5 m/s");
+    EXPECT_EQ(capture.Lines()[2].level, LogLevel::Warning);
+    EXPECT_EQ(capture.Lines()[2].text, "missing key");
+    EXPECT_EQ(capture.Lines()[3].level, LogLevel::Error);
+    EXPECT_EQ(capture.Lines()[3].text, "code 42");
+    EXPECT_EQ(capture.CountAt(LogLevel::Info), 2);
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+    EXPECT_EQ(capture.Count("key"), 1);
+    EXPECT_EQ(capture.Count("e"), 4);  // a fragment counts lines, not occurrences
+    EXPECT_EQ(capture.Count("absent"), 0);
+    capture.Clear();
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(LogTest, CapturesNestAndTheInnermostReceives) {
+    LogCapture outer;
+    LogInfo("one");
+    {
+        LogCapture inner;
+        LogInfo("two");
+        EXPECT_EQ(inner.Count("two"), 1);
+        EXPECT_EQ(inner.Lines().size(), 1u);
+    }
+    LogInfo("three");
+    ASSERT_EQ(outer.Lines().size(), 2u);
+    EXPECT_EQ(outer.Lines()[0].text, "one");
+    EXPECT_EQ(outer.Lines()[1].text, "three");
+}
+
+TEST(LogTest, FileLogReceivesLines) {
+    const std::string path = testing::TempDir() + "gorvane_log_test.log";
+    std::remove(path.c_str());
+    LogCapture quiet;  // keeps the lines off stderr
+    ASSERT_TRUE(SetLogFile(path));
+    LogInfo("hello ", 1);
+    LogDebug("debug reaches the file too");
+    LogError("bad thing");
+    ASSERT_TRUE(SetLogFile(""));  // closes it
+    LogInfo("after closing");
+
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[info] hello 1", "[debug] debug reaches the file too",
+                                               "[error] bad thing"}));
+    EXPECT_EQ(quiet.Lines().size(), 4u);
+    std::remove(path.c_str());
+}
+
+TEST(LogTest, UnopenableFileIsReportedAndNotUsed) {
+    LogCapture capture;
+    EXPECT_FALSE(SetLogFile(testing::TempDir() + "no_such_dir/x/y.log"));
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+    EXPECT_EQ(capture.Count("no_such_dir"), 1);
+    LogInfo("still works");
+    EXPECT_EQ(capture.Count("still works"), 1);
+}
+
+TEST(LogTest, LevelNames) {
+    EXPECT_EQ(LogLevelName(LogLevel::Debug), "debug");
+    EXPECT_EQ(LogLevelName(LogLevel::Info), "info");
+    EXPECT_EQ(LogLevelName(LogLevel::Warning), "warning");
+    EXPECT_EQ(LogLevelName(LogLevel::Error), "error");
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,237 @@
+// Scenes as data: loading fields, references and actions from JSON, bad files,
+// templates, and the asynchronous load with held-back activation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+namespace {
+
+enum class Mood { Calm, Angry };
+inline std::span<const std::string_view> EnumNames(Mood*) {
+    static constexpr std::string_view names[] = {"Calm", "Angry"};
+    return names;
+}
+
+struct Stats {
+    float speed = 1;
+    std::vector<int> steps;
+    template <class V> void describe(V& v) {
+        v.field("speed", speed);
+        v.field("steps", steps);
+    }
+};
+
+class Target : public Component {
+public:
+    std::string lastText;
+    int hits = 0;
+    float lastFloat = 0;
+    void Hit() { ++hits; }
+    void Say(const std::string& text) { lastText = text; }
+    void Push(float f) { lastFloat = f; }
+    template <class V> void describe(V& v) {
+        v.action("Hit", &Target::Hit);
+        v.action("Say", &Target::Say);
+        v.action("Push", &Target::Push);
+    }
+};
+
+class Everything : public Component {
+public:
+    float life = 100;
+    int count = 0;
+    bool flag = false;
+    std::string title;
+    Vector3 offset{0};
+    Vector4 colour{1};
+    Quaternion turn{1, 0, 0, 0};
+    Curve curve;
+    Mood mood = Mood::Calm;
+    Stats stats;
+    Ref<SceneObject> camera;
+    Ref<Target> target;
+    std::vector<Ref<SceneObject>> points;
+    ObjectTemplate drop;
+    ActionList onUse;
+    template <class V> void describe(V& v) {
+        v.field("life", life);
+        v.field("count", count);
+        v.field("flag", flag);
+        v.field("title", title);
+        v.field("offset", offset);
+        v.field("colour", colour);
+        v.field("turn", turn);
+        v.field("curve", curve);
+        v.field("mood", mood);
+        v.field("stats", stats);
+        v.ref("camera", camera);
+        v.ref("target", target);
+        v.field("points", points);
+        v.field("drop", drop);
+        v.field("onUse", onUse);
+    }
+};
+
+class SceneFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine.Registry().Add<Everything>("Everything");
+        engine.Registry().Add<Target>("Target");
+    }
+    Engine engine;
+};
+
+constexpr const char* kGood = R"J({
+  "name": "Test",
+  "templates": [ { "name": "Crate", "tag": "Crate", "components": [ { "type": "Target" } ] } ],
+  "objects": [
+    { "id": "hero", "name": "Hero", "tag": "Player", "layer": "Player", "position": [1, 2, 3],
+      "rotation": [0, 90, 0],
+      "components": [
+        { "type": "Everything", "life": 250, "count": 3, "flag": true, "title": "Olá",
+          "offset": [0, 1.5, 0], "colour": "#ff000080", "turn": [0, 180, 0],
+          "curve": [[0, 0, 0, 0], [1, 1, 0, 0]], "mood": "Angry",
+          "stats": { "speed": 2.5, "steps": [1, 2, 3] },
+          "camera": "hero/Camera", "target": "Box", "points": ["Box", "hero"],
+          "drop": "Crate",
+          "onUse": [ "Target.Hit", "Target.Say(\"hello\")", { "call": "Target.Push", "target": "Box", "arg": 2.5 } ] }
+      ],
+      "children": [ { "name": "Camera", "tag": "MainCamera" } ] },
+    { "name": "Box", "active": false, "components": [ { "type": "Target", "enabled": false } ] }
+  ] })J";
+
+TEST_F(SceneFileTest, LoadsEveryFieldKindReferencesAndActions) {
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Test", kGood, "test.json"));
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Test");
+    SceneObject* hero = engine.FindWithTag("Player");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->Layer(), 3);
+    auto* e = hero->GetComponent<Everything>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->TypeName(), "Everything");
+    EXPECT_FLOAT_EQ(e->life, 250);
+    EXPECT_EQ(e->count, 3);
+    EXPECT_TRUE(e->flag);
+    EXPECT_EQ(e->title, "Olá");
+    EXPECT_FLOAT_EQ(e->offset.y, 1.5f);
+    EXPECT_NEAR(e->colour.a, 128 / 255.0f, 1e-6);
+    EXPECT_NEAR(EulerAngles(e->turn).y, 180, 1e-3);
+    EXPECT_FLOAT_EQ(e->curve.Evaluate(0.5f), 0.5f);
+    EXPECT_EQ(e->mood, Mood::Angry);
+    EXPECT_FLOAT_EQ(e->stats.speed, 2.5f);
+    EXPECT_EQ(e->stats.steps, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(e->camera.Get(), engine.MainCamera());
+    ASSERT_TRUE(e->target);
+    EXPECT_FALSE(e->target->Enabled());
+    ASSERT_EQ(e->points.size(), 2u);
+    EXPECT_EQ(e->points[1].Get(), hero);
+
+    Target& box = *e->target;
+    e->onUse.Invoke();
+    EXPECT_EQ(box.hits, 1);
+    EXPECT_EQ(box.lastText, "hello");
+    EXPECT_FLOAT_EQ(box.lastFloat, 2.5f);
+
+    SceneObject* crate = engine.Instantiate(e->drop, {4, 0, 0}, QuaternionIdentity());
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->Tag(), "Crate");
+    EXPECT_NE(crate->GetComponent<Target>(), nullptr);
+    EXPECT_FLOAT_EQ(crate->GetTransform().Position().x, 4);
+
+    // The bound actions skip a destroyed target.
+    engine.DestroyImmediate(&box.Object());
+    e->onUse.Invoke();
+}
+
+struct BadCase {
+    const char* what;
+    const char* json;
+    const char* expected;  // fragment of the one error line
+};
+
+TEST_F(SceneFileTest, BadFileGivesOneErrorNamingFileObjectAndFieldAndKeepsCurrentScene) {
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Good", R"J({"objects": [{"name": "Keep"}]})J", "good.json"));
+    const BadCase cases[] = {
+        {"unknown component", R"J({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})J",
+         "bad.json: object 'A': component 'Nope': unknown component type"},
+        {"unknown field", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "lief": 1}]}]})J",
+         "bad.json: object 'A': component 'Everything': field 'lief': unknown field"},
+        {"wrong type", R"J({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Everything", "life": "x"}]}]}]})J",
+         "bad.json: object 'A/B': component 'Everything': field 'life': expected a number, found a text"},
+        {"nested wrong type", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "stats": {"steps": [1, "2"]}}]}]})J",
+         "field 'stats.steps[1]': expected a whole number"},
+        {"missing reference", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "camera": "Nowhere"}]}]})J",
+         "field 'camera': no object 'Nowhere'"},
+        {"reference of the wrong type", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "target": "A"}]}]})J",
+         "field 'target': object 'A' has no component of the referenced type"},
+        {"unknown operation", R"J({"objects": [{"name": "A", "components": [{"type": "Target"}, {"type": "Everything", "onUse": ["Target.Fly"]}]}]})J",
+         "field 'onUse[0]': 'Target' has no operation 'Fly'"},
+        {"argument of the wrong kind", R"J({"objects": [{"name": "A", "components": [{"type": "Target"}, {"type": "Everything", "onUse": ["Target.Say(3)"]}]}]})J",
+         "'Target.Say' takes one text argument"},
+        {"bad enum name", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "mood": "Sad"}]}]})J",
+         "'Sad' is not one of: Calm, Angry"},
+        {"not JSON", R"J({"objects": [)J", "bad.json: not valid JSON"},
+        {"unknown layer", R"J({"objects": [{"name": "A", "layer": "Nope"}]})J", "object 'A': field 'layer': unknown layer"},
+    };
+    for (const BadCase& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(engine.Scenes().LoadFromText("Bad", c.json, "bad.json")) << c.what;
+        ASSERT_EQ(log.CountAt(LogLevel::Error), 1) << c.what;
+        std::string error;
+        for (const auto& line : log.Lines())
+            if (line.level == LogLevel::Error) error = line.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": got " << error;
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good") << c.what;
+        EXPECT_NE(engine.Find("Keep"), nullptr) << c.what;
+    }
+}
+
+TEST_F(SceneFileTest, HeldBackAsyncLoadStopsAtNinetyPercentUntilAllowed) {
+    engine.Scenes().RegisterBuilder("Next", [](SceneBuilder& b) {
+        b.CreateObject("NewThing");
+        return true;
+    });
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Old", R"J({"objects": [{"name": "OldThing"}]})J", "old.json"));
+    auto load = engine.Scenes().LoadAsync("Next");
+    load->SetAllowActivation(false);
+    EXPECT_FLOAT_EQ(load->Progress(), 0.0f);
+    for (int i = 0; i < 5; ++i) {
+        engine.Step(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(load->Progress(), 0.9f);
+        EXPECT_FALSE(load->IsDone());
+        EXPECT_NE(engine.Find("OldThing"), nullptr);
+    }
+    load->SetAllowActivation(true);
+    engine.Step(1.0f / 60.0f);
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_FLOAT_EQ(load->Progress(), 1.0f);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Next");
+    EXPECT_EQ(engine.Find("OldThing"), nullptr);
+    EXPECT_NE(engine.Find("NewThing"), nullptr);
+}
+
+TEST_F(SceneFileTest, KeptObjectsSurviveSceneChangesAndFailedAsyncLoadsReportFailure) {
+    SceneObject& service = engine.CreateObject("Service");
+    engine.KeepAcrossScenes(&service);
+    ASSERT_TRUE(engine.Scenes().LoadFromText("A", R"J({"objects": [{"name": "X"}]})J", "a.json"));
+    ASSERT_TRUE(engine.Scenes().LoadFromText("B", R"J({"objects": [{"name": "Y"}]})J", "b.json"));
+    EXPECT_NE(engine.Find("Service"), nullptr);
+    EXPECT_EQ(engine.Find("X"), nullptr);
+
+    LogCapture log;
+    auto load = engine.Scenes().LoadAsync("No Such Scene");
+    engine.Step(1.0f / 60.0f);
+    EXPECT_TRUE(load->IsDone());
+    EXPECT_TRUE(load->Failed());
+    EXPECT_EQ(log.CountAt(LogLevel::Error), 1);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "B");
+}
+
+}  // namespace
+}  // namespace engine

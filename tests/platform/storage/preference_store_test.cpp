@@ -1,0 +1,366 @@
+#include "platform/storage/preference_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/storage/data_paths.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the test temp folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = testing::TempDir() + "gorvane-prefs-XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files "preferences.db.corrupt-*" that a store moved aside in `folder`.
+std::vector<std::string> MovedAside(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("preferences.db.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+class PreferenceStoreTest : public testing::Test {
+protected:
+    TempFolder folder_;
+    std::string path_ = folder_ / "preferences.db";
+};
+
+struct StoredCase {
+    const char* label;
+    std::string key;
+    bool isText;
+    std::string text;
+    float number;
+};
+
+// Every case is written, read back in the same run, and read again by a store
+// opened afresh on the same file; the other kind reads as absent.
+TEST_F(PreferenceStoreTest, ValuesRoundTripAcrossReopening) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<StoredCase> cases = {
+        {"plain text", "Difficulty", true, "Nightmare", 0},
+        {"empty text is still a value", "LevelToLoad", true, "", 0},
+        {"text with spaces", "Habitable Zone", true, "Unlocked", 0},
+        {"Cyrillic", "Language", true, "Русский", 0},
+        {"embedded NUL", std::string("nul\0key", 7), true, std::string("a\0b", 3), 0},
+        {"empty key", "", true, "empty key works", 0},
+        {"zero is a stored float", "Sensitivity", false, "", 0.0f},
+        {"fraction", "Fraction", false, "", 0.1f},
+        {"negative", "Negative", false, "", -2.5f},
+        {"tiny", "Tiny", false, "", 1e-38f},
+        {"largest", "Largest", false, "", std::numeric_limits<float>::max()},
+        {"infinity", "Infinity", false, "", -inf},
+    };
+    {
+        PreferenceStore store(path_);
+        ASSERT_TRUE(store.IsPersistent());
+        for (const auto& c : cases) {
+            if (c.isText) store.SetString(c.key, c.text);
+            else store.SetFloat(c.key, c.number);
+        }
+    }
+    PreferenceStore reopened(path_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(reopened.HasKey(c.key));
+        if (c.isText) {
+            EXPECT_EQ(reopened.GetString(c.key), c.text);
+            EXPECT_EQ(reopened.GetFloat(c.key), 0.0f);
+        } else {
+            EXPECT_EQ(reopened.GetFloat(c.key), c.number);
+            EXPECT_EQ(reopened.GetString(c.key), "");
+        }
+    }
+}
+
+TEST_F(PreferenceStoreTest, AbsentKeysReadAsEmptyTextAndZero) {
+    PreferenceStore store(path_);
+    store.SetString("Difficulty", "Hard");
+    for (const std::string key : {"Language", "difficulty", "Difficulty ", ""}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(store.HasKey(key));
+        EXPECT_EQ(store.GetString(key), "");
+        EXPECT_EQ(store.GetFloat(key), 0.0f);
+    }
+}
+
+TEST_F(PreferenceStoreTest, AWriteReplacesTheValueOfEitherKind) {
+    PreferenceStore store(path_);
+    store.SetString("Sensitivity", "high");
+    store.SetFloat("Sensitivity", 0.5f);
+    EXPECT_EQ(store.GetFloat("Sensitivity"), 0.5f);
+    EXPECT_EQ(store.GetString("Sensitivity"), "");
+
+    store.SetFloat("Sensitivity", 2.0f);
+    store.SetString("Sensitivity", "low");
+    EXPECT_EQ(store.GetString("Sensitivity"), "low");
+    EXPECT_EQ(store.GetFloat("Sensitivity"), 0.0f);
+
+    store.SetString("Sensitivity", "lowest");
+    EXPECT_EQ(store.GetString("Sensitivity"), "lowest");
+}
+
+TEST_F(PreferenceStoreTest, QuotesAndSqlInKeysAndValuesAreStoredVerbatim) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"'; DROP TABLE preferences; --", "Robert'); DELETE FROM preferences; --"},
+        {"\"quoted\" key", "it's \"fine\" \\ %_ ?1 :name @x $y"},
+        {"key' OR '1'='1", "value' OR '1'='1"},
+    };
+    {
+        PreferenceStore store(path_);
+        store.SetString("Difficulty", "Normal");
+        for (const auto& [key, value] : entries) store.SetString(key, value);
+    }
+    PreferenceStore reopened(path_);
+    for (const auto& [key, value] : entries) EXPECT_EQ(reopened.GetString(key), value) << key;
+    EXPECT_EQ(reopened.GetString("Difficulty"), "Normal");
+    EXPECT_FALSE(reopened.HasKey("key"));
+}
+
+// A child process writes and is killed the instant the writes return, with no
+// close and no flush of its own: what it wrote must be on the disk.
+TEST_F(PreferenceStoreTest, WritesSurviveAProcessKilledRightAfter) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PreferenceStore store(path_);
+        store.SetString("Difficulty", "Easy");
+        store.SetString("Difficulty", "Hard");
+        store.SetFloat("Sensitivity", 0.7f);
+        store.SetString("Habitable Zone", "Unlocked");
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    LogCapture capture;
+    PreferenceStore store(path_);
+    EXPECT_EQ(store.GetString("Difficulty"), "Hard");
+    EXPECT_EQ(store.GetFloat("Sensitivity"), 0.7f);
+    EXPECT_EQ(store.GetString("Habitable Zone"), "Unlocked");
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+// Ways to leave an unusable file where the database should be.
+void PlantGarbage(const std::string& path) { WriteFile(path, "this is not a database \x01\x02\xff\xfe and never was"); }
+
+void PlantForeignTable(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE preferences (name TEXT, data TEXT); INSERT INTO preferences VALUES ('a', 'b')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+void PlantWrongValueType(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A real store file whose table page is overwritten: the header still says
+// SQLite, the contents do not hold together.
+void PlantDamagedPage(const std::string& path) {
+    {
+        PreferenceStore store(path);
+        for (int i = 0; i < 50; ++i) store.SetString("key " + std::to_string(i), std::string(40, 'v'));
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096 + 8);
+    std::string junk(1024, '\xA5');
+    file.write(junk.data(), std::streamsize(junk.size()));
+}
+
+void PlantFolder(const std::string& path) { fs::create_directory(path); }
+
+struct DamageCase {
+    const char* label;
+    void (*plant)(const std::string&);
+};
+
+TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideWithOneWarning) {
+    const DamageCase cases[] = {
+        {"garbage bytes", PlantGarbage},
+        {"a foreign preferences table", PlantForeignTable},
+        {"a value column that converts floats", PlantWrongValueType},
+        {"a damaged page", PlantDamagedPage},
+        {"a folder", PlantFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        std::string path = folder / "preferences.db";
+        c.plant(path);
+        std::string before = fs::is_regular_file(path) ? ReadFile(path) : "";
+        {
+            LogCapture capture;
+            PreferenceStore store(path);
+            ASSERT_EQ(capture.Lines().size(), 1u);
+            EXPECT_EQ(capture.Lines()[0].level, LogLevel::Warning);
+            EXPECT_NE(capture.Lines()[0].text.find("moved it to"), std::string::npos) << capture.Lines()[0].text;
+            EXPECT_TRUE(store.IsPersistent());
+            EXPECT_FALSE(store.HasKey("a"));
+            store.SetFloat("Sensitivity", 1.5f);
+            EXPECT_EQ(store.GetFloat("Sensitivity"), 1.5f);
+        }
+        std::vector<std::string> aside = MovedAside(folder.Path());
+        ASSERT_EQ(aside.size(), 1u);
+        if (!before.empty()) {
+            EXPECT_TRUE(ReadFile(aside[0]) == before) << "the file moved aside is not the file found";
+        }
+
+        LogCapture capture;
+        PreferenceStore reopened(path);
+        EXPECT_EQ(reopened.GetFloat("Sensitivity"), 1.5f);
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+}
+
+TEST_F(PreferenceStoreTest, ASecondDamagedFileDoesNotOverwriteTheFirstOneMovedAside) {
+    LogCapture capture;
+    PlantGarbage(path_);
+    { PreferenceStore store(path_); }
+    PlantGarbage(path_);
+    PreferenceStore store(path_);
+    EXPECT_EQ(MovedAside(folder_.Path()).size(), 2u);
+    EXPECT_EQ(capture.Lines().size(), 2u);
+}
+
+TEST_F(PreferenceStoreTest, WithNoUsableFileValuesLiveInMemoryForTheRun) {
+    // A regular file where the folder should be: nothing can be created there.
+    WriteFile(folder_ / "blocker", "x");
+    LogCapture capture;
+    PreferenceStore store(folder_ / "blocker/preferences.db");
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_EQ(store.Path(), "");
+    store.SetString("Language", "Spanish");
+    store.SetFloat("Sensitivity", 3.0f);
+    EXPECT_EQ(store.GetString("Language"), "Spanish");
+    EXPECT_EQ(store.GetFloat("Sensitivity"), 3.0f);
+    EXPECT_EQ(ReadFile(folder_ / "blocker"), "x");
+}
+
+TEST_F(PreferenceStoreTest, NaNIsRefusedAndTheOldValueKept) {
+    PreferenceStore store(path_);
+    store.SetFloat("Sensitivity", 0.25f);
+    LogCapture capture;
+    store.SetFloat("Sensitivity", std::nanf(""));
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+    EXPECT_EQ(store.GetFloat("Sensitivity"), 0.25f);
+}
+
+TEST_F(PreferenceStoreTest, TheSharedStoreLivesInTheDataFolder) {
+    SetDataDirOverride(folder_ / "data/nested");
+    PreferenceStore::ResetShared();
+    PreferenceStore::Shared().SetString("Language", "Portuguese");
+    EXPECT_EQ(PreferenceStore::Shared().Path(), folder_ / "data/nested/preferences.db");
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "data/nested/preferences.db"));
+
+    PreferenceStore::ResetShared();
+    EXPECT_EQ(PreferenceStore::Shared().GetString("Language"), "Portuguese");
+    PreferenceStore::ResetShared();
+    SetDataDirOverride("");
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    void Set(const char* name, const char* value) {
+        const char* old = getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(DataDirTest, ChoosesTheFirstSourceSetAndCreatesTheFolder) {
+    TempFolder folder;
+    const std::string home = folder / "home";
+    const std::optional<std::string> unset;
+    struct Case {
+        const char* label;
+        std::string override;
+        std::optional<std::string> gorvaneDataDir;
+        std::optional<std::string> xdgDataHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the override first", folder / "over", folder / "env", folder / "xdg", folder / "over"},
+        {"then GORVANE_DATA_DIR", "", folder / "env", folder / "xdg", folder / "env"},
+        {"then XDG_DATA_HOME", "", "", folder / "xdg", folder / "xdg/gorvane"},
+        {"a relative XDG_DATA_HOME is ignored", "", unset, "relative/xdg", home + "/.local/share/gorvane"},
+        {"then HOME", "", unset, unset, home + "/.local/share/gorvane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedEnv env;
+        env.Set("HOME", home.c_str());
+        env.Set("GORVANE_DATA_DIR", c.gorvaneDataDir ? c.gorvaneDataDir->c_str() : nullptr);
+        env.Set("XDG_DATA_HOME", c.xdgDataHome ? c.xdgDataHome->c_str() : nullptr);
+        SetDataDirOverride(c.override);
+        EXPECT_EQ(DataDir(), c.expected);
+        EXPECT_TRUE(fs::is_directory(c.expected));
+        SetDataDirOverride("");
+    }
+}
+
+}  // namespace
+}  // namespace engine
