@@ -42,9 +42,7 @@ std::string SearchContentRoot() {
 
 // True when `inner` is `outer` or lies below it; both canonical.
 bool IsInside(const fs::path& inner, const fs::path& outer) {
-    auto [outerEnd, innerAt] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    (void)innerAt;
-    return outerEnd == outer.end();
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
 // Where an asset path lives on disk: the canonical file (or folder) inside

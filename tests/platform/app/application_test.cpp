@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,8 +230,11 @@ TEST(QualityLevelTest, LevelsAreClampedAndChangesRaiseTheEvent) {
 }
 
 TEST(ApplicationTest, VersionAndPlatform) {
-    EXPECT_TRUE(std::regex_match(std::string(Application::Version()), std::regex(R"(\d+\.\d+\.\d+)")))
-        << Application::Version();
+    // "major.minor.patch", each a number.
+    std::string version(Application::Version());
+    int major = -1, minor = -1, patch = -1, length = 0;
+    EXPECT_EQ(std::sscanf(version.c_str(), "%d.%d.%d%n", &major, &minor, &patch, &length), 3) << version;
+    EXPECT_EQ(std::size_t(length), version.size()) << version;
     EXPECT_EQ(Application::CurrentPlatform(), PlatformKind::Desktop);
     Application::SetPlatformOverride(PlatformKind::IPhone);
     EXPECT_EQ(Application::CurrentPlatform(), PlatformKind::IPhone);
