@@ -48,6 +48,7 @@ void Engine::Step(float frameTime) {
     c.deltaTime = c.unscaledDeltaTime * c.timeScale;
     c.unscaledTime += c.unscaledDeltaTime;
     c.time += c.deltaTime;
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->FrameBegin();
 
     RunPendingStarts();
     const float frameDelta = c.deltaTime;

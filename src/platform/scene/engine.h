@@ -5,6 +5,7 @@
 //
 // One frame (Step):
 //   1. the clock advances by the frame time (capped at maximumDeltaTime);
+//      every service's FrameBegin (input);
 //   2. for each due physics step of fixedDeltaTime: the components' physics
 //      steps, then every service's PhysicsStep (simulation, triggers);
 //   3. the components' frame steps;
@@ -59,6 +60,8 @@ struct Clock {
 class EngineService {
 public:
     virtual ~EngineService() = default;
+    // At the start of each frame, after the clock has advanced (input).
+    virtual void FrameBegin() {}
     virtual void PhysicsStep(float /*dt*/) {}
     virtual void Render() {}
     // Called after the objects of a scene have been destroyed.
@@ -74,6 +77,8 @@ public:
 
     static Engine& Get();
     static Engine* Current() { return current_; }
+    // Unique per Engine made in this process (for caches keyed by engine).
+    std::uint64_t Id() const { return id_; }
 
     const Clock& Time() const { return clock_; }
     Clock& MutableTime() { return clock_; }
@@ -156,6 +161,8 @@ private:
     void UnloadSceneObjects();  // destroys every root not kept across scenes
 
     static inline Engine* current_ = nullptr;
+    static inline std::uint64_t lastId_ = 0;
+    std::uint64_t id_ = ++lastId_;
 
     Clock clock_;
     bool inFrame_ = false;

@@ -1,0 +1,174 @@
+// The named input, the virtual-input layer and input scripts, driven frame by
+// frame through the engine.
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/input/input_manager.h"
+#include "platform/input/input_script.h"
+#include "platform/input/virtual_input.h"
+
+namespace engine {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class InputTest : public testing::Test {
+protected:
+    Engine engine;
+    InputManager& input = InputManager::Of(engine);
+    VirtualInput& layer = VirtualInput::Of(engine);
+};
+
+TEST_F(InputTest, KeyCodesAndNames) {
+    EXPECT_EQ(int(KeyCode::P), 112);
+    EXPECT_EQ(int(KeyCode::O), 111);
+    EXPECT_EQ(int(KeyCode::G), 103);
+    EXPECT_EQ(KeyFromName("P"), KeyCode::P);
+    EXPECT_EQ(KeyFromName("left shift"), KeyCode::LeftShift);
+    EXPECT_EQ(KeyFromName("f12"), KeyCode::F12);
+    EXPECT_EQ(KeyFromName("112"), KeyCode::P);
+    EXPECT_EQ(KeyFromName("f13"), KeyCode::None);
+    EXPECT_EQ(KeyFromName("banana"), KeyCode::None);
+}
+
+TEST_F(InputTest, KeyboardAxisRampsAtSensitivityAndFallsBackAtGravity) {
+    input.ReportKey(KeyCode::W, true);
+    engine.Run(10);  // sensitivity 3/s for 1/6 s
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.5f, 1e-4f);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 1.0f);
+    engine.Run(20);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1.0f);
+
+    // Reversal snaps to 0 first, then ramps the other way.
+    input.ReportKey(KeyCode::W, false);
+    input.ReportKey(KeyCode::S, true);
+    engine.Step(kFrame);
+    EXPECT_NEAR(input.GetAxis("Vertical"), -0.05f, 1e-4f);
+    input.ReportKey(KeyCode::S, false);
+    engine.Step(kFrame);  // gravity 3/s back toward 0
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
+}
+
+TEST_F(InputTest, ButtonEdgesIncludingAPressAndReleaseBetweenFrames) {
+    input.ReportKey(KeyCode::Space, true);
+    engine.Step(kFrame);
+    EXPECT_TRUE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetButtonDown("Jump"));
+    engine.Step(kFrame);
+    EXPECT_TRUE(input.GetButton("Jump"));
+    EXPECT_FALSE(input.GetButtonDown("Jump"));
+    input.ReportKey(KeyCode::Space, false);
+    engine.Step(kFrame);
+    EXPECT_FALSE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetButtonUp("Jump"));
+
+    input.ReportKey(KeyCode::P, true);  // a tap shorter than a frame
+    input.ReportKey(KeyCode::P, false);
+    engine.Step(kFrame);
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::P));
+    EXPECT_TRUE(input.GetKeyUp(KeyCode::P));
+    EXPECT_FALSE(input.GetKey(KeyCode::P));
+    engine.Step(kFrame);
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::P));
+
+    EXPECT_FALSE(input.GetButton("No Such Button"));
+    EXPECT_FLOAT_EQ(input.GetAxis("No Such Axis"), 0.0f);
+}
+
+TEST_F(InputTest, MouseAndStickAreAnalogue) {
+    input.ReportMouseMotion(30, -10);
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Mouse X"), 3.0f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -1.0f);
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Mouse X"), 0.0f);
+
+    input.ReportGamepadAxis(GamepadAxis::LeftY, -1.0f);  // stick pushed forward
+    input.ReportGamepadAxis(GamepadAxis::LeftX, 0.1f);   // inside the dead zone
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1.0f);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Horizontal"), 0.0f);
+    input.ReportGamepadAxis(GamepadAxis::RightTrigger, 0.9f);
+    engine.Step(kFrame);
+    EXPECT_TRUE(input.GetButton("Fire"));
+}
+
+TEST_F(InputTest, VirtualLayerMergesTouchControlsAndKeepsTheCursor) {
+    layer.SetVirtualAxis("Horizontal", 0.7f);
+    layer.SetVirtualButton("Jump", true);
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(layer.GetAxis("Horizontal"), 0.7f);
+    EXPECT_FLOAT_EQ(layer.GetAxisRaw("Horizontal"), 0.7f);
+    EXPECT_TRUE(layer.GetButtonDown("Jump"));
+    engine.Step(kFrame);
+    EXPECT_TRUE(layer.GetButton("Jump"));
+    EXPECT_FALSE(layer.GetButtonDown("Jump"));
+    layer.ClearVirtualAxis("Horizontal");
+    input.ReportKey(KeyCode::D, true);
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(layer.GetAxisRaw("Horizontal"), 1.0f);  // back to the keyboard
+
+    layer.SetCursorLocked(true);
+    layer.SetCursorVisible(false);
+    EXPECT_TRUE(layer.CursorLocked());
+    EXPECT_FALSE(layer.CursorVisible());
+}
+
+TEST_F(InputTest, ScriptAppliesEventsInTheFrameTheirTimeIsReached) {
+    std::string error;
+    auto script = InputScript::Parse(
+        "# walk, then crouch-toggle\n"
+        "0      axis   Vertical       1\n"
+        "0.5    button Crouch Toggle  down\n"
+        "0.51   button Crouch Toggle  up\n"
+        "1.0    axis   Mouse X        4.5\n"
+        "1.0    axis   Vertical       0\n"
+        "1.0    key    p              1\n",
+        "walk.txt", &error);
+    ASSERT_TRUE(script) << error;
+    input.PlayScript(std::make_shared<InputScript>(*script));
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 1.0f);
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.05f, 1e-4f);  // smoothed like keys
+    engine.Run(29);  // game time 0.5
+    EXPECT_TRUE(input.GetButtonDown("Crouch Toggle"));
+    engine.Run(1);
+    EXPECT_TRUE(input.GetButtonUp("Crouch Toggle"));
+    engine.Run(29);  // game time 1.0
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Mouse X"), 4.5f);  // motion passes through
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::P));
+}
+
+TEST(InputScriptTest, BadLinesNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"0 axis Vertical", "s.txt:1: expected: time kind name value"},
+        {"\nx axis Vertical 1", "s.txt:2: bad time 'x'"},
+        {"-1 axis Vertical 1", "bad time '-1'"},
+        {"0 axis Vertical fast", "bad axis value 'fast'"},
+        {"0 button Jump maybe", "a button value is 1 or 0, not 'maybe'"},
+        {"0 key banana 1", "unknown key 'banana'"},
+        {"0 wiggle Jump 1", "unknown kind 'wiggle'"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(InputScript::Parse(c.text, "s.txt", &error)) << c.text;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave " << error;
+    }
+}
+
+TEST_F(InputTest, BadBindingsAreRefusedWithoutLosingTheOldOnes) {
+    LogCapture log;
+    EXPECT_FALSE(input.LoadBindings(R"({"buttons": [{"name": "Jump", "keys": ["banana"]}]})", "input.json"));
+    EXPECT_EQ(log.Count("input.json: button 'Jump': unknown key 'banana'"), 1);
+    EXPECT_FALSE(input.LoadBindings("{", "input.json"));
+    EXPECT_FALSE(input.Buttons().empty());
+    EXPECT_FALSE(input.Axes().empty());
+}
+
+}  // namespace
+}  // namespace engine
