@@ -1,0 +1,81 @@
+#include "localization/localization_controller.h"
+
+#include <string_view>
+
+#include "platform/core/log.h"
+#include "platform/storage/assets.h"
+#include "platform/storage/preference_store.h"
+
+namespace {
+
+constexpr const char* kLanguageKey = "Language";
+
+struct LanguageFile {
+    std::string_view language;
+    std::string_view path;
+};
+// In the order the names are compared.
+constexpr LanguageFile kFiles[] = {
+    {"Portuguese", "/Localizations/Portuguese.json"},
+    {"English", "/Localizations/English.json"},
+    {"Spanish", "/Localizations/Spanish.json"},
+    {"Russian", "/Localizations/Russian.json"},
+};
+
+}  // namespace
+
+std::string LocalizationController::Language() {
+    engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    if (store.HasKey(kLanguageKey)) return store.GetString(kLanguageKey);
+    store.SetString(kLanguageKey, m_defaultLanguage);
+    return m_defaultLanguage;
+}
+
+void LocalizationController::SetLanguage(const std::string& value) {
+    engine::PreferenceStore::Shared().SetString(kLanguageKey, value);
+    ChangeLanguage();
+}
+
+const engine::JsonNode& LocalizationController::Json() {
+    if (!m_IsStarted) Init();
+    return m_JsonTree;
+}
+
+void LocalizationController::Reset() {
+    m_IsStarted = false;
+    m_JsonTree = {};
+    m_Json.clear();
+}
+
+void LocalizationController::Init() { ChangeLanguage(); }
+
+void LocalizationController::ChangeLanguage() {
+    const std::string language = Language();
+    for (const LanguageFile& f : kFiles) {
+        if (language != f.language) continue;
+        std::string error;
+        if (auto text = engine::Assets::ReadText(f.path, &error)) {
+            m_Json = std::move(*text);
+        } else {
+            // A missing file leaves no text for this language: every look-up
+            // then reads empty rather than showing another language.
+            engine::LogError("language file: ", error);
+            m_Json.clear();
+        }
+        break;
+    }
+    // An unknown name reads no file: the text read before is parsed again.
+    ParseJson();
+}
+
+void LocalizationController::ParseJson() {
+    std::string error;
+    auto tree = engine::JsonNode::Parse(m_Json, &error);
+    if (tree) {
+        m_JsonTree = std::move(*tree);
+    } else {
+        if (!m_Json.empty()) engine::LogError("language file of ", Language(), ": ", error);
+        m_JsonTree = {};
+    }
+    m_IsStarted = true;
+}

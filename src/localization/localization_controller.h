@@ -1,0 +1,37 @@
+// LocalizationController: the class-wide store of the game's texts. It keeps
+// the current language in the preference store under "Language", reads that
+// language's file from the packed assets on first use, parses it once and
+// hands the tree to every screen. Never instantiated; lives for the run.
+#pragma once
+
+#include <string>
+
+#include "platform/storage/json.h"
+
+class LocalizationController {
+public:
+    LocalizationController() = delete;
+
+    // The current language's English name. Reading it stores "English" the
+    // first time, when nothing is stored yet.
+    static std::string Language();
+    // Stores the language and reads and parses its file again (even when it
+    // is the current one).
+    static void SetLanguage(const std::string& value);
+    // The tree of the current language; loads it on first use. Index it key
+    // by key and convert the last node to text: a missing key gives "".
+    static const engine::JsonNode& Json();
+
+    // Back to "not started" (tests; a content folder change).
+    static void Reset();
+
+private:
+    static void Init();
+    static void ChangeLanguage();
+    static void ParseJson();
+
+    static inline std::string m_defaultLanguage = "English";
+    static inline bool m_IsStarted = false;
+    static inline engine::JsonNode m_JsonTree{};
+    static inline std::string m_Json{};
+};
