@@ -53,17 +53,7 @@ InputManager& InputManager::Of(Engine& engine) {
     return engine.AddService(std::make_unique<InputManager>());
 }
 
-InputManager& InputManager::Get() {
-    // The service lookup walks the engine's services: cache it per engine.
-    static std::uint64_t engineId = 0;
-    static InputManager* cached = nullptr;
-    Engine& e = Engine::Get();
-    if (engineId != e.Id() || !cached) {
-        cached = &Of(e);
-        engineId = e.Id();
-    }
-    return *cached;
-}
+InputManager& InputManager::Get() { return CachedService<InputManager>(); }
 
 bool InputManager::LoadBindings(std::string_view json, std::string_view label) {
     using Json = nlohmann::json;

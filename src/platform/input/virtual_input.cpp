@@ -10,16 +10,7 @@ VirtualInput& VirtualInput::Of(Engine& engine) {
     return engine.AddService(std::make_unique<VirtualInput>());
 }
 
-VirtualInput& VirtualInput::Get() {
-    static std::uint64_t engineId = 0;
-    static VirtualInput* cached = nullptr;
-    Engine& e = Engine::Get();
-    if (engineId != e.Id() || !cached) {
-        cached = &Of(e);
-        engineId = e.Id();
-    }
-    return *cached;
-}
+VirtualInput& VirtualInput::Get() { return CachedService<VirtualInput>(); }
 
 void VirtualInput::SetVirtualAxis(std::string_view name, float value) {
     for (Axis& a : axes_)

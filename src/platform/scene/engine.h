@@ -183,6 +183,19 @@ private:
     std::vector<std::unique_ptr<EngineService>> services_;
 };
 
+// The service S of the running engine, made by S::Of(engine) on first use
+// and cached per engine (the plain look-up walks every service).
+template <class S> S& CachedService() {
+    static std::uint64_t engineId = 0;
+    static S* cached = nullptr;
+    Engine& e = Engine::Get();
+    if (engineId != e.Id()) {
+        cached = &S::Of(e);
+        engineId = e.Id();
+    }
+    return *cached;
+}
+
 // The clock of the running engine.
 inline const Clock& Time() { return Engine::Get().Time(); }
 

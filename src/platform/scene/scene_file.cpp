@@ -132,7 +132,9 @@ public:
     }
     void EnterIndex(std::size_t index) override {
         std::size_t mark = loader_.fieldPath_.size();
-        loader_.fieldPath_ += "[" + std::to_string(index) + "]";
+        // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on
+        // "[" + std::to_string(i) here.
+        loader_.fieldPath_.append("[").append(std::to_string(index)).append("]");
         stack_.push_back({&Cur()[index], mark});
     }
     void BeginStruct() override {
@@ -466,7 +468,7 @@ Component* SceneFileLoader::ResolveActionTarget(const ComponentType& type, Scene
 void SceneFileLoader::BindActions(const PendingActions& p) {
     for (std::size_t i = 0; i < p.spec.size(); ++i) {
         Restore(p.where);
-        fieldPath_ += "[" + std::to_string(i) + "]";
+        fieldPath_.append("[").append(std::to_string(i)).append("]");
         const Json& a = p.spec[i];
         std::string call, target;
         Json arg;

@@ -61,28 +61,20 @@ void SceneManager::Commit(std::string name, std::unique_ptr<SceneBuilder> staged
 
 bool SceneManager::Load(std::string_view name) {
     std::string error;
-    auto staged = Stage(name, &error);
-    if (!staged) {
-        LogError(error);
-        return false;
-    }
-    if (engine_.InFrame()) {
-        pendingName_ = std::string(name);
-        pending_ = std::move(staged);
-    } else {
-        Commit(std::string(name), std::move(staged));
-    }
-    return true;
+    return Replace(name, Stage(name, &error), error);
 }
 
 bool SceneManager::LoadFromText(std::string_view name, std::string_view json, std::string_view label) {
     std::string error;
-    auto staged = StageText(json, label, &error);
+    return Replace(name, StageText(json, label, &error), error);
+}
+
+bool SceneManager::Replace(std::string_view name, std::unique_ptr<SceneBuilder> staged, const std::string& error) {
     if (!staged) {
         LogError(error);
         return false;
     }
-    if (engine_.InFrame()) {
+    if (engine_.InFrame()) {  // hooks of the old scene may be running
         pendingName_ = std::string(name);
         pending_ = std::move(staged);
     } else {

@@ -100,6 +100,9 @@ private:
     std::unique_ptr<SceneBuilder> Stage(std::string_view name, std::string* error);
     std::unique_ptr<SceneBuilder> StageText(std::string_view json, std::string_view label, std::string* error);
     void Commit(std::string name, std::unique_ptr<SceneBuilder> staged);
+    // Switches to a staged scene now or at the frame's end; logs `error` and
+    // keeps the current scene when nothing was staged.
+    bool Replace(std::string_view name, std::unique_ptr<SceneBuilder> staged, const std::string& error);
 
     Engine& engine_;
     std::unordered_map<std::string, Builder> builders_;
