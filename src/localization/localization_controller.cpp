@@ -45,6 +45,7 @@ void LocalizationController::Reset() {
     m_IsStarted = false;
     m_JsonTree = {};
     m_Json.clear();
+    m_JsonPath.clear();
 }
 
 void LocalizationController::Init() { ChangeLanguage(); }
@@ -56,11 +57,10 @@ void LocalizationController::ChangeLanguage() {
         std::string error;
         if (auto text = engine::Assets::ReadText(f.path, &error)) {
             m_Json = std::move(*text);
+            m_JsonPath = f.path;
         } else {
-            // A missing file leaves no text for this language: every look-up
-            // then reads empty rather than showing another language.
-            engine::LogError("language file: ", error);
-            m_Json.clear();
+            // The texts read before stay (none on the first load).
+            engine::LogError("language file ", f.path, ": ", error);
         }
         break;
     }
@@ -70,12 +70,11 @@ void LocalizationController::ChangeLanguage() {
 
 void LocalizationController::ParseJson() {
     std::string error;
-    auto tree = engine::JsonNode::Parse(m_Json, &error);
-    if (tree) {
+    if (auto tree = engine::JsonNode::Parse(m_Json, &error)) {
         m_JsonTree = std::move(*tree);
-    } else {
-        if (!m_Json.empty()) engine::LogError("language file of ", Language(), ": ", error);
-        m_JsonTree = {};
+    } else if (!m_Json.empty()) {
+        // A broken file keeps the tree loaded before (empty on the first load).
+        engine::LogError("language file ", m_JsonPath, ": not valid JSON: ", error);
     }
     m_IsStarted = true;
 }

@@ -19,7 +19,9 @@ public:
     // is the current one).
     static void SetLanguage(const std::string& value);
     // The tree of the current language; loads it on first use. Index it key
-    // by key and convert the last node to text: a missing key gives "".
+    // by key and convert the last node to text: a missing key, inner or leaf,
+    // gives "". A missing or broken language file keeps the tree loaded
+    // before (an empty one on the first load) and logs one line naming it.
     static const engine::JsonNode& Json();
 
     // Back to "not started" (tests; a content folder change).
@@ -34,4 +36,6 @@ private:
     static inline bool m_IsStarted = false;
     static inline engine::JsonNode m_JsonTree{};
     static inline std::string m_Json{};
+    // Where m_Json was read from, for error lines.
+    static inline std::string m_JsonPath{};
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "localization/localization_controller.h"
+#include "platform/core/log.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
@@ -77,6 +78,51 @@ TEST_F(LocalizationTest, SettingALanguageRereadsItsFileAndAnUnknownNameKeepsTheT
     LocalizationController::SetLanguage("Klingon");
     EXPECT_EQ(LocalizationController::Language(), "Klingon");
     EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "¡Jugar ya!");
+}
+
+TEST_F(LocalizationTest, MissingOrBrokenFileKeepsTheTreeLoadedBefore) {
+    fs::path content = dataDir_ / "content";
+    fs::create_directories(content / "Localizations");
+    std::ofstream(content / "Localizations" / "English.json") << R"({"A": {"B": "b"}})";
+    std::ofstream(content / "Localizations" / "Russian.json") << R"({"A": )";
+    engine::Assets::SetContentRoot(content.string());
+
+    engine::LogCapture log;
+    LocalizationController::SetLanguage("Spanish");  // no such file on the first load
+    EXPECT_EQ(log.Count("/Localizations/Spanish.json"), 1);
+    EXPECT_EQ(Lookup({"A", "B"}), "");
+    LocalizationController::SetLanguage("English");
+    EXPECT_EQ(Lookup({"A", "B"}), "b");
+    EXPECT_EQ(Lookup({"Missing", "Inner", "Key"}), "");
+    log.Clear();
+    LocalizationController::SetLanguage("Russian");  // not valid JSON
+    EXPECT_EQ(log.Count("/Localizations/Russian.json"), 1);
+    EXPECT_EQ(Lookup({"A", "B"}), "b");
+    LocalizationController::SetLanguage("Portuguese");  // missing again
+    EXPECT_EQ(Lookup({"A", "B"}), "b");
+}
+
+void CollectPaths(const engine::JsonNode& node, const std::string& prefix, std::vector<std::string>& out) {
+    if (!node.IsObject()) {
+        out.push_back(prefix);
+        return;
+    }
+    for (const std::string& key : node.Keys()) CollectPaths(node[key], prefix + "/" + key, out);
+}
+
+TEST_F(LocalizationTest, AllLanguagesHoldTheSameTreeWithTheirOwnTexts) {
+    std::vector<std::string> english;
+    LocalizationController::SetLanguage("English");
+    CollectPaths(LocalizationController::Json(), "", english);
+    const std::string englishPlay = Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"});
+    for (const char* language : {"Spanish", "Russian", "Portuguese"}) {
+        LocalizationController::SetLanguage(language);
+        std::vector<std::string> paths;
+        CollectPaths(LocalizationController::Json(), "", paths);
+        EXPECT_EQ(paths, english) << language;
+        EXPECT_NE(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), englishPlay) << language;
+        EXPECT_NE(Lookup({"GamePlayScenes", "FeedBackPlayer", "GorvaneEscaped"}), "") << language;
+    }
 }
 
 // Every path the game looks up, in every language file it ships.
