@@ -15,14 +15,15 @@ std::string_view ActionArgKindName(ActionArg::Kind kind) {
     return "?";
 }
 
-void ActionList::Invoke() const {
+void ActionList::Invoke(const ActionArg& value) const {
     // A copy: an action may destroy the object that owns this list.
     std::vector<Bound> actions = bound_;
     for (const Bound& b : actions) {
         if (b.callback) {
             b.callback();
         } else if (Component* c = b.target.Get()) {
-            b.action->call(*c, b.arg);
+            bool useValue = b.dynamic && value.kind == b.action->argKind;
+            b.action->call(*c, useValue ? value : b.arg);
         }
     }
 }

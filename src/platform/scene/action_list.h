@@ -22,6 +22,9 @@ struct ActionArg {
     bool boolean = false;
     float number = 0;
     int integer = 0;
+
+    static ActionArg Of(bool b) { ActionArg a; a.kind = Kind::Bool; a.boolean = b; return a; }
+    static ActionArg Of(float f) { ActionArg a; a.kind = Kind::Float; a.number = f; return a; }
 };
 
 std::string_view ActionArgKindName(ActionArg::Kind kind);
@@ -35,8 +38,10 @@ struct ActionInfo {
 
 class ActionList {
 public:
-    void Add(Component& target, const ActionInfo& action, ActionArg arg) {
-        bound_.push_back({Ref<Component>(&target), &action, std::move(arg), {}});
+    // `dynamic`: the argument is left open in the scene and comes from the
+    // control that invokes the list (a toggle's new state, a slider's value).
+    void Add(Component& target, const ActionInfo& action, ActionArg arg, bool dynamic = false) {
+        bound_.push_back({Ref<Component>(&target), &action, std::move(arg), {}, dynamic});
     }
     // An action wired by code.
     void Add(std::function<void()> callback) { bound_.push_back({{}, nullptr, {}, std::move(callback)}); }
@@ -44,8 +49,10 @@ public:
     std::size_t Size() const { return bound_.size(); }
     bool Empty() const { return bound_.empty(); }
 
-    // Calls every action in order; one whose target is gone is skipped.
-    void Invoke() const;
+    // Calls every action in order; one whose target is gone is skipped. Open
+    // arguments get `value` when it is of their kind, else their default.
+    void Invoke() const { Invoke(ActionArg{}); }
+    void Invoke(const ActionArg& value) const;
 
 private:
     struct Bound {
@@ -53,6 +60,7 @@ private:
         const ActionInfo* action;  // owned by the registry, lives for the run
         ActionArg arg;
         std::function<void()> callback;
+        bool dynamic = false;
     };
     std::vector<Bound> bound_;
 };

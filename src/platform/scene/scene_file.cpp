@@ -506,13 +506,18 @@ void SceneFileLoader::BindActions(const PendingActions& p) {
         ActionArg value;
         value.kind = action->argKind;
         using K = ActionArg::Kind;
+        // An operation with an argument may leave it open: the control that
+        // invokes the list then passes its own value (a toggle's state).
+        bool dynamic = !hasArg && action->argKind != K::None;
         bool ok = true;
-        switch (action->argKind) {
-            case K::None: ok = !hasArg; break;
-            case K::Text: ok = hasArg && arg.is_string(); if (ok) value.text = arg.get<std::string>(); break;
-            case K::Bool: ok = hasArg && arg.is_boolean(); if (ok) value.boolean = arg.get<bool>(); break;
-            case K::Float: ok = hasArg && arg.is_number(); if (ok) value.number = arg.get<float>(); break;
-            case K::Int: ok = hasArg && arg.is_number_integer(); if (ok) value.integer = arg.get<int>(); break;
+        if (hasArg) {
+            switch (action->argKind) {
+                case K::None: ok = false; break;
+                case K::Text: ok = arg.is_string(); if (ok) value.text = arg.get<std::string>(); break;
+                case K::Bool: ok = arg.is_boolean(); if (ok) value.boolean = arg.get<bool>(); break;
+                case K::Float: ok = arg.is_number(); if (ok) value.number = arg.get<float>(); break;
+                case K::Int: ok = arg.is_number_integer(); if (ok) value.integer = arg.get<int>(); break;
+            }
         }
         if (!ok)
             Fail("'" + call + "' takes " +
@@ -520,7 +525,7 @@ void SceneFileLoader::BindActions(const PendingActions& p) {
                                              : "one " + std::string(ActionArgKindName(action->argKind)) + " argument"));
         Component* targetComponent = ResolveActionTarget(*type, *p.owner, target);
         if (!targetComponent) Fail("no '" + typeName + "' component to call '" + opName + "' on");
-        p.list->Add(*targetComponent, *action, std::move(value));
+        p.list->Add(*targetComponent, *action, std::move(value), dynamic);
     }
 }
 
