@@ -23,23 +23,51 @@ SceneManager::~SceneManager() = default;
 
 void SceneManager::RegisterBuilder(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
 
-std::unique_ptr<SceneBuilder> SceneManager::Stage(std::string_view name, std::string* error) {
-    if (auto it = builders_.find(std::string(name)); it != builders_.end()) {
+// What a scene is made from: a builder registered by code, or a file's text.
+struct SceneSource {
+    std::string name;
+    const SceneManager::Builder* builder = nullptr;
+    std::string text;
+    std::string label;
+};
+
+SceneLoad::SceneLoad() = default;
+SceneLoad::~SceneLoad() = default;
+
+std::unique_ptr<SceneSource> SceneManager::Read(std::string_view name, std::string* error) {
+    auto source = std::make_unique<SceneSource>();
+    source->name = std::string(name);
+    if (auto it = builders_.find(source->name); it != builders_.end()) {
+        source->builder = &it->second;
+        return source;
+    }
+    std::string path = "/scenes/" + source->name + ".json";
+    std::string readError;
+    auto text = Assets::ReadText(path, &readError);
+    if (!text) {
+        *error = "scene '" + source->name + "': " + readError;
+        return nullptr;
+    }
+    source->text = std::move(*text);
+    source->label = "content" + path;
+    return source;
+}
+
+std::unique_ptr<SceneBuilder> SceneManager::Build(const SceneSource& source, std::string* error) {
+    if (source.builder) {
         auto staged = std::make_unique<SceneBuilder>(engine_);
-        if (!it->second(*staged)) {
-            *error = "scene '" + std::string(name) + "' could not be built";
+        if (!(*source.builder)(*staged)) {
+            *error = "scene '" + source.name + "' could not be built";
             return nullptr;
         }
         return staged;
     }
-    std::string path = "/scenes/" + std::string(name) + ".json";
-    std::string readError;
-    auto text = Assets::ReadText(path, &readError);
-    if (!text) {
-        *error = "scene '" + std::string(name) + "': " + readError;
-        return nullptr;
-    }
-    return StageText(*text, "content" + path, error);
+    return StageText(source.text, source.label, error);
+}
+
+std::unique_ptr<SceneBuilder> SceneManager::Stage(std::string_view name, std::string* error) {
+    auto source = Read(name, error);
+    return source ? Build(*source, error) : nullptr;
 }
 
 std::unique_ptr<SceneBuilder> SceneManager::StageText(std::string_view json, std::string_view label,
@@ -95,9 +123,6 @@ std::string SceneManager::ActiveSection(std::string_view key) const {
     return it == activeSections_.end() ? std::string() : it->second;
 }
 
-// A load takes at least one frame: the frame that begins it ends with the
-// scene built outside the world (progress 0.9); it is switched in at the end
-// of the first frame in which activation is allowed (progress 1, done).
 void SceneManager::FrameEnd() {
     if (pending_) {
         auto staged = std::move(pending_);
@@ -105,17 +130,21 @@ void SceneManager::FrameEnd() {
     }
     for (std::size_t i = 0; i < loads_.size(); ++i) {
         std::shared_ptr<SceneLoad> load = loads_[i];
-        if (!load->staged_ && !load->failed_) {
-            std::string error;
-            load->staged_ = Stage(load->name_, &error);
-            if (!load->staged_) {
-                LogError(error);
-                load->failed_ = true;
-                load->done_ = true;
-                load->error_ = error;
-                continue;
-            }
-            load->progress_ = 0.9f;
+        std::string error;
+        if (!load->source_ && !load->staged_) {
+            load->source_ = Read(load->name_, &error);
+            if (load->source_) load->progress_ = 0.45f;
+        } else if (load->source_) {
+            load->staged_ = Build(*load->source_, &error);
+            load->source_.reset();
+            if (load->staged_) load->progress_ = 0.9f;
+        }
+        if (!error.empty()) {
+            LogError(error);
+            load->failed_ = true;
+            load->done_ = true;
+            load->error_ = error;
+            continue;
         }
         if (load->staged_ && load->allowActivation_) {
             auto staged = std::move(load->staged_);

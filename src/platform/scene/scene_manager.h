@@ -41,9 +41,16 @@ private:
     std::unordered_map<std::string, std::string> sections_;
 };
 
-// The handle of an asynchronous load.
+struct SceneSource;
+
+// The handle of an asynchronous load. A load takes at least two frames: the
+// frame that begins it ends with the scene's file read (progress 0.45), the
+// next with its objects built outside the world (0.9); it is switched in at
+// the end of the first frame in which activation is allowed (1, done).
 class SceneLoad {
 public:
+    SceneLoad();
+    ~SceneLoad();
     // 0 to 1. While activation is held back, progress stops at 0.9.
     float Progress() const { return progress_; }
     bool IsDone() const { return done_; }
@@ -62,6 +69,7 @@ private:
     bool failed_ = false;
     bool allowActivation_ = true;
     std::string error_;
+    std::unique_ptr<SceneSource> source_;
     std::unique_ptr<SceneBuilder> staged_;
 };
 
@@ -97,6 +105,9 @@ public:
     void FrameEnd();
 
 private:
+    // Reading a scene (its file's text, or its builder) and building it.
+    std::unique_ptr<SceneSource> Read(std::string_view name, std::string* error);
+    std::unique_ptr<SceneBuilder> Build(const SceneSource& source, std::string* error);
     std::unique_ptr<SceneBuilder> Stage(std::string_view name, std::string* error);
     std::unique_ptr<SceneBuilder> StageText(std::string_view json, std::string_view label, std::string* error);
     void Commit(std::string name, std::unique_ptr<SceneBuilder> staged);

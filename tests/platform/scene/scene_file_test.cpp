@@ -201,6 +201,8 @@ TEST_F(SceneFileTest, HeldBackAsyncLoadStopsAtNinetyPercentUntilAllowed) {
     auto load = engine.Scenes().LoadAsync("Next");
     load->SetAllowActivation(false);
     EXPECT_FLOAT_EQ(load->Progress(), 0.0f);
+    engine.Step(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(load->Progress(), 0.45f);
     for (int i = 0; i < 5; ++i) {
         engine.Step(1.0f / 60.0f);
         EXPECT_FLOAT_EQ(load->Progress(), 0.9f);
@@ -226,7 +228,7 @@ TEST_F(SceneFileTest, KeptObjectsSurviveSceneChangesAndFailedAsyncLoadsReportFai
 
     LogCapture log;
     auto load = engine.Scenes().LoadAsync("No Such Scene");
-    engine.Step(1.0f / 60.0f);
+    engine.Step(1.0f / 60.0f);  // reading fails at once
     EXPECT_TRUE(load->IsDone());
     EXPECT_TRUE(load->Failed());
     EXPECT_EQ(log.CountAt(LogLevel::Error), 1);
