@@ -41,6 +41,12 @@ const engine::JsonNode& LocalizationController::Json() {
     return m_JsonTree;
 }
 
+std::string LocalizationController::Text(std::initializer_list<std::string_view> path) {
+    engine::JsonNode node = Json();
+    for (std::string_view key : path) node = node[key];
+    return node.ToText();
+}
+
 void LocalizationController::Reset() {
     m_IsStarted = false;
     m_JsonTree = {};

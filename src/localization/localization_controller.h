@@ -4,7 +4,9 @@
 // hands the tree to every screen. Never instantiated; lives for the run.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/storage/json.h"
 
@@ -23,6 +25,10 @@ public:
     // gives "". A missing or broken language file keeps the tree loaded
     // before (an empty one on the first load) and logs one line naming it.
     static const engine::JsonNode& Json();
+
+    // The text under a path of keys from the root ("" when any key is
+    // missing).
+    static std::string Text(std::initializer_list<std::string_view> path);
 
     // Back to "not started" (tests; a content folder change).
     static void Reset();

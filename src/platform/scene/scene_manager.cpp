@@ -23,6 +23,8 @@ SceneManager::~SceneManager() = default;
 
 void SceneManager::RegisterBuilder(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
 
+void SceneManager::RegisterText(std::string name, std::string json) { texts_[std::move(name)] = std::move(json); }
+
 // What a scene is made from: a builder registered by code, or a file's text.
 struct SceneSource {
     std::string name;
@@ -39,6 +41,11 @@ std::unique_ptr<SceneSource> SceneManager::Read(std::string_view name, std::stri
     source->name = std::string(name);
     if (auto it = builders_.find(source->name); it != builders_.end()) {
         source->builder = &it->second;
+        return source;
+    }
+    if (auto it = texts_.find(source->name); it != texts_.end()) {
+        source->text = it->second;
+        source->label = source->name + ".json";
         return source;
     }
     std::string path = "/scenes/" + source->name + ".json";

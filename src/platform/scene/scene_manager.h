@@ -82,6 +82,8 @@ public:
 
     // A scene made by code; takes precedence over a file of the same name.
     void RegisterBuilder(std::string name, Builder builder);
+    // A scene given as JSON text (tools, tests); precedence as a builder.
+    void RegisterText(std::string name, std::string json);
     // Top-level keys a scene file may carry besides its objects ("navigation").
     void AllowSection(std::string key) { allowedSections_.push_back(std::move(key)); }
 
@@ -117,6 +119,7 @@ private:
 
     Engine& engine_;
     std::unordered_map<std::string, Builder> builders_;
+    std::unordered_map<std::string, std::string> texts_;
     std::vector<std::string> allowedSections_;
     std::string activeName_;
     std::unordered_map<std::string, std::string> activeSections_;

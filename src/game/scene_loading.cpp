@@ -1,0 +1,16 @@
+#include "game/scene_loading.h"
+
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/ui/slider.h"
+
+engine::Routine LoadSceneSequence(std::string sceneName, engine::Ref<engine::Slider> progressBar) {
+    std::shared_ptr<engine::SceneLoad> load = engine::Engine::Get().Scenes().LoadAsync(sceneName);
+    load->SetAllowActivation(false);
+    for (;;) {
+        if (load->IsDone()) co_return;
+        if (engine::Slider* bar = progressBar.Get()) bar->SetValue(engine::Clamp01(load->Progress() / 0.9f));
+        if (load->Progress() >= 0.9f) load->SetAllowActivation(true);
+        co_await engine::NextFrame{};
+    }
+}

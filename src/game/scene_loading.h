@@ -1,0 +1,21 @@
+// The one scene-loading sequence of the game. Each component that changes
+// scenes (the splash, the game controller, the main menu, the end-of-game
+// screen) does its own preparation and then starts this routine on itself:
+// it begins loading the scene asynchronously with its activation held back,
+// and each frame shows the progress on the bar as progress / 0.9 (so the bar
+// reads full when the load stops at 0.9 while held) and allows the
+// activation once the progress reaches 0.9. The new scene replaces the old
+// one, owner included, which ends the routine. A scene that cannot be
+// loaded ends it too, with one error line; the current scene stays.
+#pragma once
+
+#include <string>
+
+#include "platform/scene/handle.h"
+#include "platform/scene/routine.h"
+
+namespace engine {
+class Slider;
+}
+
+engine::Routine LoadSceneSequence(std::string sceneName, engine::Ref<engine::Slider> progressBar);

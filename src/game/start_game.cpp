@@ -1,0 +1,18 @@
+#include "game/start_game.h"
+
+#include "game/scene_loading.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/slider.h"
+
+void StartGame::OnStart() { StartRoutine(Splash()); }
+
+engine::Routine StartGame::Splash() {
+    co_await engine::WaitSeconds{0.5f};
+    co_await engine::WaitSeconds{1.5f};
+    GoMainMenu();
+}
+
+void StartGame::GoMainMenu() {
+    if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
+    StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider));
+}

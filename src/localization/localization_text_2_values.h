@@ -1,0 +1,27 @@
+// Localization_Text_2Values: sets its text element, at creation, to the text
+// under a two-key path.
+#pragma once
+
+#include <string>
+
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+class UiText;
+}
+
+class Localization_Text_2Values : public engine::Component {
+public:
+    std::string value01, value02;
+    engine::Ref<engine::UiText> UI_Text;
+
+    template <class V> void describe(V& v) {
+        v.field("value01", value01);
+        v.field("value02", value02);
+        v.ref("UI_Text", UI_Text);
+    }
+
+protected:
+    void OnCreate() override;
+};

@@ -1,0 +1,130 @@
+// The components that put localised texts on screen, and the start-up
+// language rule.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "../support/game_fixture.h"
+#include "localization/localization_controller.h"
+#include "localization/localization_initializer.h"
+#include "localization/localization_main_menu.h"
+#include "platform/storage/preference_store.h"
+#include "platform/ui/ui_text.h"
+
+namespace {
+
+engine::PreferenceStore& Store() { return engine::PreferenceStore::Shared(); }
+
+// Sets the locale variables the system language is read from, for one test.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* value) {
+        for (const char* v : kVars) {
+            const char* old = std::getenv(v);
+            saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+            ::unsetenv(v);
+        }
+        ::setenv("LANG", value, 1);
+    }
+    ~ScopedLocale() {
+        for (auto& [name, value] : saved_) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    }
+
+private:
+    static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+class ScreensTest : public GameFixture {
+protected:
+    std::string StartUpLanguage() {
+        LoadScene("Startup", R"J({"objects": [{"name": "I", "components": [{"type": "LocalizationInitializer"}]}]})J");
+        Frames(1);
+        return Store().GetString("Language");
+    }
+};
+
+TEST_F(ScreensTest, StartUpHonoursTheStoredLanguage) {
+    for (const char* language : {"English", "Portuguese", "Spanish", "Russian"}) {
+        Store().SetString("Language", language);
+        EXPECT_EQ(StartUpLanguage(), language);
+        if (std::string(language) == "Russian") {
+            EXPECT_EQ(LocalizationController::Text({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "Играть");
+        }
+    }
+    Store().SetString("Language", "Klingon");  // another text: nothing changes
+    EXPECT_EQ(StartUpLanguage(), "Klingon");
+}
+
+TEST_F(ScreensTest, WithNoStoredLanguageTheDeviceLanguageIsUsedWhenItIsOneOfTheFour) {
+    {
+        ScopedLocale locale("pt_BR.UTF-8");
+        EXPECT_EQ(StartUpLanguage(), "Portuguese");
+    }
+    engine::PreferenceStore::ResetShared();
+    std::filesystem::remove_all(dataDir);
+    {
+        ScopedLocale locale("de_DE.UTF-8");
+        EXPECT_EQ(StartUpLanguage(), "English");
+    }
+}
+
+constexpr const char* kMenu = R"J({"objects": [
+  {"name": "Menu", "components": [
+     {"type": "LocalizationMainMenu", "playGame": "Menu/Play", "loading": "Menu/Loading",
+      "runeLabel": "Menu/Untouched", "difficultyController": "Menu"},
+     {"type": "ToggleGroup"},
+     {"type": "SelectDifficultyController", "difficultyDescription": "Menu/Description"}],
+   "children": [
+     {"name": "Play", "components": [{"type": "UiText", "text": "?"}]},
+     {"name": "Loading", "components": [{"type": "UiText"}]},
+     {"name": "Untouched", "components": [{"type": "UiText", "text": "as the scene says"}]},
+     {"name": "Description", "components": [{"type": "UiText"}]},
+     {"name": "Caption", "components": [{"type": "UiText"},
+        {"type": "Localization_Text_2Values", "value01": "MainMenuScene", "value02": "HighQuality", "UI_Text": "Menu/Caption"}]},
+     {"name": "Bar", "components": [{"type": "UiText"}, {"type": "LoadingBarLocalization", "UI_Text": "Menu/Bar"}]}]}]})J";
+
+TEST_F(ScreensTest, MenuTextsChangeLanguageWhenUpdated) {
+    LocalizationController::SetLanguage("Russian");
+    LoadScene("MainMenu", kMenu);
+    Frames(1);
+    EXPECT_EQ(Get<engine::UiText>("Menu/Caption").Text(), "Высокое");  // set at creation
+    EXPECT_EQ(Get<engine::UiText>("Menu/Bar").Text(), "Загрузка...");
+    EXPECT_EQ(Get<engine::UiText>("Menu/Play").Text(), "?");  // not until asked
+
+    Get<LocalizationMainMenu>("Menu").SetEnglish();
+    EXPECT_EQ(Store().GetString("Language"), "English");
+    EXPECT_EQ(Get<engine::UiText>("Menu/Play").Text(), "Play");
+    EXPECT_EQ(Get<engine::UiText>("Menu/Loading").Text(), "Loading...");
+    EXPECT_EQ(Get<engine::UiText>("Menu/Untouched").Text(), "as the scene says");
+    EXPECT_EQ(Get<engine::UiText>("Menu/Description").Text(),
+              LocalizationController::Text(
+                  {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Normal_Description"}));
+    EXPECT_EQ(Get<engine::UiText>("Menu/Caption").Text(), "Высокое");  // set once, at creation
+}
+
+TEST_F(ScreensTest, GameplayTextsAreSetAtStartFromTheirOwnKeys) {
+    LocalizationController::SetLanguage("Spanish");
+    LoadScene("The Lobby", R"J({"objects": [{"name": "G", "components": [
+        {"type": "LocalizationGamePlay", "JoystickConfiguration": "G/A", "JoystickConfiguration_Button": "G/B",
+         "MainMenu": "G/C", "MainMenu_GameOver": "G/D", "high": "G/E"}],
+      "children": [{"name": "A", "components": [{"type": "UiText"}]}, {"name": "B", "components": [{"type": "UiText"}]},
+                   {"name": "C", "components": [{"type": "UiText"}]}, {"name": "D", "components": [{"type": "UiText"}]},
+                   {"name": "E", "components": [{"type": "UiText"}]}]}]})J");
+    Frames(1);
+    EXPECT_EQ(Get<engine::UiText>("G/A").Text(), "Configuración del joystick");
+    EXPECT_EQ(Get<engine::UiText>("G/A").Text(), Get<engine::UiText>("G/B").Text());
+    EXPECT_EQ(Get<engine::UiText>("G/C").Text(), "Menú principal");
+    EXPECT_EQ(Get<engine::UiText>("G/C").Text(), Get<engine::UiText>("G/D").Text());
+    EXPECT_EQ(Get<engine::UiText>("G/E").Text(), "Alta");
+}
+
+}  // namespace
