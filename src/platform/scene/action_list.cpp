@@ -16,9 +16,9 @@ std::string_view ActionArgKindName(ActionArg::Kind kind) {
 }
 
 void ActionList::Invoke(const ActionArg& value) const {
-    // A copy: an action may destroy the object that owns this list.
-    std::vector<Bound> actions = bound_;
-    for (const Bound& b : actions) {
+    std::shared_ptr<const std::vector<Bound>> actions = bound_;
+    if (!actions) return;
+    for (const Bound& b : *actions) {
         if (b.callback) {
             b.callback();
         } else if (Component* c = b.target.Get()) {

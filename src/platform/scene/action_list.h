@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,13 +42,13 @@ public:
     // `dynamic`: the argument is left open in the scene and comes from the
     // control that invokes the list (a toggle's new state, a slider's value).
     void Add(Component& target, const ActionInfo& action, ActionArg arg, bool dynamic = false) {
-        bound_.push_back({Ref<Component>(&target), &action, std::move(arg), {}, dynamic});
+        Append({Ref<Component>(&target), &action, std::move(arg), {}, dynamic});
     }
     // An action wired by code.
-    void Add(std::function<void()> callback) { bound_.push_back({{}, nullptr, {}, std::move(callback)}); }
-    void Clear() { bound_.clear(); }
-    std::size_t Size() const { return bound_.size(); }
-    bool Empty() const { return bound_.empty(); }
+    void Add(std::function<void()> callback) { Append({{}, nullptr, {}, std::move(callback)}); }
+    void Clear() { bound_.reset(); }
+    std::size_t Size() const { return bound_ ? bound_->size() : 0; }
+    bool Empty() const { return Size() == 0; }
 
     // Calls every action in order; one whose target is gone is skipped. Open
     // arguments get `value` when it is of their kind, else their default.
@@ -62,7 +63,15 @@ private:
         std::function<void()> callback;
         bool dynamic = false;
     };
-    std::vector<Bound> bound_;
+    // Copy-on-write, like Event: invoking holds the list it began with, so an
+    // action that destroys the list's owner (or edits the list) is safe, and
+    // invoking allocates nothing.
+    void Append(Bound b) {
+        auto next = bound_ ? std::make_shared<std::vector<Bound>>(*bound_) : std::make_shared<std::vector<Bound>>();
+        next->push_back(std::move(b));
+        bound_ = std::move(next);
+    }
+    std::shared_ptr<const std::vector<Bound>> bound_;
 };
 
 }  // namespace engine
