@@ -1,0 +1,303 @@
+#include "platform/audio/open_al_output.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/voice_slots.h"
+#include "platform/core/log.h"
+
+namespace engine {
+
+namespace {
+
+// The one conversion point from our left-handed frame (z forward) to
+// OpenAL's right-handed one (-z forward).
+void ToAl(const Vector3& v, ALfloat* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+
+// OpenAL Soft refuses a pitch of 0 or above 255 (the call is then ignored):
+// this nearly holds still.
+constexpr float kMinPitch = 1e-3f;
+constexpr float kMaxPitch = 255.0f;
+
+}  // namespace
+
+struct OpenAlOutput::Impl {
+    struct Voice {
+        ALuint source = 0;
+        std::shared_ptr<const AudioClip> clip;
+    };
+    struct Upload {
+        std::weak_ptr<const AudioClip> clip;
+        ALuint buffer = 0;
+    };
+
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;  // loopback devices only
+    std::string name;
+    int sampleRate = 0;
+    int bufferLength = 1024;
+    bool sourceDistanceModel = false;  // AL_EXT_source_distance_model
+    bool warnedNoSource = false;
+    ListenerPose listener;
+    VoiceSlots<Voice> voices;
+    std::vector<ALuint> idleSources;
+    std::unordered_map<std::uint64_t, Upload> uploads;  // by clip id
+
+    ~Impl() {
+        if (context) {
+            MakeCurrent();
+            voices.ForEach([](VoiceId, Voice& v) {
+                alSourceStop(v.source);
+                alDeleteSources(1, &v.source);
+            });
+            if (!idleSources.empty()) alDeleteSources(ALsizei(idleSources.size()), idleSources.data());
+            for (auto& [id, u] : uploads) alDeleteBuffers(1, &u.buffer);
+            if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device) alcCloseDevice(device);
+    }
+
+    // Several outputs may exist at once (tests): each call works on its own
+    // context.
+    void MakeCurrent() const {
+        if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+    }
+
+    bool Init(const ALCint* attributes) {
+        context = alcCreateContext(device, attributes);
+        if (!context) return false;
+        MakeCurrent();
+        sourceDistanceModel = alIsExtensionPresent("AL_EXT_source_distance_model");
+        if (sourceDistanceModel) {
+            alEnable(AL_SOURCE_DISTANCE_MODEL);
+            alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        } else {
+            alDistanceModel(AL_NONE);  // every attenuation is then computed here
+        }
+        alDopplerFactor(0);
+        ALCint frequency = 0, refresh = 0;
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+        alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+        sampleRate = frequency > 0 ? frequency : 44100;
+        // OpenAL reports updates per second, not the period itself.
+        bufferLength = refresh > 0 ? (sampleRate + refresh / 2) / refresh : 1024;
+        const ALCchar* deviceName = alcGetString(device, ALC_DEVICE_SPECIFIER);
+        name = std::string("OpenAL Soft (") + (deviceName ? deviceName : "?") + ")";
+        return true;
+    }
+
+    ALuint BufferFor(const std::shared_ptr<const AudioClip>& clip) {
+        if (auto it = uploads.find(clip->Id()); it != uploads.end()) return it->second.buffer;
+        const ALenum format = clip->Channels() == 1 ? AL_FORMAT_MONO16 : clip->Channels() == 2 ? AL_FORMAT_STEREO16 : 0;
+        if (!format) return 0;
+        auto samples = clip->Samples();
+        std::vector<ALshort> pcm(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            pcm[i] = ALshort(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        alGetError();
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, format, pcm.data(), ALsizei(pcm.size() * sizeof(ALshort)), clip->SampleRate());
+        if (alGetError() != AL_NO_ERROR) {
+            if (buffer) alDeleteBuffers(1, &buffer);
+            return 0;
+        }
+        uploads.emplace(clip->Id(), Upload{clip, buffer});
+        return buffer;
+    }
+
+    ALuint AcquireSource() {
+        if (!idleSources.empty()) {
+            ALuint s = idleSources.back();
+            idleSources.pop_back();
+            return s;
+        }
+        alGetError();
+        ALuint s = 0;
+        alGenSources(1, &s);
+        if (alGetError() == AL_NO_ERROR) return s;
+        if (!warnedNoSource) LogWarning("audio: OpenAL has no free source left; sounds are dropped");
+        warnedNoSource = true;
+        return 0;
+    }
+
+    void ReleaseSource(ALuint s) {
+        alSourceStop(s);
+        alSourcei(s, AL_BUFFER, 0);
+        idleSources.push_back(s);
+    }
+
+    void Apply(ALuint s, const VoiceParams& p, bool mono) const {
+        alSourcef(s, AL_PITCH, std::clamp(p.pitch, kMinPitch, kMaxPitch));
+        alSourcei(s, AL_LOOPING, p.loop ? AL_TRUE : AL_FALSE);
+        const float blend = p.spatialBlend;
+        ALfloat pos[3] = {0, 0, 0};
+        float gain = p.gain;
+        ALenum model = AL_NONE;
+        if (blend > 0) {
+            ToAl(p.position, pos);
+            if (mono && blend >= 1 && sourceDistanceModel) {
+                // OpenAL attenuates; its clamped models are our two roll-offs.
+                model = p.rolloff == AudioRolloffMode::Linear ? AL_LINEAR_DISTANCE_CLAMPED : AL_INVERSE_DISTANCE_CLAMPED;
+                const float ref = std::max(p.minDistance, 1e-4f);
+                alSourcef(s, AL_REFERENCE_DISTANCE, ref);
+                alSourcef(s, AL_MAX_DISTANCE, std::max(p.maxDistance, ref + 1e-4f));
+                alSourcef(s, AL_ROLLOFF_FACTOR, 1);
+            } else {
+                // A partial blend (or a stereo clip): the attenuation is
+                // blended here; the direction still pans fully.
+                const float d = Distance(listener.position, p.position);
+                gain *= (1 - blend) + blend * DistanceAttenuation(p.rolloff, d, p.minDistance, p.maxDistance);
+            }
+        }
+        alSourcei(s, AL_SOURCE_RELATIVE, blend > 0 ? AL_FALSE : AL_TRUE);
+        alSourcefv(s, AL_POSITION, pos);
+        if (sourceDistanceModel) alSourcei(s, AL_DISTANCE_MODEL, model);
+        alSourcef(s, AL_GAIN, gain);
+    }
+};
+
+OpenAlOutput::OpenAlOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+OpenAlOutput::~OpenAlOutput() = default;
+
+std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenDevice(std::string_view deviceName) {
+    std::string name(deviceName);
+    ALCdevice* device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
+    if (!device) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->device = device;
+    if (!impl->Init(nullptr)) return nullptr;
+    return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
+}
+
+std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported =
+        reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !render) return nullptr;
+    ALCdevice* device = open(nullptr);
+    if (!device) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->device = device;
+    impl->renderSamples = render;
+    if (supported && !supported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) return nullptr;
+    // No head-related filtering and no limiter: tests read plain gains.
+    std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                      ALC_FREQUENCY, sampleRate};
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+    if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter"))
+        attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+    attributes.push_back(0);
+    if (!impl->Init(attributes.data())) return nullptr;
+    return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
+}
+
+void OpenAlOutput::RenderLoopback(std::span<float> frames) {
+    if (!impl_->renderSamples) {
+        std::fill(frames.begin(), frames.end(), 0.0f);
+        return;
+    }
+    impl_->MakeCurrent();
+    impl_->renderSamples(impl_->device, frames.data(), ALCsizei(frames.size() / 2));
+}
+
+bool OpenAlOutput::IsLoopback() const { return impl_->renderSamples != nullptr; }
+std::string_view OpenAlOutput::Name() const { return impl_->name; }
+int OpenAlOutput::SampleRate() const { return impl_->sampleRate; }
+int OpenAlOutput::BufferLength() const { return impl_->bufferLength; }
+
+VoiceId OpenAlOutput::StartVoice(const std::shared_ptr<const AudioClip>& clip, const VoiceParams& params) {
+    if (!clip || clip->Frames() == 0) return 0;
+    impl_->MakeCurrent();
+    const ALuint buffer = impl_->BufferFor(clip);
+    if (!buffer) return 0;
+    const ALuint source = impl_->AcquireSource();
+    if (!source) return 0;
+    alSourcei(source, AL_BUFFER, ALint(buffer));
+    impl_->Apply(source, params, clip->Channels() == 1);
+    alSourcePlay(source);
+    const VoiceId id = impl_->voices.Add({source, clip});
+    if (!id) impl_->ReleaseSource(source);
+    return id;
+}
+
+void OpenAlOutput::UpdateVoice(VoiceId voice, const VoiceParams& params) {
+    if (const Impl::Voice* v = impl_->voices.Find(voice)) {
+        impl_->MakeCurrent();
+        impl_->Apply(v->source, params, v->clip->Channels() == 1);
+    }
+}
+
+void OpenAlOutput::StopVoice(VoiceId voice) {
+    if (const Impl::Voice* v = impl_->voices.Find(voice)) {
+        impl_->MakeCurrent();
+        impl_->ReleaseSource(v->source);
+        impl_->voices.Remove(voice);
+    }
+}
+
+bool OpenAlOutput::VoicePlaying(VoiceId voice) const {
+    const Impl::Voice* v = impl_->voices.Find(voice);
+    if (!v) return false;
+    impl_->MakeCurrent();
+    ALint state = AL_STOPPED;
+    alGetSourcei(v->source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+float OpenAlOutput::VoiceTime(VoiceId voice) const {
+    if (!VoicePlaying(voice)) return 0;
+    ALfloat seconds = 0;
+    alGetSourcef(impl_->voices.Find(voice)->source, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+void OpenAlOutput::SetVoiceTime(VoiceId voice, float seconds) {
+    if (!VoicePlaying(voice)) return;
+    const Impl::Voice* v = impl_->voices.Find(voice);
+    alSourcef(v->source, AL_SEC_OFFSET, std::clamp(seconds, 0.0f, v->clip->Length()));
+}
+
+void OpenAlOutput::SetListener(const ListenerPose& listener) {
+    impl_->MakeCurrent();
+    impl_->listener = listener;
+    ALfloat position[3];
+    ALfloat orientation[6];  // "at", then "up"
+    ToAl(listener.position, position);
+    ToAl(listener.forward, orientation);
+    ToAl(listener.up, orientation + 3);
+    alListenerfv(AL_POSITION, position);
+    alListenerfv(AL_ORIENTATION, orientation);
+    alListenerf(AL_GAIN, listener.present ? 1.0f : 0.0f);
+}
+
+void OpenAlOutput::ReleaseUnused() {
+    impl_->MakeCurrent();
+    for (auto it = impl_->uploads.begin(); it != impl_->uploads.end();) {
+        if (it->second.clip.expired()) {
+            alDeleteBuffers(1, &it->second.buffer);
+            it = impl_->uploads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+// OpenAlOutput: the desktop audio output on OpenAL Soft. One OpenAL source
+// per voice (reused), one OpenAL buffer per clip (uploaded at its first play,
+// freed after a scene change once the clip is gone); the listener's pose and
+// every voice's gain, pitch, position and distance model are set each frame.
+// Owned by the AudioSystem. A loopback device (no sound card, mixed only when
+// asked, faster than real time) lets tests listen to what it makes.
+// Conventions: our world is left-handed (z forward), OpenAL's right-handed
+// (-z forward): z is negated at the one point where vectors go to OpenAL.
+// Only mono clips are positioned; stereo clips keep their channels and only
+// their volume falls with distance. No Doppler shift.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/audio/audio_output.h"
+
+namespace engine {
+
+class OpenAlOutput final : public AudioOutput {
+public:
+    // The named playback device (empty: the system's default); nullptr when
+    // it cannot be opened (no sound card). Logs nothing itself.
+    static std::unique_ptr<OpenAlOutput> OpenDevice(std::string_view deviceName = {});
+    // A loopback device mixing stereo floats at `sampleRate`; nullptr when the
+    // OpenAL library has no loopback.
+    static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate = 48000);
+    ~OpenAlOutput() override;
+
+    // Loopback only: mixes frames.size() / 2 stereo frames (L, R, L, R...)
+    // and advances every voice by that much time. Elsewhere it fills zeros.
+    void RenderLoopback(std::span<float> frames);
+    bool IsLoopback() const;
+
+    std::string_view Name() const override;
+    int SampleRate() const override;
+    int BufferLength() const override;
+    VoiceId StartVoice(const std::shared_ptr<const AudioClip>& clip, const VoiceParams& params) override;
+    void UpdateVoice(VoiceId voice, const VoiceParams& params) override;
+    void StopVoice(VoiceId voice) override;
+    bool VoicePlaying(VoiceId voice) const override;
+    float VoiceTime(VoiceId voice) const override;
+    void SetVoiceTime(VoiceId voice, float seconds) override;
+    void SetListener(const ListenerPose& listener) override;
+    // OpenAL plays in real time by itself.
+    void Advance(float) override {}
+    void ReleaseUnused() override;
+
+private:
+    struct Impl;
+    explicit OpenAlOutput(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

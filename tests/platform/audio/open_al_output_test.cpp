@@ -1,0 +1,178 @@
+// The OpenAL Soft output, heard through a loopback device (no sound card,
+// mixed on demand): distance models, blends, mixer gains, panning with the
+// listener's turn, pitch and clip ends; and a real-time device on OpenAL
+// Soft's null backend. Tests skip when the library cannot give them one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_synth.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/open_al_output.h"
+
+namespace engine {
+namespace {
+
+// A real-time device without a sound card: OpenAL Soft's null backend. Set
+// before the library first runs (it reads this once); a driver list given by
+// the environment wins.
+const bool kNullBackend = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
+
+constexpr int kRate = 48000;
+
+// A steady, looping 500 Hz sine of amplitude 0.25 (a whole number of cycles,
+// so the loop is seamless).
+std::shared_ptr<AudioClip> SteadySine() {
+    std::vector<float> s(kRate / 10);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.25f * std::sin(2 * kPi * 500 * float(i) / kRate);
+    return AudioClip::Create("sine", std::move(s), 1, kRate);
+}
+
+struct Levels {
+    float left = 0, right = 0;
+    float Total() const { return std::sqrt(left * left + right * right); }
+};
+
+class OpenAlOutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto out = OpenAlOutput::OpenLoopback(kRate);
+        if (!out) GTEST_SKIP() << "this OpenAL library has no loopback device";
+        loopback = out.get();
+        audio.SetOutput(std::move(out));
+        listener = &engine.CreateObject("Camera").AddComponent<AudioListener>();
+    }
+
+    // One frame (the service sends the listener and the voices), then the
+    // loudness of what the device mixes after gains have settled.
+    Levels Listen() {
+        engine.Step(1.0f / 60);
+        std::vector<float> buffer(2 * 4800);
+        loopback->RenderLoopback(buffer);  // gain changes glide in over the first mix
+        loopback->RenderLoopback(buffer);
+        double l = 0, r = 0;
+        for (std::size_t i = 0; i < buffer.size(); i += 2) {
+            l += double(buffer[i]) * buffer[i];
+            r += double(buffer[i + 1]) * buffer[i + 1];
+        }
+        const double n = double(buffer.size() / 2);
+        return {float(std::sqrt(l / n)), float(std::sqrt(r / n))};
+    }
+
+    AudioSource& Sine(const Vector3& at) {
+        AudioSource& s = engine.CreateObject("Sine").AddComponent<AudioSource>();
+        s.GetTransform().SetPosition(at);
+        s.clip = SteadySine();
+        s.loop = true;
+        s.Play();
+        return s;
+    }
+
+    Engine engine;
+    AudioSystem& audio = AudioSystem::Of(engine);
+    OpenAlOutput* loopback = nullptr;
+    AudioListener* listener = nullptr;
+};
+
+TEST_F(OpenAlOutputTest, LoudnessFollowsDistanceModelsBlendsAndGroups) {
+    AudioSource& reference = Sine({0, 0, 0});
+    const float full = Listen().Total();
+    ASSERT_GT(full, 0.05f);
+    engine.DestroyImmediate(&reference.Object());
+
+    struct Case {
+        const char* what;
+        float blend;
+        AudioRolloffMode rolloff;
+        float min, max, distance;
+        float groupVolume;
+        float expected;
+    };
+    const Case cases[] = {
+        {"linear, halfway", 1, AudioRolloffMode::Linear, 1, 11, 6, 1, 0.5f},
+        {"linear, beyond the end", 1, AudioRolloffMode::Linear, 1, 11, 15, 1, 0},
+        {"logarithmic, 4 x min", 1, AudioRolloffMode::Logarithmic, 1, 500, 4, 1, 0.25f},
+        {"logarithmic holds past max", 1, AudioRolloffMode::Logarithmic, 1, 2, 8, 1, 0.5f},
+        {"half 3D", 0.5f, AudioRolloffMode::Linear, 1, 11, 6, 1, 0.75f},
+        {"2D ignores distance", 0, AudioRolloffMode::Linear, 1, 11, 15, 1, 1},
+        {"mixer group", 0, AudioRolloffMode::Linear, 1, 11, 15, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioSource& s = Sine({0, 0, c.distance});  // straight ahead
+        s.spatialBlend = c.blend;
+        s.rolloffMode = c.rolloff;
+        s.minDistance = c.min;
+        s.maxDistance = c.max;
+        audio.FindGroup("Effects")->volume = c.groupVolume;
+        s.outputAudioMixerGroup = audio.FindGroup("Effects");
+        EXPECT_NEAR(Listen().Total() / full, c.expected, 0.02f);
+        engine.DestroyImmediate(&s.Object());
+    }
+}
+
+TEST_F(OpenAlOutputTest, PanningFollowsTheListenersTurn) {
+    AudioSource& right = Sine({5, 0, 0});
+    right.spatialBlend = 1;
+    Levels l = Listen();
+    EXPECT_GT(l.right, 5 * l.left) << "+x is to the right of a listener facing +z";
+
+    listener->GetTransform().SetEulerAngles({0, 90, 0});  // now facing +x
+    l = Listen();
+    EXPECT_NEAR(l.left, l.right, 0.05f * l.right) << "straight ahead";
+
+    right.GetTransform().SetPosition({0, 0, 5});  // now on the listener's left
+    l = Listen();
+    EXPECT_GT(l.left, 5 * l.right);
+
+    listener->SetEnabled(false);
+    EXPECT_LT(Listen().Total(), 1e-4f) << "nobody listens";
+}
+
+TEST_F(OpenAlOutputTest, ClipsEndOnTimeWithPitch) {
+    AudioSource& s = engine.CreateObject("Click").AddComponent<AudioSource>();
+    s.clip = AudioSynth::Tone("click", {.frequency = 300, .seconds = 0.1f, .envelope = {}}, kRate);
+    s.pitch = 2;
+    s.Play();
+    std::vector<float> buffer(2 * 1200);  // 25 ms
+    loopback->RenderLoopback(buffer);
+    EXPECT_TRUE(s.IsPlaying());
+    EXPECT_NEAR(s.Time(), 0.05f, 0.011f) << "twice as fast";
+    loopback->RenderLoopback(buffer);
+    loopback->RenderLoopback(buffer);
+    EXPECT_FALSE(s.IsPlaying()) << "ended after 50 ms";
+    engine.Step(1.0f / 60);
+    EXPECT_EQ(audio.PlayingVoiceCount(), 0);
+    s.Play();  // the voice and its buffer are reused
+    EXPECT_TRUE(s.IsPlaying());
+}
+
+TEST(OpenAlDeviceTest, TheDefaultDevicePlaysInRealTime) {
+    ASSERT_TRUE(kNullBackend);
+    Engine engine;
+    AudioSystem& audio = AudioSystem::Of(engine);
+    if (!audio.OpenDevice()) GTEST_SKIP() << "no OpenAL device opens here, not even the null backend";
+    EXPECT_NE(audio.Output().Name().find("OpenAL"), std::string_view::npos);
+    EXPECT_GT(audio.SampleRate(), 0);
+    EXPECT_GT(audio.BufferLength(), 0);
+    EXPECT_LT(audio.BufferDuration(), 0.2f);
+
+    AudioSource& s = engine.CreateObject("Beep").AddComponent<AudioSource>();
+    s.clip = AudioSynth::Tone("beep", {.seconds = 0.1f, .envelope = {}});
+    s.Play();
+    engine.Step(1.0f / 60);
+    EXPECT_TRUE(s.IsPlaying());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    engine.Step(1.0f / 60);
+    EXPECT_FALSE(s.IsPlaying());
+}
+
+}  // namespace
+}  // namespace engine
