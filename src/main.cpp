@@ -1,13 +1,19 @@
-// The game's executable: options, the engine, and the frame loop.
+// The game's executable: options, the engine, and the frame loop; in a
+// window (the default) or headless.
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/render/render_components.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
@@ -18,21 +24,35 @@ namespace {
 constexpr const char* kUsage =
     "usage: gorvane [options]\n"
     "  --headless          run without a window, at a fixed frame time of 1/60 s\n"
-    "  --scene NAME        the scene to open (content/scenes/NAME.json)\n"
+    "  --scene NAME        the scene to open (content/scenes/NAME.json; default Sandbox)\n"
     "  --frames N          run N frames, then exit (headless runs need it)\n"
+    "  --screenshot FILE   write frame N (of --frames N) as a PNG file, then exit\n"
+    "  --width W           window width (default 1280)\n"
+    "  --height H          window height (default 720)\n"
+    "  --fullscreen        start in fullscreen (F11 toggles it)\n"
+    "  --quality L         graphics quality 0 (low), 1 (medium) or 2 (high) for this run\n"
+    "  --gles              draw through OpenGL ES 3.0, as on phones\n"
     "  --seed S            seed of the random source (default 1)\n"
     "  --data-dir DIR      where preferences and the log are kept\n"
     "                      (default $XDG_DATA_HOME/gorvane, else ~/.local/share/gorvane;\n"
     "                      the environment variable GORVANE_DATA_DIR does the same)\n"
     "  --content DIR       the content folder (default: found beside the executable)\n"
     "  --version           print the version and exit\n"
-    "  --help              print this text and exit\n";
+    "  --help              print this text and exit\n"
+    "In a window, F11 toggles fullscreen and F12 saves a screenshot in the pictures folder.\n";
+
+constexpr const char* kDefaultScene = "Sandbox";
 
 struct Options {
     bool headless = false;
     std::string scene;
     long long frames = -1;
     unsigned long long seed = 1;
+    std::string screenshot;
+    long long width = 1280, height = 720;
+    bool fullscreen = false;
+    long long quality = -1;
+    bool gles = false;
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -73,6 +93,28 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return 3;
             }
             o.frames = n;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return 3;
+            o.screenshot = std::string(v);
+        } else if (a == "--width" || a == "--height") {
+            if (!value(v)) return 3;
+            if (!ParseNumber(v, n) || n < 64 || n > 16384) {
+                std::fprintf(stderr, "gorvane: %s needs a number of pixels from 64 to 16384, not '%.*s'\n", argv[i - 1],
+                             int(v.size()), v.data());
+                return 3;
+            }
+            (a == "--width" ? o.width : o.height) = n;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--quality") {
+            if (!value(v)) return 3;
+            if (!ParseNumber(v, n) || n < 0 || n >= engine::Application::QualityLevelCount()) {
+                std::fprintf(stderr, "gorvane: --quality needs 0, 1 or 2, not '%.*s'\n", int(v.size()), v.data());
+                return 3;
+            }
+            o.quality = n;
+        } else if (a == "--gles") {
+            o.gles = true;
         } else if (a == "--seed") {
             if (!value(v)) return 3;
             if (!ParseNumber(v, n)) {
@@ -99,13 +141,76 @@ int RunHeadless(const Options& o) {
         std::fprintf(stderr, "gorvane: a headless run needs --scene NAME and --frames N\n%s", kUsage);
         return 2;
     }
+    if (!o.screenshot.empty()) {
+        std::fprintf(stderr, "gorvane: --screenshot needs a window; leave out --headless\n");
+        return 2;
+    }
     engine::Engine engine;
+    engine::RegisterRenderComponents(engine.Registry());
     if (!engine.Scenes().Load(o.scene)) return 1;
     const float frameTime = 1.0f / 60.0f;
     for (long long i = 0; i < o.frames; ++i) engine.Step(frameTime);
     std::printf("scene \"%s\": %lld frames, %.3f s of game time, %zu root objects, %zu active components\n",
                 engine.Scenes().ActiveSceneName().c_str(), o.frames, engine.Time().time, engine.Roots().size(),
                 engine.ActiveComponentCount());
+    return 0;
+}
+
+int RunWindow(const Options& o) {
+    if (!o.screenshot.empty() && o.frames < 1) {
+        std::fprintf(stderr, "gorvane: --screenshot FILE needs --frames N (N >= 1): the frame to save\n");
+        return 2;
+    }
+    engine::WindowOptions wo;
+    wo.width = int(o.width);
+    wo.height = int(o.height);
+    wo.fullscreen = o.fullscreen;
+    wo.api = o.gles ? engine::GraphicsApi::GlEs : engine::GraphicsApi::DesktopGl;
+    // A screenshot run should not wait for the display's refresh.
+    wo.vsync = o.screenshot.empty();
+    engine::WindowError kind = engine::WindowError::None;
+    std::string error;
+    std::unique_ptr<engine::Window> window = engine::Window::Open(wo, &kind, &error);
+    if (!window) {
+        std::fprintf(stderr,
+                     "gorvane: %s.\n"
+                     "The game needs a window%s. To run without one:\n"
+                     "  gorvane --headless --scene NAME --frames N\n"
+                     "or, to render without a display (software GL through EGL):\n"
+                     "  SDL_VIDEODRIVER=offscreen gorvane --scene NAME --frames N --screenshot FILE\n",
+                     error.c_str(), kind == engine::WindowError::NoDisplay ? " and no display is available" : "");
+        return 2;
+    }
+    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
+
+    // The window outlives the engine: the renderer's GL objects go first.
+    engine::Engine engine;
+    engine::RegisterRenderComponents(engine.Registry());
+    auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
+    if (!renderer.Ready()) return 1;
+    const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
+    if (!engine.Scenes().Load(scene)) return 1;
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    for (long long frame = 1;; ++frame) {
+        if (!window->PumpEvents()) break;
+        auto now = Clock::now();
+        // Real time between frames; the engine caps a long one.
+        float dt = frame == 1 ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
+        last = now;
+        const bool shoot = !o.screenshot.empty() && frame == o.frames;
+        if (shoot) renderer.RequestScreenshot(o.screenshot);
+        engine.Step(dt);
+        if (shoot) {
+            if (!renderer.LastScreenshotOk()) {
+                std::fprintf(stderr, "gorvane: cannot write the screenshot %s\n", o.screenshot.c_str());
+                return 1;
+            }
+            std::printf("screenshot of frame %lld: %s\n", frame, o.screenshot.c_str());
+        }
+        if (o.frames >= 0 && frame >= o.frames) break;
+    }
     return 0;
 }
 
@@ -117,8 +222,5 @@ int main(int argc, char** argv) {
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
     if (options.headless) return RunHeadless(options);
-    std::fprintf(stderr,
-                 "gorvane: this build has no window yet; run it headless:\n"
-                 "  gorvane --headless --scene NAME --frames N\n");
-    return 2;
+    return RunWindow(options);
 }

@@ -1,0 +1,41 @@
+#include "platform/render/render_settings.h"
+
+#include <cmath>
+
+#include "platform/render/enabled_list.h"
+
+namespace engine {
+namespace {
+
+detail::EnabledList<RenderSettings>& List() {
+    static detail::EnabledList<RenderSettings> list;
+    return list;
+}
+
+}  // namespace
+
+void RenderSettings::OnEnable() { List().Add(this); }
+void RenderSettings::OnDisable() { List().Remove(this); }
+
+const RenderSettings* RenderSettings::Current() {
+    const auto& items = List().Items();
+    return items.empty() ? nullptr : items.front();
+}
+
+// The shader computes the same (keep the two in step).
+float RenderLook::FogAmount(float distance) const {
+    switch (fogMode) {
+        case FogMode::Off: return 0;
+        case FogMode::Linear:
+            if (fogEnd <= fogStart) return distance >= fogEnd ? 1.0f : 0.0f;
+            return Clamp01((distance - fogStart) / (fogEnd - fogStart));
+        case FogMode::Exponential: return Clamp01(1 - std::exp(-fogDensity * distance));
+        case FogMode::ExponentialSquared: {
+            float d = fogDensity * distance;
+            return Clamp01(1 - std::exp(-d * d));
+        }
+    }
+    return 0;
+}
+
+}  // namespace engine

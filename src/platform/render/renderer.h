@@ -1,0 +1,99 @@
+// Renderer: draws the world into the Window once per frame, as an
+// EngineService (its Render() runs after the late steps): every enabled
+// MeshRenderer seen by the main camera, lit by the enabled lights, with the
+// scene's fog; then the 2D pass (screen texts, the overlay painter); then the
+// frame is shown. Created by the executable only when a window exists: a
+// headless run has no renderer at all. Needs the window's GL context current
+// for its whole life (the window must outlive the Engine).
+//
+// Graphics quality (Application::QualityLevel, followed through its
+// QualityChanged event):
+//   0: the 3D view at 0.6 of the window's resolution, stretched; 2 lights
+//      per object;
+//   1: full resolution, 4 lights per object;
+//   2: full resolution, every light that reaches an object (up to 16),
+//      4x multisampling.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/event.h"
+#include "platform/render/painter.h"
+#include "platform/render/image.h"
+#include "platform/scene/engine.h"
+
+namespace engine {
+
+class Window;
+
+struct QualitySettings {
+    float resolutionScale = 1;  // of the window's drawable size
+    int maxLights = 4;          // per object
+    int samples = 0;            // multisampling; 0 for none
+};
+
+// What one frame cost. Draw calls count every draw command sent to GL (3D
+// and 2D), not the final copies between render targets.
+struct RenderStats {
+    int drawCalls = 0;
+    std::int64_t triangles = 0;
+    int objectsDrawn = 0;   // renderers and static batches drawn
+    int objectsCulled = 0;  // outside the view
+    int staticBatches = 0;
+    int renderWidth = 0, renderHeight = 0;  // the 3D view's render target
+    int samples = 0;
+    int glErrors = 0;  // GL errors seen at the end of the frame
+};
+
+class Renderer final : public EngineService {
+public:
+    Renderer(Engine& engine, Window& window);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void Render() override;
+    void SceneUnloaded() override;
+
+    static QualitySettings SettingsForLevel(int level);
+    // The level in use (follows Application::QualityLevel()).
+    int QualityLevel() const;
+
+    // False when the GL programs failed to build (then frames only clear).
+    bool Ready() const;
+    const RenderStats& Stats() const;
+    Window& GetWindow() const;
+
+    // The 2D painter of the coming frame, in window pixels. Drawing into it
+    // during the frame (frame or late steps) shows this frame; OverlayPass()
+    // subscribers draw into it during Render, after the screen texts.
+    Painter& Overlay();
+    Event<Painter&>& OverlayPass();
+
+    // Waits for the GL driver to finish each frame before Render() returns,
+    // so that a frame's wall time holds all of its drawing (benchmarks; a
+    // game leaves this off and lets the driver run ahead).
+    void SetFinishEachFrame(bool finish);
+
+    // The next rendered frame is kept in memory (LastCapture), as shown.
+    void RequestCapture();
+    // The last captured frame (empty before any).
+    const Image& LastCapture() const;
+    // The next rendered frame is written as a PNG file; the result of the
+    // last write is LastScreenshotOk(). F12 in the window does this with a
+    // new name in the user's pictures folder.
+    void RequestScreenshot(std::string path);
+    bool LastScreenshotOk() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A new file name for a screenshot in the pictures folder:
+// PicturesDir()/gorvane-YYYYMMDD-HHMMSS.png (with -2, -3... if taken).
+std::string NewScreenshotPath();
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Texture: an image made by code plus how it is sampled (wrap, filtering),
+// shared by materials through std::shared_ptr. No GPU state: the renderer
+// uploads a texture when it first draws it and again after MarkChanged().
+// The generators make the muted, worn patterns of the levels (checker, noise,
+// grime, stripes, tiles); they return light patterns around white so that a
+// material's colour tints them. Every generated pattern tiles seamlessly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/image.h"
+
+namespace engine {
+
+class Texture {
+public:
+    std::string name;
+    Image image;
+    bool repeat = true;  // wrap coordinates outside [0, 1] (else clamp to the edge)
+    bool smooth = true;  // bilinear filtering with mipmaps (else nearest pixels)
+
+    Texture() = default;
+    Texture(std::string textureName, Image pixels) : name(std::move(textureName)), image(std::move(pixels)) {}
+
+    int Width() const { return image.width; }
+    int Height() const { return image.height; }
+    // Bumped by MarkChanged() after the pixels were edited.
+    std::uint64_t Version() const { return version_; }
+    void MarkChanged() { ++version_; }
+
+    // ---- generators (size: width and height in pixels, at least 1) --------
+    static std::shared_ptr<Texture> Solid(const Colour& colour, int size = 4);
+    // cells x cells squares of alternating colours.
+    static std::shared_ptr<Texture> Checker(int size, int cells, const Colour& a, const Colour& b);
+    // Fractal value noise between `low` and `high` (brightness); `cells` is
+    // the coarsest feature count across the texture.
+    static std::shared_ptr<Texture> Noise(int size, int cells, float low, float high, std::uint32_t seed);
+    // Noise with dark blotches and downward streaks: worn, dirty surfaces.
+    static std::shared_ptr<Texture> Grime(int size, std::uint32_t seed);
+    // `count` bands of colour a with colour b between them; `fill` is a's
+    // share of each band (0 to 1); vertical bands when `vertical`.
+    static std::shared_ptr<Texture> Stripes(int size, int count, float fill, const Colour& a, const Colour& b,
+                                            bool vertical);
+    // count x count tiles separated by grout lines `grout` (fraction of a
+    // tile) wide; each tile's brightness varies by up to `variation`.
+    static std::shared_ptr<Texture> Tiles(int size, int count, float grout, const Colour& tile, const Colour& line,
+                                          float variation, std::uint32_t seed);
+
+    // The built-in textures that scene files name: "white", "checker",
+    // "noise", "grime", "stripes", "tiles", "panels" (ceiling panels).
+    // The same object is returned for the same name while anyone holds it;
+    // nullptr for an unknown name.
+    static std::shared_ptr<Texture> Named(std::string_view name);
+    static std::vector<std::string_view> BuiltinNames();
+
+private:
+    std::uint64_t version_ = 1;
+};
+
+}  // namespace engine

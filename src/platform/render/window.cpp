@@ -1,0 +1,176 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/log.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GORVANE_ASAN 1
+#endif
+#endif
+
+#ifdef GORVANE_ASAN
+// LeakSanitizer and Mesa: the GL driver is unloaded at exit, and the blocks
+// it keeps from its own globals then look leaked. Keeping the driver's
+// libraries loaded (below) leaves those roots visible. libdbus (SDL's X11
+// driver talks to the session bus) keeps a real but harmless cache.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
+namespace engine {
+namespace {
+
+#ifdef GORVANE_ASAN
+void PinGlDriver() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const char* libraries[] = {"libGL.so.1", "libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
+                               "libGLESv2.so.2"};
+    for (const char* name : libraries) dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    const char* driverDirs[] = {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri",
+                                "/usr/lib/dri"};
+    for (const char* dir : driverDirs) {
+        std::string path = std::string(dir) + "/swrast_dri.so";
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
+    }
+}
+#else
+void PinGlDriver() {}
+#endif
+
+bool IsDisplaylessDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                      std::strcmp(driver, "evdev") == 0);
+}
+
+}  // namespace
+
+struct Window::Handles {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* kind, std::string* error) {
+    auto fail = [&](WindowError k, std::string message) -> std::unique_ptr<Window> {
+        if (kind) *kind = k;
+        if (error) *error = std::move(message);
+        return nullptr;
+    };
+    if (kind) *kind = WindowError::None;
+    PinGlDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool driverNamed = asked && *asked;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail(WindowError::NoDisplay, std::string("no video driver could start: ") + SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (options.requireDisplay && !driverNamed && IsDisplaylessDriver(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(WindowError::NoDisplay, "no display is available (neither X11 nor Wayland answered)");
+    }
+
+    std::unique_ptr<Window> w(new Window());
+    w->handles_ = std::make_unique<Handles>();
+    w->api_ = options.api;
+    w->videoDriver_ = driver ? driver : "";
+    SDL_GL_ResetAttributes();
+    if (options.api == GraphicsApi::GlEs) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->handles_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           options.width, options.height, flags);
+    if (!w->handles_->window) {
+        std::string message = std::string("cannot open a window: ") + SDL_GetError();
+        w.reset();
+        return fail(WindowError::NoContext, message);
+    }
+    w->handles_->context = SDL_GL_CreateContext(w->handles_->window);
+    if (!w->handles_->context) {
+        std::string message = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+        w.reset();
+        return fail(WindowError::NoContext, message);
+    }
+    SDL_GL_MakeCurrent(w->handles_->window, w->handles_->context);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    w->fullscreen_ = options.fullscreen;
+    auto text = [](GLenum name) {
+        const GLubyte* s = glGetString(name);
+        return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+    };
+    w->glDescription_ = text(GL_VERSION) + " / " + text(GL_RENDERER);
+    LogInfo("window: ", w->videoDriver_, " video, GL ", w->glDescription_);
+    return w;
+}
+
+Window::~Window() {
+    if (handles_) {
+        if (handles_->context) SDL_GL_DeleteContext(handles_->context);
+        if (handles_->window) SDL_DestroyWindow(handles_->window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!fullscreen_);
+                else if (e.key.keysym.sym == SDLK_F12) screenshotKey_.Raise();
+                break;
+            default: break;
+        }
+        events_.Raise(e);
+    }
+    return !quit_;
+}
+
+void Window::Present() { SDL_GL_SwapWindow(handles_->window); }
+
+int Window::DrawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(handles_->window, &w, &h);
+    return w;
+}
+
+int Window::DrawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(handles_->window, &w, &h);
+    return h;
+}
+
+void Window::SetFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(handles_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = fullscreen;
+    else
+        LogWarning("cannot switch fullscreen: ", SDL_GetError());
+}
+
+}  // namespace engine

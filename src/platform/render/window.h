@@ -1,0 +1,86 @@
+// Window: the game's SDL window and its OpenGL context (3.3 core on the
+// desktop, or OpenGL ES 3.0 as on phones). Owned by the executable (or a
+// test), which must keep it alive longer than the Engine whose Renderer draws
+// into it. The frame loop calls PumpEvents() once per frame; input devices
+// subscribe to Events() for every SDL event (the type stays opaque here).
+// F11 toggles fullscreen; F12 raises ScreenshotKey().
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/event.h"
+
+union SDL_Event;
+
+namespace engine {
+
+enum class GraphicsApi { DesktopGl, GlEs };
+
+struct WindowOptions {
+    std::string title = "Gorvane";
+    int width = 1280;  // window size in screen units
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    GraphicsApi api = GraphicsApi::DesktopGl;
+    // Refuse to open when SDL finds no display and would fall back to its
+    // offscreen or dummy driver, unless SDL_VIDEODRIVER asks for one by name
+    // (tests and CI set SDL_VIDEODRIVER=offscreen for a GL context without a
+    // display).
+    bool requireDisplay = true;
+};
+
+enum class WindowError { None, NoDisplay, NoContext };
+
+class Window {
+public:
+    // nullptr on failure, with the kind and a message.
+    static std::unique_ptr<Window> Open(const WindowOptions& options, WindowError* kind = nullptr,
+                                        std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles the waiting events (quit, resize, F11, F12) and passes each
+    // to Events(). False once the user has asked to close the window.
+    bool PumpEvents();
+    bool QuitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+
+    // Shows the finished frame.
+    void Present();
+
+    // Size of the GL drawing surface in pixels (differs from the window size
+    // on high-density screens).
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+
+    bool Fullscreen() const { return fullscreen_; }
+    void SetFullscreen(bool fullscreen);
+
+    GraphicsApi Api() const { return api_; }
+    // The SDL video driver ("x11", "wayland", "offscreen") and the GL
+    // driver's own description ("4.5 (Core Profile) Mesa ... / llvmpipe").
+    std::string_view VideoDriver() const { return videoDriver_; }
+    const std::string& GlDescription() const { return glDescription_; }
+
+    Event<const SDL_Event&>& Events() { return events_; }
+    Event<>& ScreenshotKey() { return screenshotKey_; }
+
+private:
+    Window() = default;
+
+    struct Handles;  // SDL_Window*, SDL_GLContext
+    std::unique_ptr<Handles> handles_;
+    GraphicsApi api_ = GraphicsApi::DesktopGl;
+    std::string videoDriver_;
+    std::string glDescription_;
+    bool fullscreen_ = false;
+    bool quit_ = false;
+    Event<const SDL_Event&> events_;
+    Event<> screenshotKey_;
+};
+
+}  // namespace engine
