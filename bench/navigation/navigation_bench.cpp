@@ -1,0 +1,174 @@
+// Navigation on a 60 x 60 m maze (15 x 15 cells of 4 m, ~200 walls): the mesh
+// build at load, one path query, and the per-frame cost of the creature's
+// path search (a frame that finds a destination, a frame that misses all 30
+// samples) and of an agent walking. Counts heap allocations per frame (the
+// goal is 0) by replacing the global operator new.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "creature/enemy_calculate_path.h"
+#include "platform/core/random.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/path_agent.h"
+#include "platform/scene/engine.h"
+#include "test_maze.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine;
+
+const testing_maze::Maze& TheMaze() {
+    static const testing_maze::Maze maze = testing_maze::MakeMaze(15, 4.0f);
+    return maze;
+}
+
+void BM_BuildMazeMesh(benchmark::State& state) {
+    const auto& maze = TheMaze();
+    int polygons = 0;
+    for (auto _ : state) {
+        auto mesh = NavMesh::Build(maze.source, {});
+        if (!mesh) state.SkipWithError("build failed");
+        else polygons = mesh->Stats().polygons;
+        benchmark::DoNotOptimize(mesh);
+    }
+    state.counters["walls"] = double(maze.source.solids.size());
+    state.counters["polygons"] = polygons;
+}
+BENCHMARK(BM_BuildMazeMesh)->Unit(benchmark::kMillisecond);
+
+// One query between two random cells (the worst are corner to corner).
+void BM_ComputePath(benchmark::State& state) {
+    const auto& maze = TheMaze();
+    auto mesh = NavMesh::Build(maze.source, {});
+    std::vector<std::pair<Vector3, Vector3>> pairs;
+    Random random(5);
+    for (int i = 0; i < 256; ++i)
+        pairs.push_back({maze.CellCentre(random.Range(0, 15), random.Range(0, 15)),
+                         maze.CellCentre(random.Range(0, 15), random.Range(0, 15))});
+    NavPath path;
+    std::size_t i = 0;
+    mesh->ComputePath(pairs[0].first, pairs[0].second, path);  // buffers reach their size
+    long long before = g_allocations.load();
+    for (auto _ : state) {
+        const auto& [a, b] = pairs[i++ & 255];
+        benchmark::DoNotOptimize(mesh->ComputePath(a, b, path));
+    }
+    state.counters["allocs/query"] =
+        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ComputePath)->Unit(benchmark::kMicrosecond);
+
+// The creature's object with its agent and path search, and the player, in
+// an engine whose mesh is the maze.
+struct Scene {
+    Engine engine;
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    SceneObject& player = engine.CreateObject("Player");
+    SceneObject& creature = engine.CreateObject("Gorvane");
+    PathAgent* agent = nullptr;
+    EnemyCalculatePath* search = nullptr;
+    int found = 0;
+
+    Scene() {
+        nav.Build(TheMaze().source, {});
+        player.SetTag("Player");
+        player.GetTransform().SetPosition(TheMaze().CellCentre(10, 10));
+        creature.GetTransform().SetPosition(TheMaze().CellCentre(2, 3));
+        agent = &creature.AddComponent<PathAgent>();
+        agent->speed = 4;
+        search = &creature.AddComponent<EnemyCalculatePath>();
+        search->range = 12;
+        search->SetPatrolCallback = [this] { ++found; };
+        engine.Run(2);
+    }
+};
+
+void ReportAllocations(benchmark::State& state, long long before) {
+    state.counters["allocs/frame"] =
+        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+// A frame in which a search runs and succeeds (the path from the creature to
+// a random point near the player is planned and handed over).
+void BM_SearchFrameFinding(benchmark::State& state) {
+    Scene s;
+    s.search->searchingPath = true;
+    s.engine.Step(1.0f / 60);
+    long long before = g_allocations.load();
+    for (auto _ : state) {
+        s.search->searchingPath = true;
+        s.engine.Step(1.0f / 60);
+    }
+    ReportAllocations(state, before);
+    state.counters["found"] = benchmark::Counter(double(s.found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SearchFrameFinding)->Unit(benchmark::kMicrosecond);
+
+// The worst frame: the player is out of reach, all 30 samples miss.
+void BM_SearchFrameMissing(benchmark::State& state) {
+    Scene s;
+    s.player.GetTransform().SetPosition({0, 50, 0});
+    s.search->searchingPath = true;
+    s.engine.Step(1.0f / 60);
+    long long before = g_allocations.load();
+    for (auto _ : state) s.engine.Step(1.0f / 60);
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_SearchFrameMissing)->Unit(benchmark::kMicrosecond);
+
+// No search open: the agent walks its path (steering, corridor upkeep, the
+// move over the mesh); a new destination across the maze when it arrives.
+void BM_AgentWalkingFrame(benchmark::State& state) {
+    Scene s;
+    Random random(9);
+    auto next = [&] { return TheMaze().CellCentre(random.Range(0, 15), random.Range(0, 15)); };
+    s.agent->SetDestination(next());
+    s.engine.Step(1.0f / 60);
+    long long before = g_allocations.load();
+    int trips = 0;
+    for (auto _ : state) {
+        if (Length(s.agent->Velocity()) == 0) s.agent->SetDestination(next()), ++trips;
+        s.engine.Step(1.0f / 60);
+    }
+    ReportAllocations(state, before);
+    state.counters["trips"] = trips;
+}
+BENCHMARK(BM_AgentWalkingFrame)->Unit(benchmark::kMicrosecond);
+
+// The engine's frame with the same two objects and nothing to do, to read
+// the figures above against.
+void BM_IdleFrame(benchmark::State& state) {
+    Scene s;
+    s.agent->SetEnabled(false);
+    s.search->SetEnabled(false);
+    long long before = g_allocations.load();
+    for (auto _ : state) s.engine.Step(1.0f / 60);
+    ReportAllocations(state, before);
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,323 @@
+#include "platform/navigation/nav_mesh.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace engine {
+
+namespace {
+
+// Search nodes of one path query: bounds how much of the mesh one search
+// may explore (a 60 m maze uses a few hundred).
+constexpr int kMaxSearchNodes = 4096;
+// Corners kept per steering look-ahead.
+constexpr int kMaxLookAhead = 8;
+
+std::atomic<std::uint64_t> g_lastMeshId{0};
+
+inline const float* In(const Vector3& v) { return &v.x; }
+inline Vector3 Out(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+// ---- NavPath ---------------------------------------------------------------
+
+float NavPath::Length() const {
+    float sum = 0;
+    for (std::size_t i = 1; i < corners_.size(); ++i) sum += Distance(corners_[i - 1], corners_[i]);
+    return sum;
+}
+
+void NavPath::Clear() {
+    status_ = PathStatus::Invalid;
+    corners_.clear();
+    polygons_.clear();
+    requestedEnd_ = VectorZero();
+    meshId_ = 0;
+}
+
+// ---- NavMesh ---------------------------------------------------------------
+
+struct NavMesh::Impl {
+    // Declared first so it outlives the mesh that points into it.
+    std::vector<unsigned char> data;
+    dtNavMesh mesh;
+    dtNavMeshQuery query;
+    dtQueryFilter filter;  // every polygon of every area
+    float reach[3] = {1, 2, 1};
+    // Scratch of the path queries (main thread only).
+    dtPolyRef polys[kMaxPathPolygons];
+    float corners[kMaxPathCorners * 3];
+
+    dtPolyRef SnapRef(const float* pos, float* out) const {
+        dtPolyRef ref = 0;
+        if (dtStatusFailed(query.findNearestPoly(pos, reach, &filter, &ref, out))) return 0;
+        return ref;
+    }
+};
+
+NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
+NavMesh::~NavMesh() = default;
+
+std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, const NavMeshSettings& settings,
+                                        std::string* error) {
+    std::shared_ptr<NavMesh> m(new NavMesh());
+    std::string why;
+    Impl& impl = *m->impl_;
+    if (!BuildNavMeshData(source, settings, impl.data, m->stats_, why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    // Flags 0: the mesh does not free the data, the vector does.
+    if (dtStatusFailed(impl.mesh.init(impl.data.data(), int(impl.data.size()), 0)) ||
+        dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
+        if (error) *error = "the built mesh could not be loaded";
+        return nullptr;
+    }
+    impl.filter.setIncludeFlags(0xffff);
+    impl.filter.setExcludeFlags(0);
+    m->settings_ = settings;
+    Vector3 reach = m->SnapReach();
+    impl.reach[0] = reach.x;
+    impl.reach[1] = reach.y;
+    impl.reach[2] = reach.z;
+    m->id_ = ++g_lastMeshId;
+    return m;
+}
+
+Vector3 NavMesh::SnapReach() const {
+    float side = std::max(1.0f, 2.0f * settings_.agentRadius);
+    return {side, settings_.agentHeight, side};
+}
+
+namespace {
+
+// The exact nearest point of every polygon in the query box, kept when it
+// lies inside the sphere. (Detour's own nearest-polygon query prefers a
+// polygon under the point over a nearer one beside it.)
+class NearestInSphere final : public dtPolyQuery {
+public:
+    NearestInSphere(const dtNavMeshQuery& query, const float* centre, float radius)
+        : query_(query), centre_(centre), best_(radius * radius) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float at[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], centre_, at, nullptr))) continue;
+            float d = dtVdistSqr(at, centre_);
+            if (d <= best_) {
+                best_ = d;
+                dtVcopy(point, at);
+                found = true;
+            }
+        }
+    }
+    bool found = false;
+    float point[3] = {0, 0, 0};
+
+private:
+    const dtNavMeshQuery& query_;
+    const float* centre_;
+    float best_;
+};
+
+}  // namespace
+
+NavPoint NavMesh::NearestPoint(const Vector3& position, float maxDistance) const {
+    NavPoint p;
+    if (!(maxDistance >= 0)) return p;
+    const float half[3] = {maxDistance, maxDistance, maxDistance};
+    NearestInSphere nearest(impl_->query, In(position), maxDistance);
+    if (dtStatusFailed(impl_->query.queryPolygons(In(position), half, &impl_->filter, &nearest)) || !nearest.found)
+        return p;
+    p.found = true;
+    p.position = Out(nearest.point);
+    p.distance = Distance(position, p.position);
+    return p;
+}
+
+NavPoint NavMesh::Snap(const Vector3& position) const {
+    NavPoint p;
+    float at[3];
+    if (!impl_->SnapRef(In(position), at)) return p;
+    p.found = true;
+    p.position = Out(at);
+    p.distance = Distance(position, p.position);
+    return p;
+}
+
+bool NavMesh::ComputePath(const Vector3& from, const Vector3& to, NavPath& path) const {
+    path.Clear();
+    Impl& impl = *impl_;
+    float start[3], end[3];
+    dtPolyRef startRef = impl.SnapRef(In(from), start);
+    dtPolyRef endRef = impl.SnapRef(In(to), end);
+    if (!startRef || !endRef) return false;
+
+    int n = 0;
+    dtStatus s = impl.query.findPath(startRef, endRef, start, end, &impl.filter, impl.polys, &n, kMaxPathPolygons);
+    if (dtStatusFailed(s) || n == 0) return false;
+    // Partial: the search gave up on the end and returned the way to the
+    // polygon nearest it (also when the corridor was cut at its limit).
+    bool partial = dtStatusDetail(s, DT_PARTIAL_RESULT) || impl.polys[n - 1] != endRef;
+    float last[3];
+    dtVcopy(last, end);
+    if (partial) impl.query.closestPointOnPoly(impl.polys[n - 1], end, last, nullptr);
+    int nc = 0;
+    s = impl.query.findStraightPath(start, last, impl.polys, n, impl.corners, nullptr, nullptr, &nc, kMaxPathCorners);
+    if (dtStatusFailed(s) || nc == 0) return false;
+
+    path.status_ = partial ? PathStatus::Partial : PathStatus::Complete;
+    // Full size at once: a path reused for later queries never grows again.
+    path.corners_.reserve(kMaxPathCorners);
+    path.polygons_.reserve(kMaxPathPolygons);
+    path.corners_.resize(std::size_t(nc));
+    for (int i = 0; i < nc; ++i) path.corners_[std::size_t(i)] = Out(impl.corners + i * 3);
+    path.polygons_.assign(impl.polys, impl.polys + n);
+    path.requestedEnd_ = Out(end);
+    path.meshId_ = id_;
+    return true;
+}
+
+// ---- NavCorridor -----------------------------------------------------------
+
+struct NavCorridor::Impl {
+    std::shared_ptr<const NavMesh> mesh;
+    dtPathCorridor corridor;
+    bool hasPath = false;
+
+    Impl() { corridor.init(NavMesh::kMaxPathPolygons); }
+    NavMesh::Impl& M() const { return *mesh->impl_; }
+};
+
+NavCorridor::NavCorridor() : impl_(std::make_unique<Impl>()) {}
+NavCorridor::~NavCorridor() = default;
+
+bool NavCorridor::Reset(std::shared_ptr<const NavMesh> mesh, const Vector3& position) {
+    Detach();
+    if (!mesh) return false;
+    float at[3];
+    dtPolyRef ref = mesh->impl_->SnapRef(In(position), at);
+    if (!ref) return false;
+    impl_->mesh = std::move(mesh);
+    impl_->corridor.reset(ref, at);
+    return true;
+}
+
+void NavCorridor::Detach() {
+    impl_->mesh.reset();
+    impl_->hasPath = false;
+    impl_->corridor.reset(0, In(VectorZero()));
+}
+
+const NavMesh* NavCorridor::Mesh() const { return impl_->mesh.get(); }
+bool NavCorridor::HasPath() const { return impl_->hasPath; }
+Vector3 NavCorridor::Position() const { return Out(impl_->corridor.getPos()); }
+Vector3 NavCorridor::Target() const { return Out(impl_->corridor.getTarget()); }
+
+void NavCorridor::DropPath() {
+    if (!impl_->mesh) return;
+    dtPathCorridor& c = impl_->corridor;
+    float pos[3];
+    dtVcopy(pos, c.getPos());
+    c.reset(c.getFirstPoly(), pos);
+    impl_->hasPath = false;
+}
+
+PathStatus NavCorridor::PlanTo(const Vector3& target) {
+    if (!impl_->mesh) return PathStatus::Invalid;
+    NavMesh::Impl& m = impl_->M();
+    dtPathCorridor& c = impl_->corridor;
+    float end[3];
+    dtPolyRef endRef = m.SnapRef(In(target), end);
+    int n = 0;
+    dtStatus s = endRef ? m.query.findPath(c.getFirstPoly(), endRef, c.getPos(), end, &m.filter, m.polys, &n,
+                                           NavMesh::kMaxPathPolygons)
+                        : DT_FAILURE;
+    if (dtStatusFailed(s) || n == 0) {
+        DropPath();
+        return PathStatus::Invalid;
+    }
+    bool partial = dtStatusDetail(s, DT_PARTIAL_RESULT) || m.polys[n - 1] != endRef;
+    if (partial) {
+        float last[3];
+        m.query.closestPointOnPoly(m.polys[n - 1], end, last, nullptr);
+        dtVcopy(end, last);
+    }
+    c.setCorridor(end, m.polys, n);
+    impl_->hasPath = true;
+    return partial ? PathStatus::Partial : PathStatus::Complete;
+}
+
+bool NavCorridor::MoveTarget(const Vector3& target) {
+    if (!impl_->mesh || !impl_->hasPath) return false;
+    NavMesh::Impl& m = impl_->M();
+    dtPathCorridor& c = impl_->corridor;
+    float end[3];
+    dtPolyRef endRef = m.SnapRef(In(target), end);
+    if (!endRef || !c.moveTargetPosition(end, &m.query, &m.filter)) return false;
+    return c.getLastPoly() == endRef && dtVdistSqr(c.getTarget(), end) < 1e-6f;
+}
+
+PathStatus NavCorridor::Assign(const NavPath& path) {
+    if (!impl_->mesh || path.status_ == PathStatus::Invalid || path.polygons_.empty() || path.corners_.empty() ||
+        path.meshId_ != impl_->mesh->Id())
+        return PathStatus::Invalid;
+    dtPathCorridor& c = impl_->corridor;
+    auto it = std::find(path.polygons_.begin(), path.polygons_.end(), c.getFirstPoly());
+    if (it == path.polygons_.end()) return PlanTo(path.requestedEnd_);
+    auto skip = std::size_t(it - path.polygons_.begin());
+    c.setCorridor(In(path.corners_.back()), path.polygons_.data() + skip, int(path.polygons_.size() - skip));
+    impl_->hasPath = true;
+    return path.status_;
+}
+
+Vector3 NavCorridor::MoveTo(const Vector3& desired) {
+    if (!impl_->mesh) return desired;
+    NavMesh::Impl& m = impl_->M();
+    dtPathCorridor& c = impl_->corridor;
+    c.movePosition(In(desired), &m.query, &m.filter);
+    // Without a path the corridor would collect the polygons walked over;
+    // only the current one matters.
+    if (!impl_->hasPath) DropPath();
+    return Out(c.getPos());
+}
+
+int NavCorridor::NextCorners(Vector3* out, int max, bool& reachesEnd) {
+    reachesEnd = true;
+    if (!impl_->mesh || !impl_->hasPath) return 0;
+    NavMesh::Impl& m = impl_->M();
+    max = std::min(max, kMaxLookAhead);
+    float verts[kMaxLookAhead * 3];
+    unsigned char flags[kMaxLookAhead];
+    dtPolyRef polys[kMaxLookAhead];
+    int n = impl_->corridor.findCorners(verts, flags, polys, max, &m.query, &m.filter);
+    for (int i = 0; i < n; ++i) out[i] = Out(verts + i * 3);
+    reachesEnd = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END);
+    return n;
+}
+
+void NavCorridor::Straighten(const Vector3& next, float range) {
+    if (!impl_->mesh || !impl_->hasPath) return;
+    NavMesh::Impl& m = impl_->M();
+    impl_->corridor.optimizePathVisibility(In(next), range, &m.query, &m.filter);
+}
+
+float NavCorridor::RemainingDistance() {
+    if (!impl_->mesh || !impl_->hasPath) return 0;
+    NavMesh::Impl& m = impl_->M();
+    const dtPathCorridor& c = impl_->corridor;
+    int n = 0;
+    if (dtStatusFailed(m.query.findStraightPath(c.getPos(), c.getTarget(), c.getPath(), c.getPathCount(), m.corners,
+                                                nullptr, nullptr, &n, NavMesh::kMaxPathCorners)))
+        return 0;
+    float sum = 0;
+    for (int i = 1; i < n; ++i) sum += dtVdist(m.corners + (i - 1) * 3, m.corners + i * 3);
+    return sum;
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// The navigation mesh build: turns a NavMeshSource into the data of a
+// one-tile Detour mesh with Recast's voxel pipeline. A pure function of its
+// inputs, called by NavMesh::Build at scene load; never per frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/navigation/nav_mesh_settings.h"
+#include "platform/navigation/nav_mesh_source.h"
+
+namespace engine {
+
+struct NavMeshBuildStats {
+    int gridWidth = 0, gridDepth = 0;  // voxel columns along x and z
+    int polygons = 0;
+    float milliseconds = 0;  // wall-clock time of the build
+};
+
+// Fills `data` with the mesh's bytes (its owner keeps them alive as long as
+// the loaded mesh). False, with a reason in `error`, when the input is empty
+// or too large for the grid, or nothing in it is walkable.
+bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
+                      NavMeshBuildStats& stats, std::string& error);
+
+}  // namespace engine

@@ -1,0 +1,513 @@
+// Navigation: settings from a scene section, the mesh build (solid volumes,
+// turned boxes, bad input), nearest points, path statuses, paths through a
+// maze, the path agent and the scene-load build.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/path_agent.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
+#include "test_maze.h"
+
+namespace engine {
+namespace {
+
+// Horizontal distance from p to a solid box's footprint (0 inside).
+float DistanceToBox(const SolidBox& b, const Vector3& p) {
+    Vector3 local = Rotate(Inverse(Euler(0, b.yaw, 0)), p - b.centre);
+    float dx = std::max(0.0f, std::abs(local.x) - b.halfExtents.x);
+    float dz = std::max(0.0f, std::abs(local.z) - b.halfExtents.z);
+    return std::hypot(dx, dz);
+}
+
+float DistanceToWalls(const NavMeshSource& s, const Vector3& p) {
+    float d = 1e9f;
+    for (const SolidBox& b : s.solids) d = std::min(d, DistanceToBox(b, p));
+    return d;
+}
+
+// A 20 x 20 m floor (top at y = 0); a wall along z = 0 from x = -10 to 6,
+// so the way from z < 0 to z > 0 goes round its end; a closed room around
+// (-5, 0, 5) that nothing outside can reach.
+NavMeshSource Layout() {
+    NavMeshSource s;
+    s.AddBoxSurface({0, -0.5f, 0}, {10, 0.5f, 10});
+    s.AddSolid({{-2, 1.5f, 0}, {8, 1.5f, 0.2f}, 0});
+    s.AddSolid({{-5, 1.5f, 2}, {3.2f, 1.5f, 0.2f}, 0});
+    s.AddSolid({{-5, 1.5f, 8}, {3.2f, 1.5f, 0.2f}, 0});
+    s.AddSolid({{-8, 1.5f, 5}, {0.2f, 1.5f, 3.2f}, 0});
+    s.AddSolid({{-2, 1.5f, 5}, {0.2f, 1.5f, 3.2f}, 0});
+    return s;
+}
+const Vector3 kRoomCentre{-5, 0, 5};
+
+NavMeshSource Floor() {
+    NavMeshSource s;
+    s.AddBoxSurface({0, -0.5f, 0}, {10, 0.5f, 10});
+    return s;
+}
+
+std::shared_ptr<NavMesh> MustBuild(const NavMeshSource& s, const NavMeshSettings& settings = {}) {
+    std::string error;
+    auto mesh = NavMesh::Build(s, settings, &error);
+    EXPECT_NE(mesh, nullptr) << error;
+    return mesh;
+}
+
+// ---- settings --------------------------------------------------------------
+
+TEST(NavMeshSettingsTest, ReadsTheSectionAndNamesEveryBadKey) {
+    struct Case {
+        const char* json;
+        bool good;
+        float radius, height, slope;
+        const char* named;  // in the error line
+    };
+    const Case cases[] = {
+        {R"({"agentRadius": 0.8, "agentHeight": 2.8, "agentSlope": 30})", true, 0.8f, 2.8f, 30, nullptr},
+        {R"({})", true, 0.5f, 2.0f, 45, nullptr},
+        {R"({"agentSlope": 95, "agentRadius": 0.7})", false, 0.7f, 2.0f, 45, "navigation.agentSlope"},
+        {R"({"agentHeight": 0})", false, 0.5f, 2.0f, 45, "navigation.agentHeight"},
+        {R"({"agentRadius": "wide"})", false, 0.5f, 2.0f, 45, "navigation.agentRadius"},
+        {R"({"agentRaduis": 1})", false, 0.5f, 2.0f, 45, "navigation.agentRaduis"},
+        {R"([1, 2])", false, 0.5f, 2.0f, 45, "must be an object"},
+        {R"({"agentRadius": )", false, 0.5f, 2.0f, 45, "line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        NavMeshSettings s;
+        EXPECT_EQ(s.ReadJson(c.json, "scene 'Maze'"), c.good);
+        EXPECT_FLOAT_EQ(s.agentRadius, c.radius);
+        EXPECT_FLOAT_EQ(s.agentHeight, c.height);
+        EXPECT_FLOAT_EQ(s.agentSlope, c.slope);
+        if (c.named) {
+            ASSERT_EQ(log.CountAt(LogLevel::Error), 1);
+            EXPECT_EQ(log.Count("scene 'Maze'"), 1);
+            EXPECT_EQ(log.Count(c.named), 1);
+        } else {
+            EXPECT_EQ(log.Lines().size(), 0u);
+        }
+    }
+}
+
+// ---- build -----------------------------------------------------------------
+
+TEST(NavMeshBuildTest, InputWithNothingWalkableGivesNoMeshAndAReason) {
+    NavMeshSource onlySolids;
+    onlySolids.AddSolid({{0, 1, 0}, {1, 1, 1}, 0});
+    NavMeshSource upsideDown;  // anticlockwise seen from above: faces down
+    upsideDown.AddTriangle({-5, 0, -5}, {5, 0, -5}, {0, 0, 5});
+    NavMeshSource badIndex = Floor();
+    badIndex.indices.push_back(9999);
+    badIndex.indices.push_back(0);
+    badIndex.indices.push_back(1);
+    struct Case {
+        const char* what;
+        const NavMeshSource* source;
+        const char* reason;
+    };
+    NavMeshSource empty;
+    const Case cases[] = {{"empty", &empty, "no surfaces"},
+                          {"only solids", &onlySolids, "no surfaces"},
+                          {"facing down", &upsideDown, "nothing is walkable"},
+                          {"bad index", &badIndex, "index"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_EQ(NavMesh::Build(*c.source, {}, &error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // The same triangle wound the other way is walkable.
+    NavMeshSource upright;
+    upright.AddTriangle({-5, 0, -5}, {0, 0, 5}, {5, 0, -5});
+    EXPECT_NE(MustBuild(upright), nullptr);
+}
+
+TEST(NavMeshBuildTest, SolidBoxesCutTheirVolumeOutWhereSurfaceBoxesStayWalkable) {
+    // A 3 x 2 x 3 m block on the floor: given by its faces only, given as a
+    // solid, and given both ways (as a collider mesh and its volume would be).
+    NavMeshSource surface = Floor(), solid = Floor(), both = Floor();
+    surface.AddBoxSurface({0, 1, 0}, {1.5f, 1, 1.5f});
+    solid.AddSolid({{0, 1, 0}, {1.5f, 1, 1.5f}, 0});
+    both.AddBoxSurface({0, 1, 0}, {1.5f, 1, 1.5f});
+    both.AddSolid({{0, 1, 0}, {1.5f, 1, 1.5f}, 0});
+    auto surfaceMesh = MustBuild(surface);
+    auto solidMesh = MustBuild(solid);
+    auto bothMesh = MustBuild(both);
+    ASSERT_TRUE(surfaceMesh && solidMesh && bothMesh);
+
+    NavPoint onTop = surfaceMesh->NearestPoint({0, 2.3f, 0}, 0.5f);
+    ASSERT_TRUE(onTop.found);
+    EXPECT_NEAR(onTop.position.y, 2.0f, 0.11f);
+    for (const NavMesh* mesh : {solidMesh.get(), bothMesh.get()}) {
+        // No island on the top, and nothing inside or under the block.
+        EXPECT_FALSE(mesh->NearestPoint({0, 2.3f, 0}, 0.5f).found);
+        EXPECT_FALSE(mesh->NearestPoint({0, 0.1f, 0}, 1.0f).found);
+        // Around it the floor is walkable, kept the agent radius away.
+        NavPoint beside = mesh->NearestPoint({2.5f, 0.2f, 0}, 0.5f);
+        ASSERT_TRUE(beside.found);
+        EXPECT_NEAR(beside.position.y, 0.0f, 0.05f);
+        NavPoint near = mesh->NearestPoint({1.6f, 0, 0}, 1.0f);
+        ASSERT_TRUE(near.found);
+        EXPECT_GE(near.position.x, 1.5f + 0.5f - 0.2f);
+    }
+}
+
+TEST(NavMeshBuildTest, TurnedSolidBoxBlocksAlongItsOwnAxes) {
+    NavMeshSource s = Floor();
+    s.AddSolid({{0, 1.5f, 0}, {5, 1.5f, 0.2f}, 45});
+    auto mesh = MustBuild(s);
+    ASSERT_TRUE(mesh);
+    // The box's own x axis, turned as the engine turns objects.
+    Vector3 along = Rotate(Euler(0, 45, 0), VectorRight());
+    Vector3 across = Rotate(Euler(0, 45, 0), VectorForward());
+    for (float t : {-4.0f, -2.0f, 2.0f, 4.0f}) {
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(mesh->NearestPoint(along * t, 0.4f).found);
+        NavPoint open = mesh->NearestPoint(across * t, 0.4f);
+        ASSERT_TRUE(open.found);
+        EXPECT_LT(open.distance, 0.05f);
+    }
+}
+
+// ---- queries ---------------------------------------------------------------
+
+TEST(NavMeshQueryTest, NearestPointLooksWithinASphere) {
+    auto mesh = MustBuild(Floor());
+    ASSERT_TRUE(mesh);
+    // The floor's edge is at x = 10; the mesh stops at least the radius
+    // (0.5 m) short, and a ledge costs Recast one more cell.
+    NavPoint edge = mesh->NearestPoint({12, 0, 0}, 5);
+    ASSERT_TRUE(edge.found);
+    const float e = edge.position.x;
+    EXPECT_LE(e, 9.5f + 0.01f);
+    EXPECT_GE(e, 9.5f - 2 * 0.2f);
+    struct Case {
+        Vector3 at;
+        float maxDistance;
+        bool found;
+        float x, distance;  // expected when found
+    };
+    const Case cases[] = {
+        {{2, 0.5f, 3}, 1.0f, true, 2, 0.5f},
+        {{2, 3.0f, 3}, 1.0f, false, 0, 0},
+        {{e + 0.8f, 0, 0}, 1.0f, true, e, 0.8f},
+        {{e + 0.8f, 0, 0}, 0.7f, false, 0, 0},
+        // Inside the 1 m box around the point but 1.2 m away: not found.
+        {{e + 0.85f, 0.85f, 0}, 1.0f, false, 0, 0},
+        {{e + 0.85f, 0.85f, 0}, 1.5f, true, e, 1.2f},
+        {{2, 0, 3}, -1.0f, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y << " within " << c.maxDistance);
+        NavPoint p = mesh->NearestPoint(c.at, c.maxDistance);
+        EXPECT_EQ(p.found, c.found);
+        if (!c.found || !p.found) continue;
+        EXPECT_NEAR(p.position.x, c.x, 0.02f);
+        EXPECT_NEAR(p.position.y, 0.0f, 0.02f);
+        EXPECT_NEAR(p.distance, c.distance, 0.02f);
+        EXPECT_NEAR(p.distance, Distance(p.position, c.at), 1e-4f);
+    }
+}
+
+TEST(NavMeshQueryTest, NearestPointTakesALedgeBesideOverTheFloorFarBelow) {
+    // A 1.7 m platform from x = 3 to 7. A point level with its top, above
+    // the last of the floor before it, is nearer the platform's edge than
+    // the floor below (which is within the climb-discounted reach of a
+    // plain nearest-polygon search, and so would win there).
+    const float high = 1.7f;
+    NavMeshSource s = Floor();
+    s.AddBoxSurface({5, high / 2, 0}, {2, high / 2, 2});
+    auto mesh = MustBuild(s);
+    ASSERT_TRUE(mesh);
+    NavPoint floorEdge = mesh->NearestPoint({3, 0, 0}, 1);
+    NavPoint topEdge = mesh->NearestPoint({3, high, 0}, 1.5f);
+    ASSERT_TRUE(floorEdge.found && topEdge.found);
+    ASSERT_NEAR(topEdge.position.y, high, 0.1f);
+    const Vector3 at{floorEdge.position.x - 0.05f, high, 0};
+    const float side = topEdge.position.x - at.x;
+    ASSERT_TRUE(side < high && high - NavMeshSettings{}.agentClimb < side) << side;
+
+    NavPoint p = mesh->NearestPoint(at, (side + high) / 2);
+    ASSERT_TRUE(p.found);
+    EXPECT_NEAR(p.position.y, high, 0.1f);
+    EXPECT_NEAR(p.distance, side, 0.05f);
+}
+
+TEST(NavMeshQueryTest, PathsAreCompletePartialOrInvalid) {
+    NavMeshSource layout = Layout();
+    auto mesh = MustBuild(layout);
+    ASSERT_TRUE(mesh);
+    NavPath path;
+
+    const Vector3 from{0, 0, -5}, to{0, 0, 5};
+    ASSERT_TRUE(mesh->ComputePath(from, to, path));
+    EXPECT_EQ(path.Status(), PathStatus::Complete);
+    ASSERT_GE(path.Corners().size(), 3u);
+    EXPECT_LT(Distance(path.Corners().front(), from), 0.05f);
+    EXPECT_LT(Distance(path.Corners().back(), to), 0.05f);
+    bool roundTheEnd = false;
+    for (const Vector3& c : path.Corners()) roundTheEnd = roundTheEnd || c.x > 6;
+    EXPECT_TRUE(roundTheEnd);
+    EXPECT_GT(path.Length(), 2 * std::hypot(6.0f, 5.0f));
+
+    // Into the closed room: as close as the outside allows.
+    ASSERT_TRUE(mesh->ComputePath(from, kRoomCentre, path));
+    EXPECT_EQ(path.Status(), PathStatus::Partial);
+    EXPECT_LT(Distance(path.RequestedEnd(), kRoomCentre), 0.05f);
+    EXPECT_GT(Distance(path.Corners().back(), kRoomCentre), 3.0f);
+    EXPECT_GT(DistanceToWalls(layout, path.Corners().back()), 0.3f);
+
+    // Ends off the mesh.
+    EXPECT_FALSE(mesh->ComputePath({0, 10, -5}, to, path));
+    EXPECT_EQ(path.Status(), PathStatus::Invalid);
+    EXPECT_TRUE(path.Corners().empty());
+    EXPECT_FALSE(mesh->ComputePath(from, {50, 0, 50}, path));
+    EXPECT_EQ(path.Status(), PathStatus::Invalid);
+}
+
+TEST(NavMeshQueryTest, MazePathsReachEveryCellAndKeepClearOfWalls) {
+    testing_maze::Maze maze = testing_maze::MakeMaze();
+    auto mesh = MustBuild(maze.source);
+    ASSERT_TRUE(mesh);
+    Random random(3);
+    NavPath path;
+    for (int i = 0; i < 25; ++i) {
+        Vector3 a = maze.CellCentre(random.Range(0, maze.cells), random.Range(0, maze.cells));
+        Vector3 b = maze.CellCentre(random.Range(0, maze.cells), random.Range(0, maze.cells));
+        if (i == 0) a = maze.CellCentre(0, 0), b = maze.CellCentre(maze.cells - 1, maze.cells - 1);
+        SCOPED_TRACE(testing::Message() << "(" << a.x << ", " << a.z << ") to (" << b.x << ", " << b.z << ")");
+        ASSERT_TRUE(mesh->ComputePath(a, b, path));
+        EXPECT_EQ(path.Status(), PathStatus::Complete);
+        EXPECT_LT(Distance(path.Corners().back(), b), 0.05f);
+        EXPECT_GE(path.Length(), Distance(a, b) - 0.01f);
+        // Walk the corner line in 10 cm steps: never nearer a wall than the
+        // radius, less a cell of rounding.
+        float nearest = 1e9f;
+        const auto& c = path.Corners();
+        for (std::size_t k = 1; k < c.size(); ++k)
+            for (float t = 0; t <= 1; t += 0.1f / std::max(0.1f, Distance(c[k - 1], c[k])))
+                nearest = std::min(nearest, DistanceToWalls(maze.source, Lerp(c[k - 1], c[k], t)));
+        EXPECT_GT(nearest, 0.5f - 0.2f);
+    }
+}
+
+// ---- agent -----------------------------------------------------------------
+
+class PathAgentTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(nav.Build(layout, {})); }
+
+    PathAgent& MakeAgent(const Vector3& at, float speed = 4) {
+        SceneObject& o = engine.CreateObject("Walker");
+        o.GetTransform().SetPosition(at);
+        PathAgent& a = o.AddComponent<PathAgent>();
+        a.speed = speed;
+        return a;
+    }
+    // Runs until the agent has stood still for a few frames or `seconds`
+    // ran out; checks every frame that it keeps out of the walls, on the
+    // floor and within its speed.
+    int RunUntilStill(PathAgent& a, float seconds) {
+        int still = 0, frames = 0;
+        for (; frames < int(seconds * 60) && still < 5; ++frames) {
+            engine.Step(1.0f / 60);
+            Vector3 p = a.GetTransform().Position();
+            EXPECT_GT(DistanceToWalls(layout, p), 0.25f) << "at frame " << frames;
+            EXPECT_NEAR(p.y, 0.0f, 0.05f);
+            EXPECT_LE(Length(a.Velocity()), a.speed + 1e-3f);
+            still = Length(a.Velocity()) == 0 ? still + 1 : 0;
+        }
+        return frames;
+    }
+    Vector3 Where(PathAgent& a) { return a.GetTransform().Position(); }
+
+    Engine engine;
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    NavMeshSource layout = Layout();
+};
+
+TEST_F(PathAgentTest, WalksRoundTheWallAndStopsOnItsDestination) {
+    PathAgent& a = MakeAgent({0, 0, -5});
+    const Vector3 goal{0, 0, 5};
+    ASSERT_TRUE(a.SetDestination(goal));
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Complete);
+    EXPECT_TRUE(a.HasPath());
+    NavPath path;
+    ASSERT_TRUE(nav.ComputePath({0, 0, -5}, goal, path));
+    EXPECT_NEAR(a.RemainingDistance(), path.Length(), 0.1f);
+
+    engine.Run(60);
+    float topSpeed = Length(a.Velocity());
+    EXPECT_NEAR(topSpeed, 4.0f, 0.01f);  // reached within half a second
+    float left = a.RemainingDistance();
+    EXPECT_LT(left, path.Length() - 2.0f);
+    EXPECT_TRUE(a.GetTransform().Forward().x > 0.5f);  // turned towards the wall's end
+
+    int frames = RunUntilStill(a, 15);
+    EXPECT_LT(frames, 15 * 60);
+    EXPECT_LT(Distance(Where(a), goal), 0.01f);
+    EXPECT_NEAR(a.RemainingDistance(), 0.0f, 0.01f);
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Complete);
+    // The same destination again is not a new trip.
+    EXPECT_TRUE(a.SetDestination(goal));
+    engine.Run(10);
+    EXPECT_LT(Distance(Where(a), goal), 0.01f);
+}
+
+TEST_F(PathAgentTest, StoppedAgentBrakesAndHoldsThenGoesOn) {
+    PathAgent& a = MakeAgent({0, 0, -5});
+    ASSERT_TRUE(a.SetDestination({8, 0, -5}));
+    engine.Run(60);
+    ASSERT_GT(Length(a.Velocity()), 3.9f);
+    a.SetStopped(true);
+    RunUntilStill(a, 2);
+    EXPECT_EQ(Length(a.Velocity()), 0.0f);
+    Vector3 held = Where(a);
+    EXPECT_LT(held.x, 7.0f);
+    engine.Run(30);
+    EXPECT_EQ(Where(a), held);
+    EXPECT_TRUE(a.HasPath());
+
+    a.SetStopped(false);
+    RunUntilStill(a, 5);
+    EXPECT_LT(Distance(Where(a), {8, 0, -5}), 0.01f);
+}
+
+TEST_F(PathAgentTest, TakesOverAComputedPathWithItsStatus) {
+    PathAgent& a = MakeAgent({0, 0, -5});
+    NavPath path;
+    ASSERT_TRUE(nav.ComputePath(Where(a), kRoomCentre, path));
+    ASSERT_EQ(path.Status(), PathStatus::Partial);
+    ASSERT_TRUE(a.SetPath(path));
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Partial);
+    EXPECT_LT(Distance(a.Destination(), kRoomCentre), 0.05f);
+    RunUntilStill(a, 15);
+    EXPECT_LT(Distance(Where(a), path.Corners().back()), 0.02f);
+
+    ASSERT_TRUE(nav.ComputePath(Where(a), {5, 0, -5}, path));
+    ASSERT_TRUE(a.SetPath(path));
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Complete);
+    RunUntilStill(a, 15);
+    EXPECT_LT(Distance(Where(a), {5, 0, -5}), 0.02f);
+
+    // A path of another mesh cannot be taken over: the agent keeps no path.
+    auto other = MustBuild(Layout());
+    ASSERT_TRUE(other->ComputePath(Where(a), {0, 0, -8}, path));
+    EXPECT_FALSE(a.SetPath(path));
+    EXPECT_FALSE(a.HasPath());
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Invalid);
+}
+
+TEST_F(PathAgentTest, CatchesAMovingTargetAndCarriesOnAfterATeleport) {
+    PathAgent& a = MakeAgent({-6, 0, -6}, 3);
+    Vector3 target{2, 0, -8};
+    for (int frame = 0; frame < 6 * 60; ++frame) {
+        target.x = 2 + std::sin(float(frame) / 60.0f) * 4;  // up to 4 m/s sideways
+        ASSERT_TRUE(a.SetDestination(target));
+        engine.Step(1.0f / 60);
+        EXPECT_GT(DistanceToWalls(layout, Where(a)), 0.25f);
+    }
+    EXPECT_LT(Distance(Where(a), target), 1.0f);
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Complete);
+
+    // Moved from outside (into the far side of the wall): it goes on from there.
+    a.GetTransform().SetPosition({3, 0, 6});
+    ASSERT_TRUE(a.SetDestination({3, 0, 8}));
+    engine.Step(1.0f / 60);
+    EXPECT_LT(Distance(Where(a), {3, 0, 6}), 0.1f);
+    RunUntilStill(a, 5);
+    EXPECT_LT(Distance(Where(a), {3, 0, 8}), 0.01f);
+}
+
+TEST_F(PathAgentTest, WithoutAMeshOrOffItNothingMoves) {
+    PathAgent& off = MakeAgent({0, 20, 0});
+    EXPECT_FALSE(off.IsOnMesh());
+    EXPECT_FALSE(off.SetDestination({5, 0, -5}));
+    EXPECT_EQ(off.CurrentPathStatus(), PathStatus::Invalid);
+    PathAgent& a = MakeAgent({0, 0, -5});
+    EXPECT_FALSE(a.SetDestination({0, 10, 5}));  // no mesh point near it
+    ASSERT_TRUE(a.SetDestination({5, 0, -5}));
+    nav.Clear();
+    engine.Run(30);
+    EXPECT_EQ(Where(a), Vector3(0, 0, -5));
+    EXPECT_EQ(Where(off), Vector3(0, 20, 0));
+    EXPECT_FALSE(a.IsOnMesh());
+    EXPECT_EQ(a.CurrentPathStatus(), PathStatus::Invalid);
+}
+
+// ---- scene load ------------------------------------------------------------
+
+// A floor crossed by a wall with one 1.6 m gap at x = 0: open for an agent of
+// radius 0.5, closed for one of radius 1.
+NavMeshSource WallWithGap() {
+    NavMeshSource s;
+    s.AddBoxSurface({0, -0.5f, 0}, {10, 0.5f, 10});
+    s.AddSolid({{-5.4f, 1.5f, 0}, {4.6f, 1.5f, 0.2f}, 0});
+    s.AddSolid({{5.4f, 1.5f, 0}, {4.6f, 1.5f, 0.2f}, 0});
+    return s;
+}
+
+std::string SceneText(const std::string& navigation) {
+    return R"({ "name": "Gap", )" + navigation + R"( "objects": [
+        { "name": "Walker", "position": [0, 0, -5],
+          "components": [ { "type": "PathAgent", "speed": 5, "angularSpeed": 0 } ] } ] })";
+}
+
+TEST(NavigationSceneTest, BuildsAtLoadFromTheSectionAndTheCollector) {
+    Engine engine;
+    RegisterNavigationComponents(engine.Registry());
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    int collected = 0;
+    nav.SetGeometryCollector([&](Engine& e, NavMeshSource& s) {
+        EXPECT_EQ(&e, &engine);
+        ++collected;
+        s = WallWithGap();
+    });
+    NavPath path;
+
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(R"("navigation": { "agentRadius": 0.5 },)"), "gap.json"));
+    ASSERT_NE(nav.Mesh(), nullptr);
+    EXPECT_EQ(collected, 1);
+    ASSERT_TRUE(nav.ComputePath({0, 0, -5}, {0, 0, 5}, path));
+    EXPECT_EQ(path.Status(), PathStatus::Complete);
+    EXPECT_NEAR(path.Length(), 10.0f, 0.1f);  // straight through the gap
+    // The agent was made before the mesh; it walks on it all the same.
+    PathAgent* agent = engine.Find("Walker")->GetComponent<PathAgent>();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_FLOAT_EQ(agent->speed, 5);
+    ASSERT_TRUE(agent->SetDestination({0, 0, 5}));
+    engine.Run(4 * 60);
+    EXPECT_LT(Distance(agent->GetTransform().Position(), {0, 0, 5}), 0.01f);
+
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(R"("navigation": { "agentRadius": 1.0 },)"), "gap.json"));
+    ASSERT_NE(nav.Mesh(), nullptr);
+    EXPECT_FLOAT_EQ(nav.Mesh()->Settings().agentRadius, 1.0f);
+    ASSERT_TRUE(nav.ComputePath({0, 0, -5}, {0, 0, 5}, path));
+    EXPECT_EQ(path.Status(), PathStatus::Partial);
+
+    {
+        LogCapture log;
+        ASSERT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(R"("navigation": { "agentRadius": -1 },)"), "gap.json"));
+        EXPECT_EQ(log.Count("scene 'Gap': navigation.agentRadius"), 1);
+        ASSERT_NE(nav.Mesh(), nullptr);  // built with the default radius
+        EXPECT_FLOAT_EQ(nav.Mesh()->Settings().agentRadius, NavMeshSettings{}.agentRadius);
+    }
+
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(""), "gap.json"));
+    EXPECT_EQ(nav.Mesh(), nullptr);
+    EXPECT_EQ(collected, 3);
+    EXPECT_FALSE(nav.NearestPoint({0, 0, -5}, 1).found);
+    EXPECT_FALSE(nav.ComputePath({0, 0, -5}, {0, 0, 5}, path));
+}
+
+}  // namespace
+}  // namespace engine
