@@ -1,0 +1,30 @@
+// BoxCollider: an oriented box around the collider's centre. Owned by its
+// scene object; the PhysicsWorld builds and follows it (see Collider).
+#pragma once
+
+#include "platform/physics/collider.h"
+
+namespace engine {
+
+class BoxCollider : public Collider {
+public:
+    // Full edge lengths in the object's local space, metres (scaled by the
+    // object's scale).
+    Vector3 size{1.0f};
+
+    ColliderShape Shape() const override {
+        ColliderShape s;
+        s.kind = ColliderShape::Kind::Box;
+        s.center = center;
+        s.size = size;
+        return s;
+    }
+
+    template <class V> void describe(V& v) {
+        v.field("isTrigger", isTrigger);
+        v.field("center", center);
+        v.field("size", size);
+    }
+};
+
+}  // namespace engine

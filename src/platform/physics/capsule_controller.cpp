@@ -1,0 +1,329 @@
+#include "platform/physics/capsule_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/transform.h"
+
+namespace engine {
+namespace {
+
+// Sweeps per pass: enough for a wall, a crease and a third plane.
+constexpr int kMaxSlides = 4;
+// Overlap recovery: at most this many push-outs per move, each out of the
+// deepest overlap found, ending this far (m) clear of it.
+constexpr int kMaxRecoveries = 4;
+constexpr float kRecoveryClearance = 0.001f;
+// A sweep that meets a surface at a grazing angle stops at most
+// skin / kMinFacing short of it (m), so grazing hits do not throw motion away.
+constexpr float kMinFacing = 0.2f;
+// Ground within this distance (m) beyond the skin still counts as touched.
+constexpr float kTouchTolerance = 0.002f;
+
+}  // namespace
+
+// The capsule's state through one attempt at the three passes.
+struct CapsuleController::Attempt {
+    Vector3 c{0.0f};        // capsule centre, world
+    unsigned flags = kCollisionNone;
+    bool grounded = false;
+    bool steepBelow = false;  // the down pass met a surface steeper than the slope limit
+    float moved = 0;        // path length so far, for the contacts' move length
+    std::size_t firstContact = 0;
+    // Height of the feet when the move began, and the tallest ledge above
+    // them that counts as ground to step onto (m).
+    float footStart = 0;
+    float ledge = 0;
+};
+
+Vector3 CapsuleController::WorldCenter() const { return GetTransform().TransformPoint(center); }
+
+float CapsuleController::WorldRadius() const {
+    Vector3 s = GetTransform().LossyScale();
+    return std::max(std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.z)), 1e-4f);
+}
+
+float CapsuleController::WorldHalfHeight() const {
+    return std::max(std::fabs(height) * std::fabs(GetTransform().LossyScale().y) * 0.5f, WorldRadius());
+}
+
+ColliderShape CapsuleController::Shape() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
+    s.center = center;
+    s.radius = radius;
+    s.height = std::max(height, 2 * radius);
+    s.axis = 1;
+    s.upright = true;
+    return s;
+}
+
+unsigned CapsuleController::Move(const Vector3& motion) {
+    if (!IsActiveAndEnabled()) return kCollisionNone;
+    const float length = Length(motion);
+    if (length < minMoveDistance || length == 0) {
+        velocity_ = VectorZero();
+        return flags_;
+    }
+    PhysicsWorld& world = PhysicsWorld::Of(Engine::Get());
+    world.CatchUp();
+    contacts_.clear();
+
+    CapsuleQuery q;
+    q.self = this;
+    q.layerMask = world.LayerCollisionMask(Object().Layer());
+    q.radius = WorldRadius();
+    q.halfSegment = WorldHalfHeight() - q.radius;
+
+    const Vector3 start = WorldCenter();
+    const Vector3 direction = motion / length;
+    Vector3 c = start;
+    if (enableOverlapRecovery) Recover(world, q, c, direction);
+
+    const float up = std::max(motion.y, 0.0f);
+    const float down = std::max(-motion.y, 0.0f);
+    const Vector3 lateral(motion.x, 0.0f, motion.z);
+    const bool sideways = SqrLength(lateral) > 1e-12f;
+    const float step = grounded_ && sideways && motion.y <= 0 ? std::max(stepOffset, 0.0f) : 0.0f;
+    // The ground under the feet: a skin below them when grounded.
+    const float footStart = c.y - (q.halfSegment + q.radius) - (grounded_ ? std::max(skinWidth, 0.0f) : 0.0f);
+    // Ledges up to this height above the feet are stepped onto by the side
+    // pass; anything higher is a wall whatever its normal says (the round
+    // bottom meets every box edge with a walkable-looking normal).
+    const float slopeLimitRad = Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad;
+    const float roundBottom = q.radius * (1.0f - std::cos(slopeLimitRad));
+    const float ledge = std::max(grounded_ ? std::max(stepOffset, 0.0f) : 0.0f, roundBottom);
+
+    auto attempt = [&](float stepUp) {
+        Attempt a;
+        a.c = c;
+        a.firstContact = contacts_.size();
+        a.footStart = footStart;
+        a.ledge = ledge;
+        UpPass(world, q, a, up + stepUp, up > 0);
+        const float stepTaken = Clamp(a.c.y - c.y - up, 0.0f, stepUp);
+        SidePass(world, q, a, lateral);
+        DownPass(world, q, a, down + stepTaken, motion.y <= 0);
+        return a;
+    };
+    Attempt a = attempt(step);
+    if (step > 0 && (a.steepBelow || a.c.y - c.y > step + 1e-3f)) {
+        // The step landed on a steep surface, or on something taller than a
+        // step: without it the capsule stays at the foot of that surface
+        // instead of creeping up it.
+        contacts_.resize(a.firstContact);
+        a = attempt(0.0f);
+    }
+
+    const Vector3 delta = a.c - start;
+    Transform& t = GetTransform();
+    t.SetPosition(t.Position() + delta);
+    const float dt = Time().deltaTime;
+    velocity_ = dt > 0 ? delta / dt : VectorZero();
+    grounded_ = a.grounded;
+    flags_ = a.flags;
+    Deliver();
+    return flags_;
+}
+
+void CapsuleController::Recover(PhysicsWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir) {
+    ShapePenetration found[8];
+    for (int i = 0; i < kMaxRecoveries; ++i) {
+        const int n = world.CapsulePenetrations(q, c, found, 8);
+        if (n == 0) return;
+        int deepest = 0;
+        for (int k = 1; k < n; ++k)
+            if (found[k].depth > found[deepest].depth) deepest = k;
+        for (int k = 0; k < n; ++k) Record(found[k].collider, found[k].point, found[k].normal, motionDir, 0.0f);
+        c += found[deepest].normal * (found[deepest].depth + kRecoveryClearance);
+    }
+}
+
+void CapsuleController::UpPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
+                               bool reportsAbove) {
+    if (distance <= 1e-6f) return;
+    const float skin = std::max(skinWidth, 0.0f);
+    ShapeSweepHit h;
+    if (!world.SweepCapsule(q, a.c, VectorUp() * distance, h)) {
+        a.c.y += distance;
+        a.moved += distance;
+        return;
+    }
+    const float facing = std::max(-h.normal.y, kMinFacing);
+    const float travel = Clamp(h.distance - skin / facing, 0.0f, distance);
+    a.c.y += travel;
+    a.moved += travel;
+    // A ceiling met only by the step's extra rise is no contact of the motion.
+    if (reportsAbove) {
+        a.flags |= kCollisionAbove;
+        Record(h.collider, h.point, h.normal, VectorUp(), a.moved);
+    }
+}
+
+void CapsuleController::SidePass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral) {
+    const float total = Length(lateral);
+    if (total < 1e-6f) return;
+    const Vector3 original = lateral / total;
+    const float skin = std::max(skinWidth, 0.0f);
+    const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
+    Vector3 planes[3];
+    int planeCount = 0;
+    Vector3 remaining = lateral;
+    for (int i = 0; i < kMaxSlides; ++i) {
+        const float l = Length(remaining);
+        if (l < 1e-6f) return;
+        const Vector3 d = remaining / l;
+        ShapeSweepHit h;
+        if (!world.SweepCapsule(q, a.c, remaining, h)) {
+            a.c += remaining;
+            a.moved += l;
+            return;
+        }
+        const float facing = -Dot(d, h.normal);
+        const float travel = Clamp(h.distance - skin / std::max(facing, kMinFacing), 0.0f, l);
+        a.c += d * travel;
+        a.moved += travel;
+
+        // The plane to slide along: the surface itself when it is walkable
+        // and low enough to step onto, else a vertical wall. The wall's
+        // normal is the horizontal part of the surface's, kept facing the
+        // motion: a near-vertical normal whose horizontal part points along
+        // the motion would otherwise flip and let the capsule climb.
+        Vector3 plane = h.normal;
+        const bool walkable = h.normal.y >= cosLimit - 1e-5f;
+        if (!walkable || h.point.y - a.footStart > a.ledge + 1e-4f) {
+            Vector3 wall(h.normal.x, 0.0f, h.normal.z);
+            if (SqrLength(wall) > 1e-8f && Dot(wall, d) < 0) plane = Normalize(wall);
+            a.flags |= kCollisionSides;
+        }
+        Record(h.collider, h.point, h.normal, d, a.moved);
+
+        const Vector3 rest = remaining - d * travel;
+        Vector3 v = rest - plane * Dot(rest, plane);
+        if (planeCount < 3) planes[planeCount++] = plane;
+        // In a crease of two planes slide along their line; in a corner of
+        // three, stop.
+        for (int j = 0; j + 1 < planeCount; ++j) {
+            if (Dot(v, planes[j]) >= -1e-6f) continue;
+            Vector3 crease = Cross(planes[j], plane);
+            if (SqrLength(crease) < 1e-10f) {
+                v = VectorZero();
+                break;
+            }
+            crease = Normalize(crease);
+            v = crease * Dot(rest, crease);
+            for (int k = 0; k < planeCount; ++k)
+                if (k != j && planes[k] != plane && Dot(v, planes[k]) < -1e-6f) v = VectorZero();
+            break;
+        }
+        // Never turn back against the asked motion: that is how sloping
+        // corners make a capsule oscillate.
+        if (Dot(Vector3(v.x, 0.0f, v.z), original) <= 1e-6f) return;
+        remaining = v;
+    }
+}
+
+void CapsuleController::DownPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
+                                 bool probe) {
+    const float skin = std::max(skinWidth, 0.0f);
+    const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 89.0f) * kDeg2Rad);
+    // Also look a little beyond the motion, so ground the capsule rests on
+    // (a skin away) counts as touched even when it does not move down.
+    const float reach = probe ? skin / std::max(cosLimit, kMinFacing) + kTouchTolerance : 0.0f;
+    Vector3 remaining = VectorDown() * distance;
+    for (int i = 0; i < kMaxSlides; ++i) {
+        const float l = Length(remaining);
+        const bool first = i == 0;
+        const float sweep = l + (first ? reach : 0.0f);
+        if (sweep < 1e-6f) return;
+        const Vector3 d = l > 1e-6f ? remaining / l : VectorDown();
+        ShapeSweepHit h;
+        if (!world.SweepCapsule(q, a.c, d * sweep, h)) {
+            a.c += remaining;
+            a.moved += l;
+            return;
+        }
+        const float pull = skin / std::max(-Dot(d, h.normal), kMinFacing);
+        if (h.distance - pull > l + kTouchTolerance) {  // beyond the motion and the probe
+            a.c += remaining;
+            a.moved += l;
+            return;
+        }
+        const bool walkable = Walkable(world, q, a, h.point, h.normal);
+        // Walkable ground closer than the skin lifts the capsule back to it,
+        // so the rest height never depends on how it arrived.
+        const float travel = Clamp(h.distance - pull, walkable ? -skin : 0.0f, l);
+        a.c += d * travel;
+        a.moved += std::fabs(travel);
+        Record(h.collider, h.point, h.normal, d, a.moved);
+        if (walkable) {
+            a.grounded = true;
+            a.flags |= kCollisionBelow;
+            return;
+        }
+        // Too steep to stand on: a wall, down which the rest slides.
+        a.flags |= kCollisionSides;
+        a.steepBelow = true;
+        const Vector3 rest = d * (l - travel);
+        const Vector3 v = rest - h.normal * Dot(rest, h.normal);
+        if (v.y > -1e-6f) return;
+        remaining = v;
+    }
+}
+
+bool CapsuleController::Walkable(PhysicsWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
+                                 const Vector3& normal) const {
+    const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
+    if (normal.y >= cosLimit - 1e-5f) return true;
+    if (normal.y <= 0) return false;
+    // A sweep normal at an edge points at the capsule's centre, not along the
+    // surface: ask the face just beyond the contact, away from the axis (the
+    // top of a step, or the steep slope itself). Only for edges low enough to
+    // step onto: an edge met beside the capsule is a wall's top, not ground.
+    if (point.y - a.footStart > a.ledge + 1e-4f) return false;
+    const Vector3& c = a.c;
+    Vector3 out(point.x - c.x, 0.0f, point.z - c.z);
+    if (SqrLength(out) < 1e-8f) return false;
+    out = Normalize(out);
+    const Vector3 origin = point + out * 0.01f + VectorUp() * (q.radius * 0.5f);
+    ShapeSweepHit h;
+    if (!world.ProbeRay(q, origin, VectorDown() * q.radius, h)) return false;
+    return h.normal.y >= cosLimit - 1e-5f;
+}
+
+void CapsuleController::Record(const Collider* collider, const Vector3& point, const Vector3& normal,
+                               const Vector3& direction, float moveLength) {
+    if (!collider) return;
+    for (const CapsuleContact& k : contacts_)
+        if (k.collider.Get() == collider) return;
+    CapsuleContact k;
+    k.collider = const_cast<Collider*>(collider);
+    k.rigidBody = collider->AttachedRigidBody();
+    k.point = point;
+    k.normal = normal;
+    k.moveDirection = direction;
+    k.moveLength = moveLength;
+    contacts_.push_back(k);
+}
+
+void CapsuleController::Deliver() {
+    if (!onContact || contacts_.empty()) return;
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(deliverDepth_);
+    if (deliverDepth_ == 1) {
+        delivering_.assign(contacts_.begin(), contacts_.end());
+        for (std::size_t i = 0; i < delivering_.size(); ++i) onContact(delivering_[i]);
+    } else {
+        // A move made from inside the callback: rare, may allocate.
+        const std::vector<CapsuleContact> nested(contacts_);
+        for (const CapsuleContact& k : nested) onContact(k);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+// CapsuleController: the capsule character controller that the Player
+// drives. A component on the character's object (the object's position is
+// wherever `center` says, usually the capsule's bottom); it moves only when
+// Move is called, by a collide-and-slide of an upright capsule built on the
+// physics world's sweeps. It is also a collider of the world (trigger volumes
+// see it, rays hit it, dynamic bodies bump into it) but not a dynamic body:
+// it pushes nothing by itself.
+//
+// Move(motion), in three passes:
+//   up    the upward part of the motion, plus the step offset when grounded
+//         and moving sideways without moving up;
+//   side  collide and slide of the horizontal part, surfaces steeper than the
+//         slope limit (and anything higher than a step) acting as vertical walls;
+//   down  the downward part plus the step taken up, sliding down steep
+//         surfaces; touching a walkable surface makes the capsule grounded.
+// A step that lands on a steep surface is undone and the move is redone
+// without it, so steps never help the capsule up a steep slope.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+
+class RigidBody;
+class PhysicsWorld;
+struct CapsuleQuery;
+
+// Where the capsule touched something during its last move (bits).
+enum CollisionFlags : unsigned {
+    kCollisionNone = 0,
+    kCollisionSides = 1,  // walls, and surfaces steeper than the slope limit
+    kCollisionAbove = 2,  // a ceiling, while moving up
+    kCollisionBelow = 4,  // walkable ground
+};
+
+// One contact of a move, a snapshot: safe to keep (the references read as
+// empty once their targets are destroyed).
+struct CapsuleContact {
+    Ref<Collider> collider;
+    Ref<RigidBody> rigidBody;   // the collider's attached body, if any
+    Vector3 point{0.0f};        // world, on the collider's surface
+    Vector3 normal{0.0f};       // unit, from the surface towards the capsule
+    Vector3 moveDirection{0.0f};  // unit direction of the capsule's motion at the contact
+    float moveLength = 0;       // metres moved in this Move before the contact
+};
+
+class CapsuleController : public Collider {
+public:
+    // Full height including both caps, metres (at least 2 × radius).
+    float height = 2.0f;
+    // Metres; scaled by the object's horizontal scale.
+    float radius = 0.5f;
+    // skinWidth (m): the gap kept between the capsule and geometry. Too small
+    // and sweeps start in contact and stick; too large and the capsule floats
+    // visibly and fits through nothing narrow.
+    float skinWidth = 0.02f;
+    // Degrees: steeper ground is a wall. 0 makes everything a wall; 90 lets
+    // the capsule walk up anything it can push against.
+    float slopeLimit = 45.0f;
+    // Metres: the tallest ledge climbed while grounded. Too large and the
+    // capsule hops onto furniture; 0 climbs nothing but gentle slopes.
+    float stepOffset = 0.3f;
+    // Metres: a Move shorter than this does nothing at all (keeps the
+    // previous grounded flag and collision flags; the velocity becomes 0).
+    float minMoveDistance = 0.001f;
+    // Push the capsule out of geometry it overlaps at the start of each Move
+    // (for example a kinematic body that moved into it).
+    bool enableOverlapRecovery = true;
+
+    CapsuleController() { center = Vector3(0.0f, 1.0f, 0.0f); }
+
+    template <class V> void describe(V& v) {
+        v.field("center", center);
+        v.field("height", height);
+        v.field("radius", radius);
+        v.field("skinWidth", skinWidth);
+        v.field("slopeLimit", slopeLimit);
+        v.field("stepOffset", stepOffset);
+        v.field("minMoveDistance", minMoveDistance);
+        v.field("enableOverlapRecovery", enableOverlapRecovery);
+    }
+
+    // Moves by `motion` (world metres), resolving collisions; reports every
+    // contact through the contact callback before returning. Does nothing
+    // while the controller is not enabled and active.
+    unsigned Move(const Vector3& motion);
+
+    // Of the last Move: touched walkable ground below.
+    bool IsGrounded() const { return grounded_; }
+    unsigned Flags() const { return flags_; }
+    // Displacement of the last Move divided by the frame time, m/s.
+    Vector3 Velocity() const { return velocity_; }
+
+    // Called once per touched collider per Move, after the capsule has
+    // reached its final place and before Move returns.
+    std::function<void(const CapsuleContact&)> onContact;
+
+    // World centre of the capsule; its radius and half segment after scale.
+    Vector3 WorldCenter() const;
+    float WorldRadius() const;
+    float WorldHalfHeight() const;
+
+    ColliderShape Shape() const override;
+
+private:
+    struct Attempt;
+    void Recover(PhysicsWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir);
+    void UpPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool reportsAbove);
+    void SidePass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral);
+    void DownPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool probe);
+    bool Walkable(PhysicsWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
+                  const Vector3& normal) const;
+    void Record(const Collider* collider, const Vector3& point, const Vector3& normal, const Vector3& direction,
+                float moveLength);
+    void Deliver();
+
+    bool grounded_ = false;
+    unsigned flags_ = kCollisionNone;
+    Vector3 velocity_{0.0f};
+    // Reused by every Move: no allocation in steady play.
+    std::vector<CapsuleContact> contacts_;
+    std::vector<CapsuleContact> delivering_;
+    int deliverDepth_ = 0;
+};
+
+}  // namespace engine

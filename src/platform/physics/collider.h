@@ -1,0 +1,62 @@
+// Collider: the base of every shape a scene object collides with (box,
+// sphere, capsule, mesh, and the capsule controller). Owned by its object.
+// While enabled and active it belongs to the engine's PhysicsWorld, which
+// follows it lazily: its transform, layer and trigger flag before each query
+// and physics step; the shape's fields (size, radius...) at the first query
+// of each frame and at each physics step, or at once after PhysicsWorld::Sync.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+
+namespace engine {
+
+class Mesh;
+class RigidBody;
+
+// What a collider asks the world to build, in its object's local space
+// (the world applies the object's scale and rotation).
+struct ColliderShape {
+    enum class Kind { Box, Sphere, Capsule, Mesh };
+    Kind kind = Kind::Box;
+    Vector3 center{0.0f};
+    Vector3 size{1.0f};     // box: full edge lengths, metres
+    float radius = 0.5f;    // sphere and capsule, metres
+    float height = 2.0f;    // capsule: full height including both caps
+    int axis = 1;           // capsule: 0 = x, 1 = y, 2 = z
+    const Mesh* mesh = nullptr;
+    std::uint64_t meshVersion = 0;
+    bool upright = false;   // keeps world y up whatever the object's rotation
+    friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
+};
+
+class Collider : public Component {
+public:
+    // A trigger volume reports enter, stay and exit instead of blocking.
+    bool isTrigger = false;
+    // Centre of the shape in the object's local space, metres.
+    Vector3 center{0.0f};
+
+    // The rigid body on this object or the nearest parent that has one, or
+    // nullptr: the body this collider moves with.
+    RigidBody* AttachedRigidBody() const;
+
+    // The shape to build from the current field values.
+    virtual ColliderShape Shape() const = 0;
+
+    // True between OnEnable and OnDisable (registered with the world).
+    bool InPhysicsWorld() const { return slot_ >= 0; }
+
+protected:
+    // Derived classes that override these must call them.
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    int slot_ = -1;  // record index in the world, -1 when not registered
+};
+
+}  // namespace engine

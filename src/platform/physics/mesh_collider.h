@@ -1,0 +1,36 @@
+// MeshCollider: collision against the triangles of a Mesh (all sub-meshes;
+// hits report the triangle index counted over all sub-meshes in order, which
+// Mesh::SubMeshOfTriangle maps back). Owned by its scene object; the mesh is
+// shared with whoever built it. A mesh collider is never part of a dynamic
+// body's shape: on a body it follows the body's object like a kinematic one.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/mesh.h"
+#include "platform/physics/collider.h"
+
+namespace engine {
+
+class MeshCollider : public Collider {
+public:
+    // Set by code (level builders); edits to the mesh take effect after
+    // Mesh::MarkChanged.
+    std::shared_ptr<const Mesh> mesh;
+
+    ColliderShape Shape() const override {
+        ColliderShape s;
+        s.kind = ColliderShape::Kind::Mesh;
+        s.center = center;
+        s.mesh = mesh.get();
+        s.meshVersion = mesh ? mesh->Version() : 0;
+        return s;
+    }
+
+    template <class V> void describe(V& v) {
+        v.field("isTrigger", isTrigger);
+        v.field("center", center);
+    }
+};
+
+}  // namespace engine

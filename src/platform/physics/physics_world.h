@@ -1,0 +1,154 @@
+// PhysicsWorld: the physics of one Engine, on a Bullet discrete dynamics
+// world (fixed step of the engine's clock, gravity (0, -9.81, 0)). An
+// EngineService: created on first use by PhysicsWorld::Of(engine) and owned
+// by the engine. Colliders and rigid bodies join it while enabled and active;
+// each physics step it applies kinematic moves and pending forces, simulates,
+// writes poses and velocities back and delivers trigger enter/stay/exit.
+// Queries (ray and sphere casts) and the capsule controller's sweeps read it
+// at any time; both first catch up with moved objects (see CatchUp).
+//
+// Trigger volumes: a pair of a trigger and another collider (one of them
+// moving: a body, a trigger on a body, or a capsule controller; and their
+// layers not ignored) gets enter at the first physics step they overlap,
+// stay at each later step, and exit at the first step they no longer do, or
+// at once when either leaves the world (deactivated, disabled, destroyed).
+// Both sides' objects hear it, each with the other collider; an object that
+// is being deactivated hears nothing.
+#pragma once
+
+#include <limits>
+#include <memory>
+
+#include "platform/core/math.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/layer_mask.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+
+// Whether a query hits trigger volumes.
+enum class QueryTriggers { Collide, Ignore };
+
+// Pass as a maximum distance for a query without a length limit.
+inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
+
+// The nearest hit of a query. The references read as empty once their
+// targets are destroyed.
+struct RaycastHit {
+    Ref<Collider> collider;
+    Ref<RigidBody> rigidBody;  // the collider's attached body, if any
+    Vector3 point{0.0f};       // world, metres
+    Vector3 normal{0.0f};      // unit, facing the query
+    float distance = 0;        // along the query's direction, metres
+    int triangleIndex = -1;    // mesh colliders: over all sub-meshes; else -1
+};
+
+// One shape-cast hit for the capsule controller: pointers valid only until
+// the world next changes (the controller snapshots what it keeps).
+struct ShapeSweepHit {
+    Collider* collider = nullptr;
+    float distance = 0;  // travelled by the shape before contact, metres
+    Vector3 point{0.0f};
+    Vector3 normal{0.0f};  // unit, facing the moving shape
+};
+
+// One penetration of a shape into a collider.
+struct ShapePenetration {
+    Collider* collider = nullptr;
+    float depth = 0;         // metres, > 0
+    Vector3 normal{0.0f};    // unit: moving the shape along it separates them
+    Vector3 point{0.0f};
+};
+
+// A vertical capsule for the controller's queries.
+struct CapsuleQuery {
+    const Collider* self = nullptr;  // never hit, nor anything in its object's tree
+    unsigned layerMask = kAllLayers;
+    float radius = 0.5f;
+    float halfSegment = 0.5f;  // half the distance between the caps' centres
+};
+
+class PhysicsWorld final : public EngineService {
+public:
+    static PhysicsWorld& Of(Engine& engine);
+    // The world of the running engine (cached look-up).
+    static PhysicsWorld& Get();
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // m/s²; (0, -9.81, 0) by default.
+    Vector3 Gravity() const { return gravity_; }
+    void SetGravity(const Vector3& gravity);
+
+    // Layer-collision matrix: bodies, the capsule controller and trigger
+    // volumes on an ignored pair of layers pass through each other.
+    bool GetIgnoreLayerCollision(int a, int b) const { return matrix_.Ignored(a, b); }
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    // The layers that collide with `layer`.
+    unsigned LayerCollisionMask(int layer) const { return matrix_.CollisionMask(layer); }
+    const LayerCollisionMatrix& Matrix() const { return matrix_; }
+
+    // Nearest hit along a ray. A zero direction hits nothing; a collider that
+    // contains the origin is not hit. False when nothing is hit.
+    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance = kUnlimited,
+                 unsigned layerMask = DefaultRaycastLayers(), QueryTriggers triggers = QueryTriggers::Collide);
+    bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kUnlimited,
+                 unsigned layerMask = DefaultRaycastLayers(), QueryTriggers triggers = QueryTriggers::Collide);
+    // Nearest hit of a sphere moved from `origin` along `direction`; the
+    // distance is how far its centre moved. Colliders that the sphere already
+    // overlaps at the origin are not hit.
+    bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                    float maxDistance = kUnlimited, unsigned layerMask = DefaultRaycastLayers(),
+                    QueryTriggers triggers = QueryTriggers::Collide);
+    // True when some collider overlaps the sphere.
+    bool CheckSphere(const Vector3& centre, float radius, unsigned layerMask = DefaultRaycastLayers(),
+                     QueryTriggers triggers = QueryTriggers::Collide);
+
+    // The capsule controller's queries: solid colliders only, never triggers,
+    // nothing in the tree of q.self. They do not catch up first (the
+    // controller does, once per move).
+    bool SweepCapsule(const CapsuleQuery& q, const Vector3& centre, const Vector3& motion, ShapeSweepHit& hit);
+    // Fills up to `capacity` penetrations (one per collider, its deepest), in
+    // no particular order; returns how many.
+    int CapsulePenetrations(const CapsuleQuery& q, const Vector3& centre, ShapePenetration* out, int capacity);
+    // A ray for the controller's surface probes (solid colliders only).
+    bool ProbeRay(const CapsuleQuery& q, const Vector3& origin, const Vector3& motion, ShapeSweepHit& hit);
+
+    // Brings Bullet up to date with every moved object and changed field.
+    void Sync();
+    // What every query and every capsule move does first: moved objects,
+    // layers and trigger flags at once; the shapes' own fields (size,
+    // radius...) at the first query of each frame and at each physics step.
+    void CatchUp();
+
+    // Number of colliders and bodies registered (tests).
+    int ColliderCount() const;
+    int BodyCount() const;
+    // Number of trigger pairs currently overlapping (tests).
+    int TriggerPairCount() const;
+
+    void PhysicsStep(float dt) override;
+    void SceneUnloaded() override;
+
+    // Bullet's side, opaque outside physics_world.cpp.
+    struct Impl;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    void Add(Collider& c);
+    void Remove(Collider& c);
+    void Add(RigidBody& b);
+    void Remove(RigidBody& b);
+
+    std::unique_ptr<Impl> impl_;
+    Vector3 gravity_{0.0f, -9.81f, 0.0f};
+    LayerCollisionMatrix matrix_;
+};
+
+}  // namespace engine

@@ -1,0 +1,399 @@
+// The physics world without the capsule controller: queries and their layer
+// masks and trigger rule, the layer-collision matrix, mesh triangle indices,
+// rigid bodies (forces, kinematic moves and their reported velocity), trigger
+// enter/stay/exit, and colliders following their objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "physics_test_util.h"
+#include "platform/core/mesh.h"
+#include "platform/physics/capsule_controller.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/sphere_collider.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
+
+namespace engine {
+namespace {
+
+using test::Layer;
+using test::MakeBox;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class PhysicsWorldTest : public testing::Test {
+protected:
+    Engine engine;
+    PhysicsWorld& world = PhysicsWorld::Of(engine);
+};
+
+// ---- queries ----
+
+TEST_F(PhysicsWorldTest, RaycastHonoursMaskTriggersDistanceAndStartInside) {
+    SceneObject& trigger = MakeBox(engine, {0, 0, 2}, {2, 2, 0.2f}, {}, "Trigger");
+    trigger.GetComponent<BoxCollider>()->isTrigger = true;
+    SceneObject& ignored = MakeBox(engine, {0, 0, 4}, {2, 2, 0.2f}, {}, "IgnoreRaycast");
+    ignored.SetLayer(Layer("Ignore Raycast"));
+    SceneObject& player = MakeBox(engine, {0, 0, 6}, {2, 2, 0.2f}, {}, "PlayerBox");
+    player.SetLayer(Layer("Player"));
+    SceneObject& wall = MakeBox(engine, {0, 0, 8}, {2, 2, 0.2f}, {}, "Wall");
+    MakeBox(engine, {0, 0, 1000}, {2, 2, 2}, {}, "Far");
+
+    const Vector3 origin(0, 0, 0), forward(0, 0, 1);
+    struct Case {
+        const char* what;
+        unsigned mask;
+        QueryTriggers triggers;
+        float maxDistance;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const unsigned gameplay = AllLayersBut({"Player", "NoRaycastTrigger"});
+    const Case cases[] = {
+        {"default mask hits the trigger first", DefaultRaycastLayers(), QueryTriggers::Collide, kUnlimited,
+         "Trigger", 1.9f},
+        {"triggers excluded", DefaultRaycastLayers(), QueryTriggers::Ignore, kUnlimited, "PlayerBox", 5.9f},
+        {"Player layer left out", gameplay & DefaultRaycastLayers(), QueryTriggers::Ignore, kUnlimited, "Wall",
+         7.9f},
+        {"Ignore Raycast hit only when asked", LayerMask({"Ignore Raycast"}), QueryTriggers::Collide, kUnlimited,
+         "IgnoreRaycast", 3.9f},
+        {"too short", DefaultRaycastLayers(), QueryTriggers::Collide, 1.5f, nullptr, 0},
+        {"nothing on the mask", LayerMask({"Water"}), QueryTriggers::Collide, kUnlimited, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool got = world.Raycast(origin, forward, hit, c.maxDistance, c.mask, c.triggers);
+        EXPECT_EQ(got, c.expected != nullptr) << c.what;
+        if (!got || !c.expected) continue;
+        ASSERT_TRUE(hit.collider) << c.what;
+        EXPECT_EQ(hit.collider->Object().Name(), c.expected) << c.what;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.what;
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-3f) << c.what;
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f) << c.what;
+        EXPECT_EQ(hit.triangleIndex, -1) << c.what;
+    }
+
+    // Unlimited reaches the far box once the rest is out of the way.
+    wall.SetActive(false);
+    player.SetActive(false);
+    RaycastHit far;
+    ASSERT_TRUE(world.Raycast(origin, forward, far, kUnlimited, DefaultRaycastLayers(), QueryTriggers::Ignore));
+    EXPECT_EQ(far.collider->Object().Name(), "Far");
+    EXPECT_NEAR(far.distance, 999.0f, 0.01f);
+
+    // A ray from inside a box does not hit that box; a zero direction hits nothing.
+    RaycastHit inside;
+    EXPECT_FALSE(world.Raycast({0, 0, 1000}, {0, 0, 1}, inside, 50.0f));
+    EXPECT_FALSE(world.Raycast(origin, VectorZero(), inside));
+}
+
+TEST_F(PhysicsWorldTest, SphereCastReportsSurfacePointAndSkipsWhatItStartsIn) {
+    MakeBox(engine, {0, -0.5f, 0}, {10, 1, 10}, {}, "Floor");
+    SceneObject& around = engine.CreateObject("Around");
+    around.GetTransform().SetPosition({0, 3, 0});
+    around.AddComponent<SphereCollider>().radius = 1.0f;
+
+    RaycastHit hit;
+    ASSERT_TRUE(world.SphereCast({0, 3, 0}, 0.25f, VectorDown(), hit, 10.0f));
+    EXPECT_EQ(hit.collider->Object().Name(), "Floor");
+    EXPECT_NEAR(hit.distance, 2.75f, 2e-3f);
+    EXPECT_NEAR(hit.point.y, 0.0f, 2e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    EXPECT_TRUE(world.CheckSphere({0, 0.2f, 0}, 0.3f));
+    EXPECT_FALSE(world.CheckSphere({0, 0.4f, 0}, 0.3f));
+}
+
+TEST_F(PhysicsWorldTest, MeshHitsReportTheTriangleOverAllSubMeshes) {
+    // Three sub-meshes of 1, 2 and 3 horizontal triangles, side by side along
+    // x, one metre apart; triangle k covers x in [k, k + 1].
+    auto mesh = std::make_shared<Mesh>();
+    const int counts[] = {1, 2, 3};
+    int k = 0;
+    for (int count : counts) {
+        std::vector<std::uint32_t> sub;
+        for (int i = 0; i < count; ++i, ++k) {
+            auto base = std::uint32_t(mesh->vertices.size());
+            float x = float(k);
+            mesh->vertices.push_back({x, 0, -1});
+            mesh->vertices.push_back({x + 0.5f, 0, 1});
+            mesh->vertices.push_back({x + 1, 0, -1});
+            sub.insert(sub.end(), {base, base + 1, base + 2});
+        }
+        mesh->subMeshes.push_back(sub);
+    }
+    SceneObject& o = engine.CreateObject("Mesh");
+    o.GetTransform().SetPosition({10, 2, 0});  // placement applies to the hits
+    o.AddComponent<MeshCollider>().mesh = mesh;
+
+    for (int triangle : {0, 2, 4, 5}) {
+        const Vector3 above(10 + float(triangle) + 0.5f, 5, -0.5f);
+        RaycastHit ray, sphere;
+        ASSERT_TRUE(world.Raycast(above, VectorDown(), ray)) << triangle;
+        EXPECT_EQ(ray.triangleIndex, triangle);
+        EXPECT_NEAR(ray.point.y, 2.0f, 1e-3f);
+        ASSERT_TRUE(world.SphereCast(above, 0.1f, VectorDown(), sphere)) << triangle;
+        EXPECT_EQ(sphere.triangleIndex, triangle);
+        EXPECT_NEAR(sphere.distance, 2.9f, 2e-3f);
+        EXPECT_NEAR(sphere.point.y, 2.0f, 2e-3f);
+        EXPECT_NEAR(sphere.normal.y, 1.0f, 1e-3f);
+    }
+    EXPECT_EQ(mesh->SubMeshOfTriangle(4), 2);
+}
+
+// ---- layer-collision matrix ----
+
+TEST_F(PhysicsWorldTest, LayerMatrixFromContentAndAtRunTime) {
+    const int player = Layer("Player"), ground = Layer("Ground");
+    ASSERT_GE(player, 0);
+    ASSERT_GE(ground, 0);
+    EXPECT_TRUE(world.GetIgnoreLayerCollision(player, player));  // content/layers.json
+    EXPECT_FALSE(world.GetIgnoreLayerCollision(player, ground));
+    EXPECT_FALSE(MaskContains(world.LayerCollisionMask(player), player));
+
+    // A dynamic box on an ignored layer falls through the floor; restoring
+    // the pair makes the next one land.
+    SceneObject& floor = MakeBox(engine, {0, -0.5f, 0}, {10, 1, 10}, {}, "Floor");
+    floor.SetLayer(ground);
+    world.IgnoreLayerCollision(ground, Layer("Pickup"));
+    EXPECT_TRUE(world.GetIgnoreLayerCollision(Layer("Pickup"), ground));
+    auto drop = [&](float x) -> SceneObject& {
+        SceneObject& box = MakeBox(engine, {x, 1, 0}, {0.5f, 0.5f, 0.5f}, {}, "Crate");
+        box.SetLayer(Layer("Pickup"));
+        box.AddComponent<RigidBody>();
+        return box;
+    };
+    SceneObject& first = drop(-2);
+    engine.Run(90);
+    EXPECT_LT(first.GetTransform().Position().y, -2.0f);
+    world.IgnoreLayerCollision(ground, Layer("Pickup"), false);
+    SceneObject& second = drop(2);
+    engine.Run(90);
+    EXPECT_NEAR(second.GetTransform().Position().y, 0.25f, 0.05f);
+}
+
+// ---- rigid bodies ----
+
+// Moves and spins its kinematic body at a constant rate every physics step.
+class Mover : public Component {
+public:
+    Vector3 velocity{0.0f};
+    Vector3 spinDegrees{0.0f};  // per second, added to the Euler angles
+protected:
+    void OnFixedUpdate() override {
+        auto* body = GetComponent<RigidBody>();
+        const float h = Time().deltaTime;
+        body->MovePosition(GetTransform().Position() + velocity * h);
+        body->MoveRotation(Euler(GetTransform().EulerAnglesWorld() + spinDegrees * h));
+    }
+};
+
+TEST_F(PhysicsWorldTest, KinematicMovesReportVelocityAndSpinAtAPoint) {
+    SceneObject& platform = MakeBox(engine, {0, 0, 0}, {4, 0.2f, 4}, {}, "Platform");
+    auto& body = platform.AddComponent<RigidBody>();
+    body.isKinematic = true;
+    auto& mover = platform.AddComponent<Mover>();
+    mover.velocity = {1, 0, 0};
+    mover.spinDegrees = {0, 90, 0};
+    engine.Run(30, 0.02f);
+
+    EXPECT_NEAR(platform.GetTransform().Position().x, 0.6f, 1e-3f);
+    EXPECT_NEAR(body.Velocity().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(body.AngularVelocity().y, kPi / 2, 1e-3f);
+    // Two metres out along z, the spin about y adds 2 × π/2 m/s along x.
+    const Vector3 point = body.WorldCenterOfMass() + Vector3(0, 0, 2);
+    const Vector3 v = body.GetPointVelocity(point);
+    EXPECT_NEAR(v.x, 1.0f + kPi, 2e-3f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.z, 0.0f, 2e-3f);
+
+    // Stopped: no velocity is reported any more.
+    mover.SetEnabled(false);
+    engine.Run(3, 0.02f);
+    EXPECT_NEAR(Length(body.Velocity()), 0.0f, 1e-6f);
+    EXPECT_NEAR(Length(body.AngularVelocity()), 0.0f, 1e-6f);
+}
+
+TEST_F(PhysicsWorldTest, ForceAtPositionIsIntegratedWithTheMassAtTheNextStep) {
+    SceneObject& o = MakeBox(engine, {0, 5, 0}, {1, 1, 1}, {}, "Crate");
+    auto& body = o.AddComponent<RigidBody>();
+    body.mass = 2.0f;
+    body.useGravity = false;
+    body.angularDrag = 0;
+    engine.Step(0.0f);  // joins the world
+    body.AddForceAtPosition({10, 0, 0}, o.GetTransform().Position() + Vector3(0, 0.5f, 0));
+    EXPECT_EQ(body.PendingForce(), Vector3(10, 0, 0));
+    EXPECT_EQ(body.Velocity(), VectorZero());  // nothing happens before the step
+    engine.Step(0.02f);
+    EXPECT_NEAR(body.Velocity().x, 10.0f / 2.0f * 0.02f, 1e-4f);
+    // Pushed above the centre along +x: it spins about -z.
+    EXPECT_LT(body.AngularVelocity().z, -1e-3f);
+    EXPECT_EQ(body.PendingForce(), VectorZero());
+    // Gravity and contact: a body dropped on a floor comes to rest on it.
+    body.useGravity = true;
+    MakeBox(engine, {0, -0.5f, 0}, {10, 1, 10}, {}, "Floor");
+    engine.Run(200, 0.02f);
+    EXPECT_NEAR(o.GetTransform().Position().y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsWorldTest, CollidersFollowMovesActivationAndDestruction) {
+    // Fields set right after AddComponent count at once.
+    SceneObject& box = MakeBox(engine, {0, 0, 5}, {1, 1, 2});
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    engine.Step(kFrame);
+    box.GetTransform().SetPosition({0, 0, 3});  // seen by the next query at once
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
+    box.GetComponent<BoxCollider>()->size = {1, 1, 4};  // later field changes: from the next frame
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
+    engine.Step(kFrame);
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 1.0f, 1e-3f);
+    box.GetComponent<BoxCollider>()->size = {1, 1, 1};
+    world.Sync();  // or at once when asked
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+    box.SetActive(false);
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    box.SetActive(true);
+    EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    Ref<Collider> ref = hit.collider;
+    engine.DestroyImmediate(&box);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(world.ColliderCount(), 0);
+}
+
+// ---- triggers ----
+
+struct TriggerCounts {
+    int enter = 0, stay = 0, exit = 0;
+    std::string lastOther;
+};
+
+class TriggerRecorder : public Component {
+public:
+    TriggerCounts counts;
+    void OnTriggerEnter(Collider& other) override {
+        ++counts.enter;
+        counts.lastOther = other.Object().Name();
+    }
+    void OnTriggerStay(Collider&) override { ++counts.stay; }
+    void OnTriggerExit(Collider& other) override {
+        ++counts.exit;
+        counts.lastOther = other.Object().Name();
+    }
+};
+
+TEST_F(PhysicsWorldTest, TriggerEnterStayExitIncludingDeactivationAndDestruction) {
+    SceneObject& zone = MakeBox(engine, {0, 1, 0}, {2, 2, 2}, {}, "Zone");
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& rec = zone.AddComponent<TriggerRecorder>();
+    engine.MutableTime().fixedDeltaTime = kFrame;  // one physics step per frame
+
+    SceneObject& visitor = engine.CreateObject("Visitor");
+    visitor.GetTransform().SetPosition({5, 0, 0});
+    auto& capsule = visitor.AddComponent<CapsuleController>();
+    capsule.radius = 0.3f;
+    capsule.height = 1.8f;
+    auto& seen = visitor.AddComponent<TriggerRecorder>();
+
+    engine.Run(3);
+    EXPECT_EQ(rec.counts.enter, 0);
+    visitor.GetTransform().SetPosition({0, 0, 0});
+    engine.Run(5);
+    EXPECT_EQ(rec.counts.enter, 1);
+    EXPECT_EQ(rec.counts.stay, 4);  // once per physics step after the enter
+    EXPECT_EQ(rec.counts.lastOther, "Visitor");
+    EXPECT_EQ(seen.counts.enter, 1);  // the other side hears it too
+    EXPECT_EQ(seen.counts.lastOther, "Zone");
+    // A capsule changing height (crouching) inside stays inside.
+    for (int i = 0; i < 4; ++i) {
+        capsule.height -= 0.1f;
+        engine.Step(kFrame);
+    }
+    EXPECT_EQ(rec.counts.enter, 1);
+    EXPECT_EQ(rec.counts.exit, 0);
+    EXPECT_EQ(rec.counts.stay, 8);
+    visitor.GetTransform().SetPosition({5, 0, 0});
+    engine.Run(2);
+    EXPECT_EQ(rec.counts.exit, 1);
+    EXPECT_EQ(rec.counts.stay, 8);
+
+    // Deactivating the visitor inside the zone is an exit at once.
+    visitor.GetTransform().SetPosition({0, 0, 0});
+    engine.Run(2);
+    EXPECT_EQ(rec.counts.enter, 2);
+    visitor.SetActive(false);
+    EXPECT_EQ(rec.counts.exit, 2);
+    engine.Run(2);
+    EXPECT_EQ(rec.counts.exit, 2);
+    EXPECT_EQ(world.TriggerPairCount(), 0);
+    visitor.SetActive(true);
+    engine.Run(2);
+    EXPECT_EQ(rec.counts.enter, 3);
+
+    // So is destroying it, and a kinematic body sets the zone off as well.
+    engine.DestroyImmediate(&visitor);
+    EXPECT_EQ(rec.counts.exit, 3);
+    SceneObject& crate = MakeBox(engine, {0, 1, 0}, {0.5f, 0.5f, 0.5f}, {}, "Crate");
+    crate.AddComponent<RigidBody>().isKinematic = true;
+    engine.Run(2);
+    EXPECT_EQ(rec.counts.enter, 4);
+    EXPECT_EQ(rec.counts.lastOther, "Crate");
+    // A trigger that leaves the world delivers nothing to its own disabled
+    // components, and leaves no pair behind.
+    zone.SetActive(false);
+    EXPECT_EQ(rec.counts.exit, 3);
+    EXPECT_EQ(world.TriggerPairCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, StaticGeometryNeverTriggers) {
+    SceneObject& zone = MakeBox(engine, {0, 0, 0}, {2, 2, 2}, {}, "Zone");
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& rec = zone.AddComponent<TriggerRecorder>();
+    MakeBox(engine, {0, 0, 0}, {1, 1, 1}, {}, "Rock");
+    engine.Run(5);
+    EXPECT_EQ(rec.counts.enter, 0);
+}
+
+// ---- scene files ----
+
+TEST_F(PhysicsWorldTest, SceneFilesDeclarePhysicsComponents) {
+    RegisterPhysicsComponents(engine.Registry());
+    constexpr const char* kScene = R"J({
+      "name": "Physics",
+      "objects": [
+        { "name": "Wall", "position": [0, 0, 4],
+          "components": [ { "type": "BoxCollider", "size": [4, 4, 2] } ] },
+        { "name": "Player", "layer": "Player",
+          "components": [ { "type": "CapsuleController", "radius": 0.35, "stepOffset": 0.25,
+                            "center": [0, 0.9, 0], "height": 1.8 } ] },
+        { "name": "Crate", "position": [3, 0, 0],
+          "components": [ { "type": "SphereCollider", "radius": 0.25, "isTrigger": true },
+                          { "type": "RigidBody", "mass": 4, "isKinematic": true } ] } ] })J";
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Physics", kScene, "physics.json"));
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 0, 0.5f}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->Object().Name(), "Wall");
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+    auto* capsule = engine.Find("Player")->GetComponent<CapsuleController>();
+    ASSERT_NE(capsule, nullptr);
+    EXPECT_FLOAT_EQ(capsule->stepOffset, 0.25f);
+    auto* body = engine.Find("Crate")->GetComponent<RigidBody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isKinematic);
+    EXPECT_FLOAT_EQ(body->mass, 4.0f);
+    ASSERT_TRUE(world.Raycast({3, 0, -2}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.rigidBody.Get(), body);
+}
+
+}  // namespace
+}  // namespace engine
