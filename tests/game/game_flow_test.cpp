@@ -248,3 +248,108 @@ TEST_F(FlowTest, MessagesLastTwoAndAHalfSecondsEachAndKeepTheirLanguage) {
 }
 
 }  // namespace
+
+// ---- the gameplay scene's controller and the sensitivity option ----
+#include "game/game_controller.h"
+#include "game/sensitivity_controller.h"
+#include "player/player.h"
+
+namespace {
+
+constexpr const char* kLevelObjects = R"J(
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+    {"name": "Player", "tag": "Player", "layer": "Player", "components": [
+       {"type": "CapsuleController", "radius": 0.35, "height": 1.7, "center": [0, 0.85, 0]},
+       {"type": "Kestrum::Player", "mainSettings": {"camera": "Player/Camera"}},
+       {"type": "SensitivityController", "sliderSensitivity": "Canvas/Settings/Slider", "textValue": "Canvas/Settings/Value"}],
+     "children": [{"name": "Camera", "tag": "MainCamera", "position": [0, 1.5, 0]}]},
+    {"name": "Gorvane"},
+    {"name": "Touch"},
+    {"name": "Game", "components": [{"type": "GameController", "player_Kestrum": "Player", "mobileInput": "Touch",
+       "loadingPanel": "Canvas/Loading", "loading_Progress_Slider": "Canvas/Loading/Bar", "gorvane": "Gorvane"}]})J";
+
+std::string LevelScene() {
+    return std::string(R"J({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectLayout"}],
+        "children": [)J") + kLoadingPanel + R"J(,
+          {"name": "Settings", "children": [
+            {"name": "Slider", "components": [{"type": "RectLayout"},
+               {"type": "Slider", "minValue": 0, "maxValue": 10, "onValueChanged": ["SensitivityController.SetSensitivity"]}]},
+            {"name": "Value", "components": [{"type": "RectLayout"}, {"type": "UiText"}]}]}]}, )J" +
+           kLevelObjects + "]}";
+}
+
+class LevelTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        RegisterScene("Habitable Zone", LevelScene());
+        RegisterScene("Pipe Dreams", LevelScene());
+    }
+    void Enter(const char* level) {
+        std::string scene = LevelScene();
+        LoadScene(level, scene.c_str());
+        Frames(1);
+    }
+    Kestrum::Player& ThePlayer() { return Get<Kestrum::Player>("Player"); }
+    GameController& Game() { return *GameController::_instance.Get(); }
+};
+
+TEST_F(LevelTest, PauseTakesInputAndTheCreatureAwayAndTwiceIsLikeOnce) {
+    Enter("Pipe Dreams");
+    ASSERT_EQ(&Game(), &Get<GameController>("Game"));
+    engine::SceneObject* gorvane = engine.Find("Gorvane");
+    Game().PauseGame();
+    Game().PauseGame();
+    EXPECT_FALSE(ThePlayer().Controls().MouseLocked());
+    EXPECT_FALSE(ThePlayer().Controls().ControlsEnabled());
+    EXPECT_FALSE(ThePlayer().Movement().AllowMovement());
+    EXPECT_FALSE(gorvane->ActiveSelf());
+    Game().UnPauseGame();
+    Game().UnPauseGame();
+    EXPECT_TRUE(ThePlayer().Controls().ControlsEnabled());
+    EXPECT_TRUE(gorvane->ActiveSelf());
+    EXPECT_NE(engine.Find("Touch"), nullptr);
+}
+
+TEST_F(LevelTest, NextLevelIsMarkedBeforeItLoadsAndLoadingUnpausesFirst) {
+    Enter("The Lobby");
+    Game().PauseGame();  // as after the player's death
+    Game().GoNextLevel("Habitable Zone");
+    EXPECT_EQ(Store().GetString("Habitable Zone"), "Unlocked");  // before any frame of the load
+    EXPECT_TRUE(ThePlayer().Controls().ControlsEnabled());
+    EXPECT_TRUE(engine.Find("Gorvane") != nullptr);
+    EXPECT_EQ(engine.Find("Touch"), nullptr);  // hidden during the load
+    Frames(3);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Habitable Zone");
+}
+
+TEST_F(LevelTest, RestartReloadsTheActiveSceneFromItsStart) {
+    Enter("Pipe Dreams");
+    engine::SceneObject* before = engine.Find("Player");
+    before->GetTransform().SetPosition({5, 0, 5});
+    Game().Restart();
+    Frames(3);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Pipe Dreams");
+    engine::SceneObject* after = engine.Find("Player");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NEAR(after->GetTransform().Position().x, 0, 0.1f);
+}
+
+TEST_F(LevelTest, SensitivityIsAppliedFromTheStoreAtStartAndZeroIsAStoredValue) {
+    Enter("The Lobby");  // fresh: 1 stored, slider and text at 1
+    EXPECT_FLOAT_EQ(Store().GetFloat("Sensitivity"), 1);
+    EXPECT_FLOAT_EQ(ThePlayer().Controls().MouseSensitivity(), 1);
+    EXPECT_EQ(Get<engine::UiText>("Canvas/Settings/Value").Text(), "1.0");
+
+    Get<engine::Slider>("Canvas/Settings/Slider").SetValue(2.34f);  // the slider's event calls SetSensitivity
+    EXPECT_FLOAT_EQ(Store().GetFloat("Sensitivity"), 2.34f);
+    EXPECT_FLOAT_EQ(ThePlayer().Controls().MouseSensitivity(), 2.34f);
+    EXPECT_EQ(Get<engine::UiText>("Canvas/Settings/Value").Text(), "2.3");
+
+    Store().SetFloat("Sensitivity", 0);
+    Enter("Pipe Dreams");
+    EXPECT_FLOAT_EQ(ThePlayer().Controls().MouseSensitivity(), 0);
+    EXPECT_EQ(Get<engine::UiText>("Canvas/Settings/Value").Text(), "0.0");
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 #include "platform/scene/registry.h"
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
+#include "platform/physics/physics_components.h"
 #include "platform/ui/register_ui.h"
+#include "player/register_player.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +26,8 @@ GameFixture::GameFixture() {
     LocalizationController::Reset();
     GameSettings::Reset();
     engine::RegisterUiComponents(engine.Registry());
+    engine::RegisterPhysicsComponents(engine.Registry());
+    RegisterPlayerComponents(engine.Registry());
     RegisterGameFlowComponents(engine.Registry());
     RegisterLocalizationComponents(engine.Registry());
 }

@@ -1,0 +1,8 @@
+// Registers the sound components of the game (footstep overrides) for scene files.
+#pragma once
+
+namespace engine {
+class ComponentRegistry;
+}
+
+void RegisterSoundComponents(engine::ComponentRegistry& registry);

@@ -1,0 +1,78 @@
+#include "content/controller_test_level.h"
+
+#include <cmath>
+
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_controller.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/scene_manager.h"
+#include "player/player.h"
+
+namespace controller_test_level {
+namespace {
+
+using engine::Vector3;
+
+engine::SceneObject& Box(engine::SceneBuilder& b, const char* name, Vector3 centre, Vector3 size,
+                         Vector3 euler = Vector3(0.0f)) {
+    engine::SceneObject& o = b.CreateObject(name);
+    o.GetTransform().SetPositionAndRotation(centre, engine::Euler(euler));
+    o.AddComponent<engine::BoxCollider>().size = size;
+    return o;
+}
+
+// A ramp rising toward +z at `degrees`, its lower edge on the floor at `foot`.
+void Ramp(engine::SceneBuilder& b, const char* name, Vector3 foot, float degrees, float length) {
+    const float thickness = 0.2f;
+    const float a = degrees * engine::kDeg2Rad;
+    // Centre of the top face's lower edge is the foot; walk half the length
+    // up the slope and half the thickness into it.
+    const Vector3 along(0.0f, std::sin(a), std::cos(a));
+    const Vector3 normal(0.0f, std::cos(a), -std::sin(a));
+    const Vector3 centre = foot + along * (length * 0.5f) - normal * (thickness * 0.5f);
+    Box(b, name, centre, {2.0f, thickness, length}, {-degrees, 0.0f, 0.0f});
+}
+
+}  // namespace
+
+bool Build(engine::SceneBuilder& b) {
+    Box(b, "Floor", {0, -0.5f, 0}, {40, 1, 40});
+    Box(b, "Wall North", {0, 1.5f, 20.5f}, {42, 3, 1});
+    Box(b, "Wall South", {0, 1.5f, -20.5f}, {42, 3, 1});
+    Box(b, "Wall East", {20.5f, 1.5f, 0}, {1, 3, 40});
+    Box(b, "Wall West", {-20.5f, 1.5f, 0}, {1, 3, 40});
+    Box(b, "Step 30cm", kStep30cm + Vector3(0, 0.15f, 0), {2, 0.3f, 2});
+    Box(b, "Step 50cm", kStep50cm + Vector3(0, 0.25f, 0), {2, 0.5f, 2});
+    Ramp(b, "Slope 30", kSlope30Foot + Vector3(0, 0, 1), 30, 6);
+    Ramp(b, "Slope 60", kSlope60Foot + Vector3(0, 0, 1), 60, 3);
+    Box(b, "Ledge", kLedgeTop - Vector3(0, 0.5f, 0), {4, 1, 4});
+    Box(b, "Low Ceiling", kUnderCeiling + Vector3(0, 1.3f, 0), {3, 0.2f, 3});
+    Box(b, "Head Ceiling", kUnderHeadCeiling + Vector3(0, 1.9f, 0), {3, 0.2f, 3});
+    engine::SceneObject& platform = Box(b, "Platform", kPlatform - Vector3(0, 0.1f, 0), {3, 0.2f, 3});
+    platform.AddComponent<engine::RigidBody>().isKinematic = true;
+
+    engine::SceneObject& player = b.CreateObject("Player");
+    player.SetTag("Player");
+    if (int layer = engine::LayerFromName("Player"); layer >= 0) player.SetLayer(layer);
+    player.GetTransform().SetPosition(kStart);
+    auto& capsule = player.AddComponent<engine::CapsuleController>();
+    capsule.radius = 0.35f;
+    capsule.height = 1.7f;
+    capsule.center = Vector3(0, 0.85f, 0);
+    capsule.skinWidth = 0.02f;
+    capsule.stepOffset = 0.3f;
+    capsule.slopeLimit = 45;
+    capsule.minMoveDistance = 0.0001f;
+    engine::SceneObject& camera = player.CreateChild("Camera");
+    camera.SetTag("MainCamera");
+    camera.GetTransform().SetLocalPosition({0, 1.5f, 0});
+    auto& controller = player.AddComponent<Kestrum::Player>();
+    controller.Main().SetCamera(&camera);
+    return true;
+}
+
+void Register(engine::Engine& engine) { engine.Scenes().RegisterBuilder("ControllerTest", &Build); }
+
+}  // namespace controller_test_level
