@@ -71,11 +71,6 @@ void Player::OnStart() {
     currentSpeedMultiplier_ = 1;
     movementDetectionThreshold_ = 0.001f;
     currentCameraHeight_ = mainSettings_.CameraHeight();
-    if (!footstepSettings_.assetName.empty() && !footstepSettings_.footstepAsset) {
-        footstepSettings_.footstepAsset = FootstepAsset::Find(footstepSettings_.assetName);
-        if (!footstepSettings_.footstepAsset)
-            engine::LogWarning("no footstep asset named '", footstepSettings_.assetName, "'");
-    }
     if (const FootstepAsset* asset = footstepSettings_.Asset().get()) footstepTimer_ = asset->walkTimer;
 
     // Every module is initialised, whatever its own Enabled flag.

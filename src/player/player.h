@@ -367,16 +367,13 @@ public:
         void SetRange(float v) { range = v; }
 
         template <class V> void describe(V& v) {
-            v.field("footstepAsset", assetName);
+            v.field("footstepAsset", footstepAsset);
             v.field("is3D", is3D);
             v.field("globalVolume", globalVolume);
             v.field("range", range);
         }
 
     private:
-        friend class Kestrum::Player;
-        // A scene file names the asset; the Player finds it in the library at start.
-        std::string assetName;
         std::shared_ptr<const FootstepAsset> footstepAsset;  // none: no footstep sounds
         bool is3D = true;
         float globalVolume = 1;  // 0..1

@@ -13,8 +13,9 @@
 // Field kinds: bool, integers, float, double, std::string, Vector2/3/4,
 // Quaternion (Euler degrees in files), Curve, enums (number, or name when
 // the enum provides EnumNames), Ref<SceneObject>, Ref<component>,
-// ObjectTemplate, ActionList, std::vector of any kind, and structs that have
-// their own describe. Operations take no argument or one text, bool, float
+// ObjectTemplate, ActionList, std::vector of any kind, shared data assets
+// (std::shared_ptr<T> of a type with a static Find(name) library, named in
+// files), and structs that have their own describe. Operations take no argument or one text, bool, float
 // or int.
 #pragma once
 
@@ -65,12 +66,16 @@ public:
     virtual void ReadComponentRef(RefBase& v, Component* (*find)(SceneObject&)) = 0;
     virtual void ReadTemplate(ObjectTemplate& v) = 0;
     virtual void ReadActions(ActionList& v) = 0;
+    // Stops the load with an error about the current value.
+    [[noreturn]] virtual void Fail(const std::string& what) = 0;
 };
 
 namespace detail {
 
 template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type {};
+template <class T> struct IsSharedPtr : std::false_type {};
+template <class T> struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {};
 
@@ -118,6 +123,20 @@ template <class T> void ReadValue(FieldReader& r, T& v) {
             r.ReadObjectRef(v);
         else
             r.ReadComponentRef(v, &FindComponentOf<Target>);
+    } else if constexpr (IsSharedPtr<T>::value) {
+        // A shared data asset, named in the file and found in its type's
+        // library: the type provides static Find(const std::string&).
+        using Asset = std::remove_const_t<typename T::element_type>;
+        static_assert(requires(const std::string& n) { Asset::Find(n); },
+                      "an asset field's type needs a static Find(name)");
+        std::string name;
+        r.Read(name);
+        if (name.empty()) {
+            v = nullptr;
+            return;
+        }
+        v = Asset::Find(name);
+        if (!v) r.Fail("no asset named '" + name + "'");
     } else if constexpr (std::is_same_v<T, ObjectTemplate>) {
         r.ReadTemplate(v);
     } else if constexpr (std::is_same_v<T, ActionList>) {

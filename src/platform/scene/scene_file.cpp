@@ -251,6 +251,7 @@ public:
         if (!loader_.file_->templates.contains(name)) loader_.Fail("no template named '" + name + "'");
         v = MakeTemplate(loader_.engine_, loader_.file_, name);
     }
+    [[noreturn]] void Fail(const std::string& what) override { loader_.Fail(what); }
     void ReadActions(ActionList& v) override {
         if (!Cur().is_array()) Expected("a list of actions");
         loader_.actions_.push_back({&v, Cur(), &owner_, loader_.Here()});
