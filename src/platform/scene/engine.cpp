@@ -243,6 +243,21 @@ void Engine::AdoptRoot(std::unique_ptr<SceneObject> object) {
     if (entering) o.EnterWorld(*this);
 }
 
+void Engine::AdoptRoots(std::vector<std::unique_ptr<SceneObject>>& roots) {
+    std::vector<Ref<SceneObject>> joined;
+    joined.reserve(roots.size());
+    for (auto& r : roots) {
+        SceneObject& o = *r;
+        o.parent_ = nullptr;
+        roots_.push_back(std::move(r));
+        o.JoinWorld(*this);
+        joined.emplace_back(&o);
+    }
+    roots.clear();
+    for (const Ref<SceneObject>& ref : joined)
+        if (SceneObject* o = ref.Get()) o->StartTree();
+}
+
 std::unique_ptr<SceneObject> Engine::ReleaseRoot(SceneObject& object) {
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](const auto& p) { return p.get() == &object; });
     if (it == roots_.end()) return nullptr;

@@ -157,6 +157,9 @@ private:
     void CompactFrameList();
     void RunPendingDestruction();
     void AdoptRoot(std::unique_ptr<SceneObject> object);  // into the world
+    // A whole scene's roots: all of them join the world before any component
+    // is created, so OnCreate can find every object of the scene.
+    void AdoptRoots(std::vector<std::unique_ptr<SceneObject>>& roots);
     std::unique_ptr<SceneObject> ReleaseRoot(SceneObject& object);
     void UnloadSceneObjects();  // destroys every root not kept across scenes
 

@@ -88,9 +88,7 @@ void SceneManager::Commit(std::string name, std::unique_ptr<SceneBuilder> staged
     engine_.UnloadSceneObjects();
     activeName_ = std::move(name);
     activeSections_ = std::move(staged->Sections());
-    auto& roots = staged->Roots();
-    for (auto& root : roots) engine_.AdoptRoot(std::move(root));
-    roots.clear();
+    engine_.AdoptRoots(staged->Roots());
     sceneLoaded_.Raise(activeName_);
 }
 

@@ -64,12 +64,22 @@ void SceneObject::DisableComponents() {
 }
 
 void SceneObject::EnterWorld(Engine& engine) {
+    JoinWorld(engine);
+    StartTree();
+}
+
+void SceneObject::JoinWorld(Engine& engine) {
     engine_ = &engine;
     inWorld_ = true;
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
     activeInHierarchy_ = activeSelf_ && parentActive;
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->JoinWorld(engine);
+}
+
+void SceneObject::StartTree() {
+    if (!inWorld_) return;  // destroyed by an earlier hook
     if (activeInHierarchy_) CreateAndEnableComponents();
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->EnterWorld(engine);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->StartTree();
 }
 
 void SceneObject::SetKeepAcrossScenes(bool keep) {

@@ -116,7 +116,11 @@ private:
     void RefreshActivation(bool parentActive);  // recomputes activeInHierarchy_ down the tree
     void CreateAndEnableComponents();
     void DisableComponents();
+    // Into the world: first the whole tree joins (flags only), then its
+    // components are created and enabled, parents first.
     void EnterWorld(Engine& engine);
+    void JoinWorld(Engine& engine);
+    void StartTree();
     void SetKeepAcrossScenes(bool keep);
     std::unique_ptr<SceneObject> DetachFromParent();
 

@@ -7,6 +7,8 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_manager.h"
 
 namespace engine {
 namespace {
@@ -193,6 +195,31 @@ TEST_F(LifecycleTest, ReparentKeepsWorldPlacementAndActivation) {
     EXPECT_EQ(engine.Find("A/B"), nullptr);  // inactive
     a.SetActive(true);
     EXPECT_EQ(engine.Find("A/B"), &b);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Finds an object that comes later in the scene file, at creation.
+class LooksAhead : public Component {
+public:
+    SceneObject* found = nullptr;
+    template <class V> void describe(V&) {}
+
+protected:
+    void OnCreate() override { found = Engine::Get().FindWithTag("Later"); }
+};
+
+TEST(SceneEntryTest, EveryObjectOfASceneIsInTheWorldBeforeAnyComponentIsCreated) {
+    Engine engine;
+    engine.Registry().Add<LooksAhead>("LooksAhead");
+    ASSERT_TRUE(engine.Scenes().LoadFromText(
+        "S", R"({"objects": [{"name": "A", "components": [{"type": "LooksAhead"}]}, {"name": "B", "tag": "Later"}]})",
+        "s.json"));
+    EXPECT_EQ(engine.Find("A")->GetComponent<LooksAhead>()->found, engine.Find("B"));
 }
 
 }  // namespace
