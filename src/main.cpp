@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "content/game_setup.h"
 #include "platform/app/application.h"
+#include "platform/audio/audio_system.h"
+#include "platform/input/input_manager.h"
+#include "platform/input/input_script.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/render/render_components.h"
@@ -18,6 +22,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/data_paths.h"
+#include "platform/storage/user_files.h"
 
 namespace {
 
@@ -33,6 +38,7 @@ constexpr const char* kUsage =
     "  --quality L         graphics quality 0 (low), 1 (medium) or 2 (high) for this run\n"
     "  --gles              draw through OpenGL ES 3.0, as on phones\n"
     "  --seed S            seed of the random source (default 1)\n"
+    "  --input FILE        play timed input from a script (see README: input scripts)\n"
     "  --data-dir DIR      where preferences and the log are kept\n"
     "                      (default $XDG_DATA_HOME/gorvane, else ~/.local/share/gorvane;\n"
     "                      the environment variable GORVANE_DATA_DIR does the same)\n"
@@ -53,6 +59,7 @@ struct Options {
     bool fullscreen = false;
     long long quality = -1;
     bool gles = false;
+    std::string input;
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -122,6 +129,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return 3;
             }
             o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--input") {
+            if (!value(v)) return 3;
+            o.input = std::string(v);
         } else if (a == "--data-dir") {
             if (!value(v)) return 3;
             engine::SetDataDirOverride(std::string(v));
@@ -136,6 +146,21 @@ int ParseOptions(int argc, char** argv, Options& o) {
     return 0;
 }
 
+// Reads the --input script and starts it; false (with a message) when it
+// cannot be read or is malformed.
+bool StartInputScript(engine::Engine& engine, const Options& o) {
+    if (o.input.empty()) return true;
+    std::string error;
+    auto text = engine::ReadUserFile(o.input, &error);
+    auto script = text ? engine::InputScript::Parse(*text, o.input, &error) : std::nullopt;
+    if (!script) {
+        std::fprintf(stderr, "gorvane: --input: %s\n", error.c_str());
+        return false;
+    }
+    engine::InputManager::Of(engine).PlayScript(std::make_shared<engine::InputScript>(std::move(*script)));
+    return true;
+}
+
 int RunHeadless(const Options& o) {
     if (o.scene.empty() || o.frames < 0) {
         std::fprintf(stderr, "gorvane: a headless run needs --scene NAME and --frames N\n%s", kUsage);
@@ -146,13 +171,18 @@ int RunHeadless(const Options& o) {
         return 2;
     }
     engine::Engine engine;
-    engine::RegisterRenderComponents(engine.Registry());
+    SetUpGame(engine);
     if (!engine.Scenes().Load(o.scene)) return 1;
+    if (!StartInputScript(engine, o)) return 2;
     const float frameTime = 1.0f / 60.0f;
     for (long long i = 0; i < o.frames; ++i) engine.Step(frameTime);
     std::printf("scene \"%s\": %lld frames, %.3f s of game time, %zu root objects, %zu active components\n",
                 engine.Scenes().ActiveSceneName().c_str(), o.frames, engine.Time().time, engine.Roots().size(),
                 engine.ActiveComponentCount());
+    if (engine::SceneObject* player = engine.FindWithTag("Player")) {
+        engine::Vector3 p = player->GetTransform().Position();
+        std::printf("player at (%.2f, %.2f, %.2f)\n", double(p.x), double(p.y), double(p.z));
+    }
     return 0;
 }
 
@@ -181,15 +211,18 @@ int RunWindow(const Options& o) {
                      error.c_str(), kind == engine::WindowError::NoDisplay ? " and no display is available" : "");
         return 2;
     }
-    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
 
     // The window outlives the engine: the renderer's GL objects go first.
     engine::Engine engine;
-    engine::RegisterRenderComponents(engine.Registry());
+    SetUpGame(engine);
+    engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
+    // An explicit quality wins over the stored one applied at launch.
+    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine.Scenes().Load(scene)) return 1;
+    if (!StartInputScript(engine, o)) return 2;
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();

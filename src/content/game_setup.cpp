@@ -1,0 +1,51 @@
+#include "content/game_setup.h"
+
+#include "audio/register_sound.h"
+#include "content/controller_test_level.h"
+#include "game/graphic_quality_controller.h"
+#include "game/register_game_flow.h"
+#include "items/register_items.h"
+#include "life/register_life.h"
+#include "localization/register_localization.h"
+#include "platform/animation/register_animation.h"
+#include "platform/audio/audio_components.h"
+#include "platform/audio/audio_system.h"
+#include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
+#include "platform/navigation/navigation_system.h"
+#include "platform/navigation/path_agent.h"
+#include "platform/physics/physics_components.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/register_ui.h"
+#include "player/modules/register_player_modules.h"
+#include "player/register_player.h"
+
+void SetUpGame(engine::Engine& engine) {
+    engine::ComponentRegistry& registry = engine.Registry();
+    engine::RegisterPhysicsComponents(registry);
+    engine::RegisterUiComponents(registry);
+    engine::RegisterAudioComponents(registry);
+    engine::RegisterAnimationComponents(registry);
+    engine::RegisterNavigationComponents(registry);
+    engine::RegisterRenderComponents(registry);
+    RegisterPlayerComponents(registry);
+    RegisterPlayerModuleComponents(registry);
+    RegisterSoundComponents(registry);
+    RegisterGameFlowComponents(registry);
+    RegisterLocalizationComponents(registry);
+    RegisterItemComponents(registry);
+    RegisterLifeComponents(registry);
+
+    // Services that scenes rely on from their first frame.
+    engine::InputManager::Of(engine);
+    engine::VirtualInput::Of(engine);
+    engine::PhysicsWorld::Of(engine);
+    engine::AudioSystem::Of(engine);
+    engine::NavigationSystem::Of(engine);
+
+    controller_test_level::Register(engine);
+    // The stored graphics quality is applied once, at launch.
+    GraphicQualityController::ApplyStoredLevel();
+}
