@@ -1,6 +1,9 @@
 #include "audio/extensions.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "platform/core/debug_lines.h"
 
 namespace Kestrum {
 
@@ -50,3 +53,14 @@ bool Extensions::IsNullOrWhitespace(std::optional<std::string_view> text) {
 }
 
 }  // namespace Kestrum
+
+void Kestrum::Extensions::GizmosDrawCapsule(engine::Vector3 centre, float height, float radius, float visualRadius) {
+    if (!engine::DebugLines::Enabled()) return;
+    const float half = std::max(height - 2.0f * radius, 0.0f) / 2.0f;
+    const engine::Vector3 top = centre + engine::Vector3(0, half, 0);
+    const engine::Vector3 bottom = centre - engine::Vector3(0, half, 0);
+    engine::DebugLines::WireSphere(top, visualRadius);
+    engine::DebugLines::WireSphere(bottom, visualRadius);
+    const engine::Vector3 sides[] = {{-visualRadius, 0, 0}, {0, 0, visualRadius}, {visualRadius, 0, 0}, {0, 0, -visualRadius}};
+    for (const engine::Vector3& s : sides) engine::DebugLines::Add(top + s, bottom + s);
+}

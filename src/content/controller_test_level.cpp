@@ -50,6 +50,14 @@ bool Build(engine::SceneBuilder& b) {
     Box(b, "Ledge", kLedgeTop - Vector3(0, 0.5f, 0), {4, 1, 4});
     Box(b, "Low Ceiling", kUnderCeiling + Vector3(0, 1.3f, 0), {3, 0.2f, 3});
     Box(b, "Head Ceiling", kUnderHeadCeiling + Vector3(0, 1.9f, 0), {3, 0.2f, 3});
+    const int ladderLayer = engine::LayerFromName("Ladder");
+    engine::SceneObject& ladder = Box(b, "Ladder", kLadderFoot + Vector3(0, 2.0f, 0.6f), {1.0f, 4.0f, 0.1f});
+    engine::SceneObject& leaning =
+        Box(b, "Leaning Ladder", kLeaningLadderFoot + Vector3(0, 2.0f, 1.2f), {1.0f, 4.0f, 0.1f}, {-10, 0, 0});
+    if (ladderLayer >= 0) {
+        ladder.SetLayer(ladderLayer);
+        leaning.SetLayer(ladderLayer);
+    }
     engine::SceneObject& platform = Box(b, "Platform", kPlatform - Vector3(0, 0.1f, 0), {3, 0.2f, 3});
     platform.AddComponent<engine::RigidBody>().isKinematic = true;
 

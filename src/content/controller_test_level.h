@@ -1,7 +1,7 @@
 // The controller's test level, built in code and registered as the scene
 // "ControllerTest": a walled floor with a 0.3 m and a 0.5 m step, a 30° and a
 // 60° slope, a 1 m ledge, a low ceiling (1.2 m clear), a ceiling just over a standing
-// head (1.8 m clear) and a kinematic
+// head (1.8 m clear), two ladders (upright and leaning) and a kinematic
 // platform that slides and spins. The player stands at the origin facing +z.
 #pragma once
 
@@ -24,6 +24,8 @@ inline const engine::Vector3 kLedgeTop{0.0f, 1.0f, -8.0f};     // on the ledge; 
 inline const engine::Vector3 kUnderCeiling{8.0f, 0.0f, -6.0f};  // below the low ceiling (1.2 m clear)
 inline const engine::Vector3 kUnderHeadCeiling{12.0f, 0.0f, -6.0f};  // 1.8 m clear: just over a standing head
 inline const engine::Vector3 kPlatform{0.0f, 0.2f, 12.0f};      // on the moving platform
+inline const engine::Vector3 kLadderFoot{-12.0f, 0.0f, -10.5f};  // facing +z, just before a 4 m ladder
+inline const engine::Vector3 kLeaningLadderFoot{-15.0f, 0.0f, -10.8f};  // before a ladder leaning 10°
 
 // Registers the scene with the engine's scene manager.
 void Register(engine::Engine& engine);
