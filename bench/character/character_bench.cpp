@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/physics/physics_world.h"
@@ -29,10 +30,11 @@
 
 namespace {
 
-std::atomic<long long> g_allocations{0};
+// Bullet's own allocator, counted beside operator new.
+std::atomic<long long> g_bulletAllocations{0};
 
 void* CountedAlloc(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
 void* BulletAlloc(size_t size) { return CountedAlloc(size); }
@@ -40,15 +42,6 @@ void BulletFree(void* p) { std::free(p); }
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -299,7 +292,7 @@ WalkResult RunWalk(Walker& w, const Course& course) {
         const int frames = int(std::lround(leg.seconds / kFrame));
         float worst = 0;
         Vector3 prev = w.Feet();
-        const long long allocBefore = g_allocations.load();
+        const long long allocBefore = (AllocationCount() + g_bulletAllocations.load());
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < frames; ++k) {
             w.Frame(leg.walk);
@@ -312,7 +305,7 @@ WalkResult RunWalk(Walker& w, const Course& course) {
             }
         }
         r.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        r.allocations += g_allocations.load() - allocBefore;
+        r.allocations += (AllocationCount() + g_bulletAllocations.load()) - allocBefore;
         r.moves += frames;
         r.ends.push_back(w.Feet());
         r.worstLastSecond.push_back(worst);

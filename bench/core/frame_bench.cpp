@@ -1,30 +1,15 @@
 // The engine's own cost per frame: 1000 objects with 3 components each and
 // 1000 routines waiting, in steady state. Also counts heap allocations per
-// frame (the goal is 0) by replacing the global operator new.
+// frame (the goal is 0) with the allocation counter.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "platform/scene/engine.h"
 
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,13 +60,13 @@ void BM_Frame1000Objects(benchmark::State& state) {
         s.StartRoutine(s.Sleep());
     }
     engine.Run(120);  // reach the steady state
-    long long before = g_allocations.load();
+    long long before = AllocationCount();
     long long frames = 0;
     for (auto _ : state) {
         engine.Step(1.0f / 60.0f);
         ++frames;
     }
-    state.counters["allocs_per_frame"] = double(g_allocations.load() - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(AllocationCount() - before) / double(frames);
     state.counters["components"] = double(engine.ActiveComponentCount());
     state.counters["routines"] = double(engine.Routines().Count());
 }

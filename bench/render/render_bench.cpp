@@ -10,6 +10,8 @@
 // allocations per frame.
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -31,22 +33,11 @@
 #include "platform/scene/scene_manager.h"
 
 namespace {
-std::atomic<long long> g_allocations{0};
 }  // namespace
 
 // Counts C++ heap allocations (ours; the GL driver's own mallocs are not
 // seen): the goal in steady play is none per frame. Not inlined: GCC would
 // otherwise see malloc and operator delete paired, or new and free, and warn.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -154,10 +145,10 @@ void RenderFrames(benchmark::State& state, const char* scene) {
         return;
     }
     for (int i = 0; i < 10; ++i) engine.Step(1.0f / 60.0f);  // uploads, batches, glyphs
-    long long before = g_allocations.load();
+    long long before = AllocationCount();
     for (auto _ : state) engine.Step(1.0f / 60.0f);
     state.counters["allocs_per_frame"] =
-        double(g_allocations.load() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        double(AllocationCount() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     const RenderStats& s = renderer.Stats();
     state.counters["draw_calls"] = s.drawCalls;
     state.counters["triangles"] = double(s.triangles);

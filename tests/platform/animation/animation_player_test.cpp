@@ -5,6 +5,8 @@
 // of the builder, and a steady state that allocates nothing.
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -23,31 +25,11 @@
 
 namespace {
 
-// Heap allocations, counted only while g_counting is set.
-std::atomic<bool> g_counting{false};
-std::atomic<long long> g_allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
 // The no-throw forms too (std::stable_sort's buffer), so that every block
 // freed below came from malloc.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace engine {
 namespace {
@@ -470,16 +452,14 @@ TEST_F(AnimationTest, SteadyPlayAndCrossFadesAllocateNothing) {
     player.SetTrigger("Shot");  // the flag exists from here on
     Run(0.5f);
 
-    g_allocations = 0;
-    g_counting = true;
+    const long long before = AllocationCount();
     for (int i = 0; i < 30; ++i) {
         if (i % 10 == 0) player.Play(Clip("PoseA", 0.2f));
         if (i % 10 == 3) player.CrossFade(Clip("SlideLoop"), 0.3f, FadeMode::FixedSpeed);
         if (i % 10 == 6) player.SetTrigger("Shot");
         engine.Step(kFrame);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 }  // namespace

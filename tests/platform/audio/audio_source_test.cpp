@@ -3,6 +3,8 @@
 // scene files, output switching and the allocation-free frame.
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -20,23 +22,12 @@
 #include "platform/scene/scene_manager.h"
 
 namespace {
-std::atomic<long long> g_allocations{0};
 }  // namespace
 
 // Counts heap allocations (the steady frame must make none). GCC cannot see
 // that these replacements pair new with delete themselves.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace engine {
@@ -322,12 +313,12 @@ TEST_F(AudioSourceTest, SteadyFramesDoNotAllocateEvenAsVoicesEnd) {
     engine.Run(40, kFrame);  // every one-shot has ended and been collected once
     startOneShots();
     ASSERT_EQ(audio.PlayingVoiceCount(), 40);
-    const long long before = g_allocations.load();
+    const long long before = AllocationCount();
     for (int i = 0; i < 40; ++i) {
         audio.FrameBegin();
         audio.Render();
     }
-    const long long allocations = g_allocations.load() - before;
+    const long long allocations = AllocationCount() - before;
     EXPECT_EQ(audio.PlayingVoiceCount(), 20) << "the one-shots ended in the measured frames";
     EXPECT_EQ(allocations, 0);
 }
