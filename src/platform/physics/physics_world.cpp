@@ -335,17 +335,24 @@ int PhysicsWorld::ColliderCount() const { return impl_->colliderCount; }
 int PhysicsWorld::BodyCount() const { return impl_->bodyCount; }
 int PhysicsWorld::TriggerPairCount() const { return int(impl_->pairs.size()); }
 
+namespace {
+// A free slot of a record table: a released one if any, else a new one.
+template <class Records>
+int AcquireSlot(Records& records, std::vector<int>& freeSlots) {
+    if (!freeSlots.empty()) {
+        const int slot = freeSlots.back();
+        freeSlots.pop_back();
+        return slot;
+    }
+    records.emplace_back();
+    return int(records.size() - 1);
+}
+}  // namespace
+
 void PhysicsWorld::Add(Collider& c) {
     Impl& m = *impl_;
     if (c.slot_ >= 0) return;
-    int slot;
-    if (!m.freeColliders.empty()) {
-        slot = m.freeColliders.back();
-        m.freeColliders.pop_back();
-    } else {
-        slot = int(m.colliders.size());
-        m.colliders.emplace_back();
-    }
+    const int slot = AcquireSlot(m.colliders, m.freeColliders);
     ColliderRecord& r = m.colliders[std::size_t(slot)];
     r = ColliderRecord{};
     r.collider = &c;
@@ -386,14 +393,7 @@ void PhysicsWorld::Remove(Collider& c) {
 void PhysicsWorld::Add(RigidBody& b) {
     Impl& m = *impl_;
     if (b.slot_ >= 0) return;
-    int slot;
-    if (!m.freeBodies.empty()) {
-        slot = m.freeBodies.back();
-        m.freeBodies.pop_back();
-    } else {
-        slot = int(m.bodies.size());
-        m.bodies.emplace_back();
-    }
+    const int slot = AcquireSlot(m.bodies, m.freeBodies);
     BodyRecord& r = m.bodies[std::size_t(slot)];
     r = BodyRecord{};
     r.body = &b;
