@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "content/game_setup.h"
+#include "content/world/game_setup.h"
 #include "platform/app/application.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_manager.h"

@@ -33,8 +33,12 @@ fs::path ExecutableDir() {
 std::string SearchContentRoot() {
     if (const char* env = std::getenv("GORVANE_CONTENT_DIR"); env && *env) return env;
     fs::path dir = ExecutableDir();
+    // A folder named content counts only when it holds the game's files: a
+    // build tree has folders of that name too (its tests of content code).
     for (int level = 0; level < 3 && !dir.empty(); ++level) {
-        if (IsDirectory(dir / "content")) return (dir / "content").string();
+        std::error_code error;
+        if (IsDirectory(dir / "content") && fs::is_regular_file(dir / "content" / "layers.json", error))
+            return (dir / "content").string();
         dir = dir.parent_path();
     }
     return GORVANE_SOURCE_CONTENT_DIR;

@@ -1,7 +1,8 @@
-#include "content/game_setup.h"
+#include "content/world/game_setup.h"
 
 #include "audio/register_sound.h"
 #include "content/controller_test_level.h"
+#include "content/world/level_builder.h"
 #include "game/graphic_quality_controller.h"
 #include "game/register_game_flow.h"
 #include "items/register_items.h"
@@ -46,6 +47,7 @@ void SetUpGame(engine::Engine& engine) {
     engine::NavigationSystem::Of(engine);
 
     controller_test_level::Register(engine);
+    level_builder::RegisterLevels(engine);
     // The stored graphics quality is applied once, at launch.
     GraphicQualityController::ApplyStoredLevel();
 }

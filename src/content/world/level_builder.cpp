@@ -1,0 +1,303 @@
+#include "content/world/level_builder.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "content/world/level_map.h"
+#include "content/world/player_rig.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_shapes.h"
+#include "platform/render/render_settings.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/storage/assets.h"
+#include "platform/storage/json.h"
+
+namespace level_builder {
+namespace {
+
+using engine::Vector2;
+using engine::Vector3;
+
+struct BuildError {
+    std::string message;
+};
+
+engine::Colour ColourOf(const engine::JsonNode& node, engine::Colour fallback, const std::string& where) {
+    if (!node.Exists()) return fallback;
+    if (node.IsArray() && (node.Size() == 3 || node.Size() == 4)) {
+        engine::Colour c(node.At(0).AsFloat(), node.At(1).AsFloat(), node.At(2).AsFloat(),
+                         node.Size() == 4 ? node.At(3).AsFloat() : 1.0f);
+        return c;
+    }
+    const std::string text = node.ToText();
+    unsigned value = 0;
+    if (text.size() == 7 && text[0] == '#' &&
+        std::from_chars(text.data() + 1, text.data() + 7, value, 16).ec == std::errc{})
+        return engine::Colour(float((value >> 16) & 0xff), float((value >> 8) & 0xff), float(value & 0xff), 255.0f) /
+               255.0f;
+    throw BuildError{where + ": a colour is \"#rrggbb\" or [r, g, b(, a)]"};
+}
+
+float NumberOf(const engine::JsonNode& node, float fallback, const std::string& where) {
+    if (!node.Exists()) return fallback;
+    if (!node.IsNumber()) throw BuildError{where + ": expected a number"};
+    return node.AsFloat();
+}
+
+std::shared_ptr<engine::Material> MaterialOf(const engine::JsonNode& node, const std::string& where) {
+    engine::MaterialDescription d;
+    d.name = node["name"].ToText();
+    d.colour = ColourOf(node["colour"], d.colour, where + ".colour");
+    d.texture = node["texture"].ToText();
+    d.emission = ColourOf(node["emission"], d.emission, where + ".emission");
+    return d.Build();
+}
+
+// A box whose texture coordinates run in world metres (one tile every
+// `tile` m), so that neighbouring pieces line up and nothing stretches.
+std::shared_ptr<engine::Mesh> WorldTiledBox(const Vector3& centre, const Vector3& size, float tile) {
+    auto mesh = std::make_shared<engine::Mesh>(engine::MakeBox(size));
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        const Vector3 p = mesh->vertices[i] + centre;
+        const Vector3 n = mesh->normals[i];
+        Vector2 uv;
+        if (std::fabs(n.x) > 0.5f) uv = {p.z, p.y};
+        else if (std::fabs(n.y) > 0.5f) uv = {p.x, p.z};
+        else uv = {p.x, p.y};
+        mesh->uvs[i] = uv / tile;
+    }
+    mesh->MarkChanged();
+    return mesh;
+}
+
+class Builder {
+public:
+    Builder(engine::SceneBuilder& b, std::string label, const engine::JsonNode& doc, const LevelMap& map)
+        : b_(b), label_(std::move(label)), doc_(doc), map_(map) {
+        cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
+        height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
+        tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
+        if (cell_ <= 0.5f || height_ <= 1.5f) throw BuildError{label_ + ": cellSize must exceed 0.5 m and wallHeight 1.5 m"};
+        wall_ = MaterialOf(doc["wall"], label_ + ": wall");
+        floor_ = MaterialOf(doc["floor"], label_ + ": floor");
+        ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
+        crate_ = MaterialOf(doc["crate"], label_ + ": crate");
+        geometry_ = &b_.CreateObject("Geometry");
+        markers_ = &b_.CreateObject("Markers");
+    }
+
+    void Run() {
+        Atmosphere();
+        Walls();
+        FloorsAndCeilings();
+        Cells();
+        if (!playerPlaced_) throw BuildError{label_ + ": the map has no 'P' (the player's start)"};
+    }
+
+private:
+    // Cell centre on the floor, world metres.
+    Vector3 CellCentre(int column, int row) const {
+        return {float(column) * cell_, 0.0f, float(map_.Depth() - 1 - row) * cell_};
+    }
+    static bool Walkable(char c) { return c != '#' && c != ' ' && c != 'B'; }
+
+    engine::SceneObject& Piece(engine::SceneObject& parent, const char* name, const Vector3& centre, const Vector3& size,
+                               const std::shared_ptr<engine::Material>& material) {
+        engine::SceneObject& o = parent.CreateChild(name);
+        o.GetTransform().SetPosition(centre);
+        o.AddComponent<engine::BoxCollider>().size = size;
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = WorldTiledBox(centre, size, tile_);
+        r.materials = {material};
+        r.staticBatch = true;
+        return o;
+    }
+
+    void Atmosphere() {
+        engine::SceneObject& look = b_.CreateObject("Atmosphere");
+        auto& s = look.AddComponent<engine::RenderSettings>();
+        s.ambientColour = ColourOf(doc_["ambient"], s.ambientColour, label_ + ": ambient");
+        const engine::JsonNode fog = doc_["fog"];
+        if (fog.Exists()) {
+            s.fogMode = engine::FogMode::Linear;
+            s.fogColour = ColourOf(fog["colour"], s.fogColour, label_ + ": fog.colour");
+            s.fogStart = NumberOf(fog["start"], s.fogStart, label_ + ": fog.start");
+            s.fogEnd = NumberOf(fog["end"], s.fogEnd, label_ + ": fog.end");
+        }
+    }
+
+    // Runs of wall cells along each row become one box each.
+    void Walls() {
+        for (int row = 0; row < map_.Depth(); ++row) {
+            for (int col = 0; col < map_.Width();) {
+                if (map_.At(col, row) != '#') {
+                    ++col;
+                    continue;
+                }
+                int end = col;
+                while (map_.At(end, row) == '#') ++end;
+                const Vector3 a = CellCentre(col, row), z = CellCentre(end - 1, row);
+                const Vector3 centre = (a + z) * 0.5f + Vector3(0, height_ * 0.5f, 0);
+                Piece(*geometry_, "Wall", centre, {float(end - col) * cell_, height_, cell_}, wall_);
+                col = end;
+            }
+        }
+    }
+
+    // Floors and ceilings along each row's runs of walkable cells: pieces a
+    // row deep, so that no single huge box sits under every sweep.
+    void FloorsAndCeilings() {
+        const float thickness = 0.4f;
+        for (int row = 0; row < map_.Depth(); ++row) {
+            for (int col = 0; col < map_.Width();) {
+                if (!Walkable(map_.At(col, row))) {
+                    ++col;
+                    continue;
+                }
+                int end = col;
+                while (Walkable(map_.At(end, row))) ++end;
+                const Vector3 mid = (CellCentre(col, row) + CellCentre(end - 1, row)) * 0.5f;
+                const Vector3 size{float(end - col) * cell_, thickness, cell_};
+                Piece(*geometry_, "Floor", mid - Vector3(0, thickness * 0.5f, 0), size, floor_);
+                Piece(*geometry_, "Ceiling", mid + Vector3(0, height_ + thickness * 0.5f, 0), size, ceiling_);
+                col = end;
+            }
+        }
+    }
+
+    void Light(const Vector3& at, bool flickers) {
+        engine::SceneObject& o = b_.CreateObject(flickers ? "Flickering Light" : "Ceiling Light");
+        o.GetTransform().SetPosition(at + Vector3(0, height_ - 0.3f, 0));
+        auto& l = o.AddComponent<engine::Light>();
+        const engine::JsonNode light = doc_["light"];
+        l.colour = ColourOf(light["colour"], l.colour, label_ + ": light.colour");
+        l.intensity = NumberOf(light["intensity"], 1.2f, label_ + ": light.intensity") * (flickers ? 0.6f : 1.0f);
+        l.range = NumberOf(light["range"], cell_ * 3, label_ + ": light.range");
+        // The lamp itself: a thin glowing panel under the ceiling.
+        engine::MaterialDescription glow;
+        glow.colour = l.colour;
+        glow.emission = l.colour;
+        engine::SceneObject& panel = o.CreateChild("Lamp");
+        panel.GetTransform().SetLocalPosition({0, 0.25f, 0});
+        auto& r = panel.AddComponent<engine::MeshRenderer>();
+        r.mesh = engine::BuiltinMesh("box");
+        r.materials = {glow.Build()};
+        panel.GetTransform().SetLocalScale({cell_ * 0.3f, 0.05f, cell_ * 0.3f});
+    }
+
+    void Crate(const Vector3& at) {
+        const float size = 0.8f;
+        engine::SceneObject& o = b_.CreateObject("Crate");
+        o.GetTransform().SetPositionAndRotation(at + Vector3(0, size * 0.5f + 0.01f, 0),
+                                                engine::Euler(0, engine::SharedRandom().Range(0.0f, 90.0f), 0));
+        o.AddComponent<engine::BoxCollider>().size = Vector3(size);
+        o.AddComponent<engine::RigidBody>().mass = NumberOf(doc_["crateMass"], 4, label_ + ": crateMass");
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(size)));
+        r.materials = {crate_};
+    }
+
+    void Marker(const char* name, const Vector3& at) {
+        engine::SceneObject& m = markers_->CreateChild(name);
+        m.GetTransform().SetPosition(at);
+    }
+
+    void Cells() {
+        for (int row = 0; row < map_.Depth(); ++row)
+            for (int col = 0; col < map_.Width(); ++col) {
+                const char c = map_.At(col, row);
+                const Vector3 at = CellCentre(col, row);
+                switch (c) {
+                    case 'P':
+                        if (playerPlaced_) throw BuildError{label_ + ": more than one 'P' in the map"};
+                        BuildPlayer(b_, at, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw"));
+                        playerPlaced_ = true;
+                        break;
+                    case 'l': Light(at, false); break;
+                    case 'f': Light(at, true); break;
+                    case 'c': Crate(at); break;
+                    case 'G': Marker("Creature Start", at); break;
+                    case 'E': Marker("Escape Point", at); break;
+                    case 'X': Marker("Next Level Trigger", at); break;
+                    case 'a': Marker("Ammunition", at); break;
+                    case 'm': Marker("Medical Kit", at); break;
+                    case 'D': Marker("Air Drop Point", at); break;
+                    case 'A': Marker("Air Drop Entry", at + Vector3(0, height_ * 4, 0)); break;
+                    case 'B':
+                        Piece(b_.CreateObject("Next Level Blocker"), "Blocker Wall",
+                              at + Vector3(0, height_ * 0.5f, 0), {cell_, height_, cell_ * 0.3f}, wall_);
+                        break;
+                    default:
+                        if (c >= '1' && c <= '5') Marker("Gun", at);
+                        break;
+                }
+            }
+    }
+
+    engine::SceneBuilder& b_;
+    std::string label_;
+    const engine::JsonNode& doc_;
+    const LevelMap& map_;
+    float cell_ = 3, height_ = 3, tile_ = 2;
+    std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_;
+    engine::SceneObject* geometry_ = nullptr;
+    engine::SceneObject* markers_ = nullptr;
+    bool playerPlaced_ = false;
+};
+
+}  // namespace
+
+bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
+    const std::string path = "/levels/" + levelName + ".json";
+    const std::string label = "content" + path;
+    std::string why;
+    auto text = engine::Assets::ReadText(path, &why);
+    auto doc = text ? engine::JsonNode::Parse(*text, &why) : std::nullopt;
+    if (!doc) {
+        if (error) *error = label + ": " + why;
+        return false;
+    }
+    const std::string mapPath = (*doc)["map"].ToText();
+    auto mapText = engine::Assets::ReadText(mapPath, &why);
+    if (!mapText) {
+        if (error) *error = label + ": map: " + why;
+        return false;
+    }
+    auto map = LevelMap::Parse(*mapText, kLegend, "content" + mapPath, &why);
+    if (!map) {
+        if (error) *error = why;
+        return false;
+    }
+    try {
+        Builder(b, label, *doc, *map).Run();
+    } catch (const BuildError& e) {
+        if (error) *error = e.message;
+        return false;
+    }
+    if ((*doc)["navigation"].Exists()) b.Sections()["navigation"] = (*doc)["navigation"].ToText();
+    return true;
+}
+
+void RegisterLevels(engine::Engine& engine) {
+    for (const char* name : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+        engine.Scenes().RegisterBuilder(name, [level = std::string(name)](engine::SceneBuilder& b) {
+            std::string error;
+            if (Build(b, level, &error)) return true;
+            engine::LogError(error);
+            return false;
+        });
+    }
+}
+
+}  // namespace level_builder

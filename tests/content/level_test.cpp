@@ -1,0 +1,96 @@
+// The three levels: their maps parse, every open cell can be walked to from
+// the player's start, and each level builds into a scene the player stands in.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <queue>
+#include <set>
+#include <string>
+
+#include "content/world/game_setup.h"
+#include "content/world/level_builder.h"
+#include "content/world/level_map.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/storage/assets.h"
+#include "platform/storage/data_paths.h"
+#include "platform/storage/json.h"
+#include "platform/storage/preference_store.h"
+
+namespace {
+
+const char* kLevels[] = {"The Lobby", "Habitable Zone", "Pipe Dreams"};
+
+LevelMap MapOf(const std::string& level) {
+    std::string error;
+    auto description = engine::Assets::ReadText("/levels/" + level + ".json", &error);
+    auto doc = description ? engine::JsonNode::Parse(*description, &error) : std::nullopt;
+    auto text = doc ? engine::Assets::ReadText((*doc)["map"].ToText(), &error) : std::nullopt;
+    auto map = text ? LevelMap::Parse(*text, level_builder::kLegend, level, &error) : std::nullopt;
+    if (!map) throw std::runtime_error(level + ": " + error);
+    return *map;
+}
+
+TEST(LevelMapTest, BadCharactersAndEmptyMapsAreRefusedWithTheirLine) {
+    std::string error;
+    EXPECT_FALSE(LevelMap::Parse("###\n#?#\n", level_builder::kLegend, "m.map", &error));
+    EXPECT_EQ(error, "m.map:2: '?' in column 2 is not in the legend");
+    EXPECT_FALSE(LevelMap::Parse("; only a comment\n\n", level_builder::kLegend, "m.map", &error));
+    EXPECT_EQ(error, "m.map: the map is empty");
+    auto map = LevelMap::Parse("; c\n#.#\n##\n", level_builder::kLegend, "m.map", &error);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->Width(), 3);
+    EXPECT_EQ(map->At(2, 1), ' ');  // past a short row
+    EXPECT_EQ(map->At(1, 0), '.');
+}
+
+TEST(LevelMapTest, EveryOpenCellOfEveryLevelIsReachableFromTheStart) {
+    for (const char* level : kLevels) {
+        LevelMap map = MapOf(level);
+        int starts = 0, startX = 0, startZ = 0, open = 0;
+        for (int z = 0; z < map.Depth(); ++z)
+            for (int x = 0; x < map.Width(); ++x) {
+                char c = map.At(x, z);
+                if (c == 'P') ++starts, startX = x, startZ = z;
+                if (c != '#' && c != ' ') ++open;  // the blocker opens at the escape
+            }
+        ASSERT_EQ(starts, 1) << level;
+        std::set<std::pair<int, int>> seen{{startX, startZ}};
+        std::queue<std::pair<int, int>> todo;
+        todo.push({startX, startZ});
+        while (!todo.empty()) {
+            auto [x, z] = todo.front();
+            todo.pop();
+            for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                char c = map.At(x + dx, z + dz);
+                if (c == '#' || c == ' ' || !seen.insert({x + dx, z + dz}).second) continue;
+                todo.push({x + dx, z + dz});
+            }
+        }
+        EXPECT_EQ(int(seen.size()), open) << level << ": cells cut off from the start";
+        // The edges are walls: nothing walks off the map.
+        for (int x = 0; x < map.Width(); ++x) EXPECT_EQ(map.At(x, 0), '#') << level;
+    }
+}
+
+TEST(LevelBuildTest, EachLevelBuildsAndThePlayerStandsOnItsFloor) {
+    const auto dir = std::string(testing::TempDir()) + "/levels-" + std::to_string(::getpid());
+    engine::SetDataDirOverride(dir);
+    engine::PreferenceStore::ResetShared();
+    for (const char* level : kLevels) {
+        engine::Engine engine;
+        SetUpGame(engine);
+        ASSERT_TRUE(engine.Scenes().Load(level)) << level;
+        engine.Run(60);
+        engine::SceneObject* player = engine.FindWithTag("Player");
+        ASSERT_NE(player, nullptr) << level;
+        EXPECT_NEAR(player->GetTransform().Position().y, 0.0f, 0.05f) << level;
+        EXPECT_NE(engine.MainCamera(), nullptr) << level;
+        EXPECT_NE(engine.Find("Next Level Blocker"), nullptr) << level;
+    }
+    engine::PreferenceStore::ResetShared();
+    engine::SetDataDirOverride("");
+}
+
+}  // namespace
