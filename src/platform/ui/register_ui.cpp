@@ -1,6 +1,7 @@
 #include "platform/ui/register_ui.h"
 
 #include "platform/scene/registry.h"
+#include "platform/ui/active_switch.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
@@ -20,6 +21,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<Toggle>("Toggle");
     registry.Add<ToggleGroup>("ToggleGroup");
     registry.Add<Slider>("Slider");
+    registry.Add<ActiveSwitch>("ActiveSwitch");
 }
 
 }  // namespace engine
