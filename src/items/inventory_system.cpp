@@ -37,6 +37,12 @@ void InventorySystem::AddItem(std::shared_ptr<Item> newItem) {
     if (UISlotItem* free = FirstSlotWith(nullptr)) free->SetItem(newItem, newItem->amount);
 }
 
+bool InventorySystem::TryAddItem(const std::shared_ptr<Item>& newItem) {
+    if (!newItem || IsFull()) return false;
+    AddItem(newItem);
+    return true;
+}
+
 void InventorySystem::RemoveAmount(const std::shared_ptr<Item>& item, std::int32_t value) {
     if (!Contains(item)) return;
     UISlotItem* s = FirstSlotWith(item.get());
@@ -53,8 +59,10 @@ void InventorySystem::RemoveAmount(const std::shared_ptr<Item>& item, std::int32
 
 void InventorySystem::RemoveItem(const std::shared_ptr<Item>& item) {
     if (!Contains(item)) return;
+    // The slot is found first: `item` may be the very list entry erased.
+    UISlotItem* s = FirstSlotWith(item.get());
     EraseFirst(item);
-    if (UISlotItem* s = FirstSlotWith(item.get())) s->ClearSlot();
+    if (s) s->ClearSlot();
     OrganizeSlots();
 }
 

@@ -20,6 +20,10 @@ public:
     static inline engine::Ref<InventorySystem> _instance{};
 
     void AddItem(std::shared_ptr<Item> newItem);
+    // What every pick-up does: AddItem unless the inventory is full. A full
+    // inventory refuses even a countable kind it already holds. False when
+    // refused (or for no item).
+    bool TryAddItem(const std::shared_ptr<Item>& newItem);
     void RemoveAmount(const std::shared_ptr<Item>& item, std::int32_t value);
     void RemoveItem(const std::shared_ptr<Item>& item);
     // Moves the empty slots to the end of the row as displayed.
@@ -28,6 +32,9 @@ public:
     bool Contains(const std::shared_ptr<Item>& item) const;
     bool IsFull() const { return inventory.size() >= slot.size(); }
     UISlotItem* Slot(std::size_t index) const;
+    // The first slot in array (fill) order holding `item`; with nullptr, the
+    // first free slot. nullptr when there is none.
+    UISlotItem* FirstSlotWith(const Item* item) const;
 
     template <class V> void describe(V& v) { v.field("slot", slot); }
 
@@ -35,6 +42,5 @@ protected:
     void OnCreate() override { _instance = this; }
 
 private:
-    UISlotItem* FirstSlotWith(const Item* item) const;
     void EraseFirst(const std::shared_ptr<Item>& item);
 };

@@ -1,4 +1,5 @@
-// Registers the inventory and item components for scene files.
+// Registers the inventory, item pick-up, interaction, trigger and air-drop
+// components for scene files.
 #pragma once
 
 namespace engine {

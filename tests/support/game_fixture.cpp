@@ -10,7 +10,9 @@
 #include "platform/scene/registry.h"
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
+#include "creature/register_creature.h"
 #include "platform/physics/physics_components.h"
+#include "platform/sensors/line_of_sight_sensor.h"
 #include "platform/ui/register_ui.h"
 #include "player/register_player.h"
 
@@ -28,6 +30,8 @@ GameFixture::GameFixture() {
     engine::RegisterUiComponents(engine.Registry());
     engine::RegisterPhysicsComponents(engine.Registry());
     RegisterPlayerComponents(engine.Registry());
+    engine::RegisterSensorComponents(engine.Registry());
+    RegisterCreatureComponents(engine.Registry());
     RegisterGameFlowComponents(engine.Registry());
     RegisterLocalizationComponents(engine.Registry());
 }

@@ -1,6 +1,12 @@
 #include "content/world/game_setup.h"
 
+#include "ads/register_ads.h"
 #include "audio/register_sound.h"
+#include "content/creature_test_level.h"
+#include "content/gorvane_model.h"
+#include "content/navigation_geometry.h"
+#include "content/weapon_models.h"
+#include "creature/register_creature.h"
 #include "content/controller_test_level.h"
 #include "content/world/level_builder.h"
 #include "game/graphic_quality_controller.h"
@@ -17,11 +23,13 @@
 #include "platform/navigation/path_agent.h"
 #include "platform/physics/physics_components.h"
 #include "platform/physics/physics_world.h"
+#include "platform/sensors/line_of_sight_sensor.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/register_ui.h"
 #include "player/modules/register_player_modules.h"
 #include "player/register_player.h"
+#include "weapons/register_weapons.h"
 
 void SetUpGame(engine::Engine& engine) {
     engine::ComponentRegistry& registry = engine.Registry();
@@ -38,6 +46,10 @@ void SetUpGame(engine::Engine& engine) {
     RegisterLocalizationComponents(registry);
     RegisterItemComponents(registry);
     RegisterLifeComponents(registry);
+    engine::RegisterSensorComponents(registry);
+    RegisterCreatureComponents(registry);
+    RegisterWeaponComponents(registry);
+    RegisterAdsComponents(registry);
 
     // Services that scenes rely on from their first frame.
     engine::InputManager::Of(engine);
@@ -45,8 +57,14 @@ void SetUpGame(engine::Engine& engine) {
     engine::PhysicsWorld::Of(engine);
     engine::AudioSystem::Of(engine);
     engine::NavigationSystem::Of(engine);
+    InstallNavigationGeometry(engine);
+
+    // Shared assets made by code, before any scene names them.
+    gorvane_model::AddGorvaneAssets(engine);
+    weapon_models::AddWeaponAssets(engine);
 
     controller_test_level::Register(engine);
+    creature_test_level::Register(engine);
     level_builder::RegisterLevels(engine);
     // The stored graphics quality is applied once, at launch.
     GraphicQualityController::ApplyStoredLevel();

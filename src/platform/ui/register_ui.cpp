@@ -9,6 +9,7 @@
 #include "platform/ui/toggle_group.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/waypoint_marker.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<ToggleGroup>("ToggleGroup");
     registry.Add<Slider>("Slider");
     registry.Add<ActiveSwitch>("ActiveSwitch");
+    registry.Add<WaypointMarker>("WaypointMarker");
 }
 
 }  // namespace engine

@@ -1,0 +1,13 @@
+// M16: the automatic assault rifle: fires on every call of the fire control
+// that its fire rate allows. A component on the gun's object under the
+// player's camera; shot and reload are WeaponBase's.
+#pragma once
+
+#include "weapons/weapon_base.h"
+
+class M16 final : public WeaponBase {
+public:
+    void OnShot() override;
+    void OnReload() override { ReloadFromInventory(); }
+    void OnAim() override { AimNotImplemented(); }
+};
