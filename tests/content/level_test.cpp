@@ -11,6 +11,9 @@
 #include "content/world/game_setup.h"
 #include "content/world/level_builder.h"
 #include "content/world/level_map.h"
+#include "creature/gorvane_ai.h"
+#include "platform/navigation/navigation_system.h"
+#include "weapons/get_weapon_trigger.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
@@ -88,6 +91,10 @@ TEST(LevelBuildTest, EachLevelBuildsAndThePlayerStandsOnItsFloor) {
         EXPECT_NEAR(player->GetTransform().Position().y, 0.0f, 0.05f) << level;
         EXPECT_NE(engine.MainCamera(), nullptr) << level;
         EXPECT_NE(engine.Find("Next Level Blocker"), nullptr) << level;
+        EXPECT_NE(engine.Find("Next Level Trigger"), nullptr) << level;
+        EXPECT_NE(GorvaneAI::_instance.Get(), nullptr) << level;
+        EXPECT_NE(engine::NavigationSystem::Of(engine).Mesh(), nullptr) << level << ": no navigation mesh";
+        EXPECT_NE(engine.FindObjectOfType<GetWeaponTrigger>(), nullptr) << level << ": no gun to pick up";
     }
     engine::PreferenceStore::ResetShared();
     engine::SetDataDirOverride("");

@@ -6,7 +6,21 @@
 #include <optional>
 #include <vector>
 
+#include "content/gorvane_model.h"
+#include "content/weapon_models.h"
 #include "content/world/level_map.h"
+#include "creature/gorvane_ai.h"
+#include "creature/gorvane_sounds.h"
+#include "game/game_controller.h"
+#include "items/item.h"
+#include "items/item_bullets.h"
+#include "items/item_generic.h"
+#include "items/trigger_event_tag.h"
+#include "life/player_life_controller.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "weapons/get_weapon_trigger.h"
+#include "weapons/weapon_base.h"
 #include "content/world/player_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -213,36 +227,141 @@ private:
         m.GetTransform().SetPosition(at);
     }
 
+    // First where everything is, then the things, in an order where each
+    // finds what it refers to (the creature needs its escape point and the
+    // blocker; pick-ups need the guns under the player's camera).
     void Cells() {
         for (int row = 0; row < map_.Depth(); ++row)
             for (int col = 0; col < map_.Width(); ++col) {
                 const char c = map_.At(col, row);
                 const Vector3 at = CellCentre(col, row);
-                switch (c) {
-                    case 'P':
-                        if (playerPlaced_) throw BuildError{label_ + ": more than one 'P' in the map"};
-                        BuildPlayer(b_, at, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw"));
-                        playerPlaced_ = true;
-                        break;
-                    case 'l': Light(at, false); break;
-                    case 'f': Light(at, true); break;
-                    case 'c': Crate(at); break;
-                    case 'G': Marker("Creature Start", at); break;
-                    case 'E': Marker("Escape Point", at); break;
-                    case 'X': Marker("Next Level Trigger", at); break;
-                    case 'a': Marker("Ammunition", at); break;
-                    case 'm': Marker("Medical Kit", at); break;
-                    case 'D': Marker("Air Drop Point", at); break;
-                    case 'A': Marker("Air Drop Entry", at + Vector3(0, height_ * 4, 0)); break;
-                    case 'B':
-                        Piece(b_.CreateObject("Next Level Blocker"), "Blocker Wall",
-                              at + Vector3(0, height_ * 0.5f, 0), {cell_, height_, cell_ * 0.3f}, wall_);
-                        break;
-                    default:
-                        if (c >= '1' && c <= '5') Marker("Gun", at);
-                        break;
+                if (c == 'P') {
+                    if (playerPlaced_) throw BuildError{label_ + ": more than one 'P' in the map"};
+                    playerPlaced_ = true;
+                    playerAt_ = at;
+                } else if (c == 'l' || c == 'f') {
+                    Light(at, c == 'f');
+                } else if (c == 'c') {
+                    Crate(at);
+                } else if (c != '#' && c != '.' && c != ' ') {
+                    places_.push_back({c, at});
                 }
             }
+        if (!playerPlaced_) return;
+        rig_ = BuildPlayer(b_, playerAt_, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw"));
+        Populate();
+    }
+
+    const Vector3* First(char c) const {
+        for (const auto& p : places_)
+            if (p.what == c) return &p.at;
+        return nullptr;
+    }
+
+    // A small visible thing the look ray can use: on the "Interactive" layer.
+    engine::SceneObject& PickUp(const char* name, const Vector3& at, const engine::Colour& colour) {
+        engine::SceneObject& o = b_.CreateObject(name);
+        if (int layer = engine::LayerFromName("Interactive"); layer >= 0) o.SetLayer(layer);
+        o.GetTransform().SetPosition(at + Vector3(0, 0.9f, 0));
+        o.AddComponent<engine::BoxCollider>().size = Vector3(0.5f, 0.35f, 0.5f);
+        auto& source = o.AddComponent<engine::AudioSource>();
+        source.playOnAwake = false;
+        engine::MaterialDescription d;
+        d.colour = colour;
+        d.emission = colour * 0.35f;
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(0.45f, 0.3f, 0.45f)));
+        r.materials = {d.Build()};
+        return o;
+    }
+
+    std::shared_ptr<Item> AmmoFor(weapon_models::Gun gun) {
+        auto& ammo = ammo_[int(gun)];
+        if (!ammo) {
+            ammo = std::make_shared<Item>();
+            ammo->name = std::string(weapon_models::GunName(gun)) + " Ammo";
+            ammo->iconItem = "ammo";
+            ammo->quantitativeItem = true;
+            ammo->amount = int(NumberOf(doc_["ammoPerPickUp"], 30, label_ + ": ammoPerPickUp"));
+        }
+        return ammo;
+    }
+
+    void Populate() {
+        using weapon_models::Gun;
+        static constexpr Gun kGuns[] = {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::Shotgun, Gun::RiflePremium};
+
+        // The blocker of the way on, and the creature's escape point.
+        engine::SceneObject* blocker = nullptr;
+        if (const Vector3* at = First('B')) {
+            engine::SceneObject& root = b_.CreateObject("Next Level Blocker");
+            Piece(root, "Blocker Wall", *at + Vector3(0, height_ * 0.5f, 0), {cell_, height_, cell_ * 0.3f}, wall_);
+            blocker = &root;
+        }
+        engine::SceneObject& escape = b_.CreateObject("Escape Point");
+        escape.GetTransform().SetPosition(First('E') ? *First('E') : playerAt_);
+
+        // Guns: one under the camera per kind the map offers, and its pick-up.
+        std::optional<Gun> firstGun;
+        for (const auto& p : places_) {
+            if (p.what < '1' || p.what > '5') continue;
+            const Gun gun = kGuns[p.what - '1'];
+            if (!firstGun) firstGun = gun;
+            WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
+            engine::SceneObject& pick = PickUp("Gun Pick-up", p.at, {0.9f, 0.75f, 0.3f, 1});
+            pick.AddComponent<GetWeaponTrigger>().weapon = &weapon;
+        }
+        const Gun ammoGun = firstGun.value_or(Gun::Pistol01);
+
+        // Medical kits.
+        auto medkit = std::make_shared<Item>();
+        medkit->name = "First Aid Kit";
+        medkit->iconItem = "medkit";
+        medkit->quantitativeItem = true;
+        medkit->amount = 1;
+        rig_.life->FirstAidkit = medkit;
+
+        for (const auto& p : places_) {
+            if (p.what == 'a') PickUp("Ammunition", p.at, {0.4f, 0.7f, 0.35f, 1}).AddComponent<Item_Bullets>().item = AmmoFor(ammoGun);
+            if (p.what == 'm') PickUp("Medical Kit", p.at, {0.85f, 0.2f, 0.2f, 1}).AddComponent<Item_Generic>().item = medkit;
+            if (p.what == 'D') Marker("Air Drop Point", p.at);
+            if (p.what == 'A') Marker("Air Drop Entry", p.at + Vector3(0, height_ * 4, 0));
+        }
+
+        // The creature, its music, and the way on once it has escaped.
+        if (const Vector3* at = First('G')) {
+            engine::SceneObject& creature = b_.CreateObject("Gorvane");
+            creature.GetTransform().SetPosition(*at);
+            GorvaneAI& ai = gorvane_model::BuildGorvane(creature);
+            ai.pointToEscape = &escape;
+            if (blocker) ai.nextLevelCollider = blocker;
+            rig_.game->gorvane = &creature;
+            engine::SceneObject& music = b_.CreateObject("Music");
+            ai.idleClimateMusic = &Music(music, "Calm", gorvane_sounds::kCalmMusic, true);
+            ai.attackClimateMusic = &Music(music, "Chase", gorvane_sounds::kChaseMusic, false);
+        }
+        if (const Vector3* at = First('X')) {
+            engine::SceneObject& exit = b_.CreateObject("Next Level Trigger");
+            exit.GetTransform().SetPosition(*at + Vector3(0, height_ * 0.5f, 0));
+            auto& box = exit.AddComponent<engine::BoxCollider>();
+            box.size = Vector3(cell_, height_, cell_);
+            box.isTrigger = true;
+            auto& trigger = exit.AddComponent<Trigger_Event_Tag>();
+            trigger.otherTagName = "Player";
+            const std::string next = doc_["nextLevel"].Exists() ? doc_["nextLevel"].ToText() : "MainMenu";
+            trigger.onTriggerEnter.Add([next] {
+                if (GameController* game = GameController::_instance.Get()) game->GoNextLevel(next);
+            });
+        }
+    }
+
+    engine::AudioSource& Music(engine::SceneObject& parent, const char* name, const char* clip, bool playing) {
+        auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
+        source.clip = engine::AudioSystem::Of(engine::Engine::Get()).FindClip(clip);
+        source.loop = true;
+        source.volume = 0.35f;
+        source.playOnAwake = playing;
+        return source;
     }
 
     engine::SceneBuilder& b_;
@@ -254,6 +373,14 @@ private:
     engine::SceneObject* geometry_ = nullptr;
     engine::SceneObject* markers_ = nullptr;
     bool playerPlaced_ = false;
+    Vector3 playerAt_{0.0f};
+    struct Place {
+        char what;
+        Vector3 at;
+    };
+    std::vector<Place> places_;
+    PlayerRig rig_;
+    std::shared_ptr<Item> ammo_[5];
 };
 
 }  // namespace

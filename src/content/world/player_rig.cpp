@@ -1,13 +1,16 @@
 #include "content/world/player_rig.h"
 
 #include "audio/footstep_asset.h"
+#include "content/world/gameplay_controls.h"
 #include "game/feed_back_player_controller.h"
 #include "game/game_controller.h"
 #include "game/sensitivity_controller.h"
+#include "items/interact_controller.h"
 #include "items/inventory_system.h"
 #include "items/ui_slot_item.h"
 #include "life/player_life_controller.h"
 #include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_source.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/physics/layer_mask.h"
 #include "platform/render/camera.h"
@@ -25,6 +28,7 @@
 #include "player/modules/rigidbody_push_module.h"
 #include "player/modules/stamina_module.h"
 #include "player/player.h"
+#include "weapons/weapon_manager.h"
 
 namespace {
 
@@ -74,7 +78,7 @@ engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 ancho
 
 }  // namespace
 
-engine::SceneObject& BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
+PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
     // ---- the player ----
     engine::SceneObject& player = b.CreateObject("Player");
     player.SetTag("Player");
@@ -182,5 +186,32 @@ engine::SceneObject& BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, f
     game.loadingPanel = &loading;
     game.loading_Progress_Slider = &loadingBar;
     game.versonCode = &Text(ui, "Version", {1, 1}, {-60, -20}, {120, 24}, 16);
-    return player;
+
+    // Guns: the manager on the camera (the guns are its children), the
+    // magazine count above the inventory.
+    camera.AddComponent<engine::AudioSource>().playOnAwake = false;
+    auto& weapons = camera.AddComponent<WeaponManager>();
+    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 0}, {-120, 130}, {200, 40}, 30);
+
+    // Use: the look ray and its indicator in the middle of the view.
+    engine::SceneObject& icon = Element(ui, "Use Indicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {36, 36});
+    icon.AddComponent<engine::UiImage>().colour = Vector4(1, 1, 1, 0.8f);
+    icon.SetActive(false);
+    auto& interact = ui.AddComponent<InteractController>();
+    interact.layerMask = engine::AllLayersBut({"Ignore Raycast", "Player", "NoRaycastTrigger"});
+    interact.cameraPlayer = &camera;
+    interact.interactIcon = &icon;
+
+    auto& controls = ui.AddComponent<GameplayControls>();
+    controls.player = &controller;
+    controls.settingsPanel = &settings;
+
+    PlayerRig rig;
+    rig.player = &player;
+    rig.camera = &camera;
+    rig.controller = &controller;
+    rig.game = &game;
+    rig.life = &lifeController;
+    rig.weapons = &weapons;
+    return rig;
 }

@@ -10,7 +10,22 @@ namespace engine {
 class SceneBuilder;
 class SceneObject;
 }  // namespace engine
+namespace Kestrum {
+class Player;
+}
+class GameController;
+class PlayerLifeController;
+class WeaponManager;
+
+// What a level builder needs to reach after the player is built.
+struct PlayerRig {
+    engine::SceneObject* player = nullptr;
+    engine::SceneObject* camera = nullptr;  // the guns go under it
+    Kestrum::Player* controller = nullptr;
+    GameController* game = nullptr;
+    PlayerLifeController* life = nullptr;
+    WeaponManager* weapons = nullptr;
+};
 
 // Builds the player at `feet` facing `yawDegrees`, with the interface.
-// Returns the player's object.
-engine::SceneObject& BuildPlayer(engine::SceneBuilder& b, const engine::Vector3& feet, float yawDegrees);
+PlayerRig BuildPlayer(engine::SceneBuilder& b, const engine::Vector3& feet, float yawDegrees);

@@ -1,0 +1,36 @@
+#include "content/world/gameplay_controls.h"
+
+#include "game/game_controller.h"
+#include "items/interact_controller.h"
+#include "life/player_life_controller.h"
+#include "platform/input/input_manager.h"
+#include "player/player.h"
+#include "weapons/weapon_manager.h"
+
+void GameplayControls::OnUpdate() {
+    engine::InputManager& input = engine::InputManager::Get();
+    if (input.GetButtonDown("Pause")) {
+        engine::SceneObject* panel = settingsPanel.Get();
+        GameController* game = GameController::_instance.Get();
+        const bool open = panel && !panel->ActiveSelf();
+        if (panel) panel->SetActive(open);
+        if (game) {
+            if (open)
+                game->PauseGame();
+            else
+                game->UnPauseGame();
+        }
+    }
+    Kestrum::Player* p = player.Get();
+    if (!p || !p->Controls().ControlsEnabled()) return;
+    if (WeaponManager* weapons = WeaponManager::_instance.Get()) {
+        if (input.GetButton("Fire")) weapons->ShootCurrentWeapon();
+        if (input.GetButtonUp("Fire")) weapons->OnReleaseTrigger();
+        if (input.GetButtonDown("Reload")) weapons->ReloadCurrentWeapon();
+        if (input.GetButtonDown("Switch Weapon")) weapons->SwitchWeapon();
+    }
+    if (input.GetButtonDown("Interact"))
+        if (InteractController* interact = InteractController::_instance.Get()) interact->Interact();
+    if (input.GetButtonDown("Medkit"))
+        if (PlayerLifeController* life = PlayerLifeController::_instance.Get()) life->Medkit_RestoreLife();
+}
