@@ -15,6 +15,8 @@
 #include "platform/input/input_script.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/render/input_devices.h"
+#include "platform/render/main_camera_listener.h"
 #include "platform/render/render_components.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -216,10 +218,15 @@ int RunWindow(const Options& o) {
     engine::Engine engine;
     SetUpGame(engine);
     engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
+    // Scenes without a listener of their own are heard from the main camera.
+    engine::MainCameraListener::Of(engine);
     // An explicit quality wins over the stored one applied at launch.
     if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
+    // Keyboard, mouse, gamepads and touch, from the window's events (which
+    // PumpEvents hands out below, before each frame).
+    engine::InputDevices::Of(engine).Attach(window.get());
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine.Scenes().Load(scene)) return 1;
     if (!StartInputScript(engine, o)) return 2;

@@ -21,8 +21,10 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/screen_text.h"
 #include "platform/render/shaders.h"
+#include "platform/render/ui_drawer.h"
 #include "platform/render/window.h"
 #include "platform/storage/data_paths.h"
+#include "platform/ui/rect_layout.h"
 
 namespace engine {
 namespace {
@@ -108,10 +110,11 @@ struct LitProgram {
 
 struct PainterProgram {
     GLuint id = 0;
-    GLint screenSize = -1, atlas = -1;
+    GLint screenSize = -1, atlas = -1, image = -1;
     void Locate() {
         screenSize = glGetUniformLocation(id, "uScreenSize");
         atlas = glGetUniformLocation(id, "uAtlas");
+        image = glGetUniformLocation(id, "uImage");
     }
 };
 
@@ -345,6 +348,7 @@ struct Renderer::Impl {
     SubscriptionId screenshotSubscription = 0;
 
     Painter painter;
+    UiDrawer interface;
     Event<Painter&> overlayPass;
     RenderStats stats;
     std::int64_t frame = 0;
@@ -537,6 +541,10 @@ Renderer::Renderer(Engine& engine, Window& window) : impl_(std::make_unique<Impl
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PainterVertex, uv)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(PainterVertex, colour)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PainterVertex, mode)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(PainterVertex, shape)));
     glBindVertexArray(0);
     glGenTextures(1, &d.atlasTexture);
 
@@ -564,6 +572,8 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &d.painterVao);
     if (d.lit.id) glDeleteProgram(d.lit.id);
     if (d.painterProgram.id) glDeleteProgram(d.painterProgram.id);
+    // Without a window the interface is laid out on the headless screen.
+    UiScreen::SetSize({1280.0f, 720.0f});
 }
 
 QualitySettings Renderer::SettingsForLevel(int level) {
@@ -579,6 +589,13 @@ bool Renderer::Ready() const { return impl_->lit.id && impl_->painterProgram.id;
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 Window& Renderer::GetWindow() const { return impl_->window; }
 Painter& Renderer::Overlay() { return impl_->painter; }
+UiStyle& Renderer::InterfaceStyle() { return impl_->interface.style; }
+
+void Renderer::FrameBegin() {
+    // Before any frame step, so that the game lays out on this frame's size.
+    const int width = impl_->window.DrawableWidth(), height = impl_->window.DrawableHeight();
+    if (width > 0 && height > 0) UiScreen::SetSize({float(width), float(height)});
+}
 Event<Painter&>& Renderer::OverlayPass() { return impl_->overlayPass; }
 void Renderer::SetFinishEachFrame(bool finish) { impl_->finishEachFrame = finish; }
 void Renderer::RequestCapture() { impl_->captureRequested = true; }
@@ -707,6 +724,7 @@ void Renderer::Impl::Draw3D(Camera& camera, int width, int height, const Quality
 }
 
 void Renderer::Impl::Draw2D(int width, int height) {
+    interface.Draw(engine, painter, UiScreen::Size());
     for (ScreenText* t : ScreenText::Enabled()) {
         if (t->text.empty()) continue;
         Font* font = painter.GetFont();
@@ -762,8 +780,15 @@ void Renderer::Impl::Draw2D(int width, int height) {
     glUseProgram(painterProgram.id);
     glUniform2f(painterProgram.screenSize, float(width), float(height));
     glUniform1i(painterProgram.atlas, 0);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
-    ++stats.drawCalls;
+    glUniform1i(painterProgram.image, 1);
+    for (const PainterBatch& batch : painter.Batches()) {
+        if (batch.count == 0) continue;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(batch.image));
+        glDrawArrays(GL_TRIANGLES, GLint(batch.first), GLsizei(batch.count));
+        ++stats.drawCalls;
+    }
+    glActiveTexture(GL_TEXTURE0);
     stats.triangles += std::int64_t(vertices.size() / 3);
     glDisable(GL_BLEND);
     glBindVertexArray(0);

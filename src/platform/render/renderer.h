@@ -1,8 +1,9 @@
 // Renderer: draws the world into the Window once per frame, as an
 // EngineService (its Render() runs after the late steps): every enabled
 // MeshRenderer seen by the main camera, lit by the enabled lights, with the
-// scene's fog; then the 2D pass (screen texts, the overlay painter); then the
-// frame is shown. Created by the executable only when a window exists: a
+// scene's fog; then the 2D pass (the interface and touch controls, screen
+// texts, the overlay painter); then the frame is shown. At each frame's
+// start it sets the interface's screen size (UiScreen) to the window's. Created by the executable only when a window exists: a
 // headless run has no renderer at all. Needs the window's GL context current
 // for its whole life (the window must outlive the Engine).
 //
@@ -27,6 +28,7 @@
 namespace engine {
 
 class Window;
+struct UiStyle;
 
 struct QualitySettings {
     float resolutionScale = 1;  // of the window's drawable size
@@ -54,6 +56,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    void FrameBegin() override;
     void Render() override;
     void SceneUnloaded() override;
 
@@ -71,6 +74,8 @@ public:
     // subscribers draw into it during Render, after the screen texts.
     Painter& Overlay();
     Event<Painter&>& OverlayPass();
+    // The interface's look (panel and accent colours, corner radius).
+    UiStyle& InterfaceStyle();
 
     // Waits for the GL driver to finish each frame before Render() returns,
     // so that a frame's wall time holds all of its drawing (benchmarks; a

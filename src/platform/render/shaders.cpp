@@ -95,36 +95,61 @@ void main() {
 }
 )";
 
-// Painter triangles: positions in window pixels from the top-left, uv in
-// atlas texels.
+// Painter triangles: positions in window pixels from the top-left; uv in
+// atlas texels for atlas triangles (mode 0), passed through for rounded
+// shapes (px from the centre, mode 1) and images (0..1, mode 2).
 const std::string_view kPainterVertexShader = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColour;
+layout(location = 3) in float aMode;
+layout(location = 4) in vec4 aShape;
 uniform vec2 uScreenSize;
 uniform sampler2D uAtlas;
 out vec2 vUv;
 out vec4 vColour;
+out float vMode;
+out vec4 vShape;
 void main() {
-    vUv = aUv / vec2(textureSize(uAtlas, 0));
+    vUv = aMode < 0.5 ? aUv / vec2(textureSize(uAtlas, 0)) : aUv;
     vColour = aColour;
+    vMode = aMode;
+    vShape = aShape;
     vec2 ndc = vec2(aPosition.x / uScreenSize.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreenSize.y * 2.0);
     gl_Position = vec4(ndc, 0.0, 1.0);
 }
 )";
 
-// The atlas holds distance fields: 0.5 is the outline; the edge is smoothed
-// over about one screen pixel at any size.
+// Mode 0: the atlas holds distance fields; 0.5 is the outline; the edge is
+// smoothed over about one screen pixel at any size. Mode 1: the signed
+// distance (px) to a rounded rectangle of half size vShape.xy and corner
+// radius vShape.z, smoothed over one pixel; vShape.w > 0 keeps only a ring
+// that wide. Mode 2: the image times the colour. Both textures are sampled
+// (and fwidth taken) outside the branches: derivatives need uniform flow.
 const std::string_view kPainterFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColour;
+in float vMode;
+in vec4 vShape;
 uniform sampler2D uAtlas;
+uniform sampler2D uImage;
 out vec4 fragColour;
 void main() {
     float d = texture(uAtlas, vUv).r;
     float w = max(fwidth(d) * 0.7, 1e-4);
-    float coverage = smoothstep(0.5 - w, 0.5 + w, d);
-    fragColour = vec4(vColour.rgb, vColour.a * coverage);
+    vec4 picture = texture(uImage, vUv);
+    if (vMode < 0.5) {
+        float coverage = smoothstep(0.5 - w, 0.5 + w, d);
+        fragColour = vec4(vColour.rgb, vColour.a * coverage);
+    } else if (vMode < 1.5) {
+        vec2 q = abs(vUv) - (vShape.xy - vShape.z);
+        float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+        float coverage = clamp(0.5 - dist, 0.0, 1.0);
+        if (vShape.w > 0.0) coverage *= clamp(0.5 + dist + vShape.w, 0.0, 1.0);
+        fragColour = vec4(vColour.rgb, vColour.a * coverage);
+    } else {
+        fragColour = picture * vColour;
+    }
 }
 )";
 

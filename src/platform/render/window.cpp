@@ -166,6 +166,18 @@ int Window::DrawableHeight() const {
     return h;
 }
 
+int Window::Width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(handles_->window, &w, &h);
+    return w;
+}
+
+int Window::Height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(handles_->window, &w, &h);
+    return h;
+}
+
 void Window::SetFullscreen(bool fullscreen) {
     if (SDL_SetWindowFullscreen(handles_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
         fullscreen_ = fullscreen;

@@ -56,6 +56,9 @@ public:
     // on high-density screens).
     int DrawableWidth() const;
     int DrawableHeight() const;
+    // Size of the window in the units of its mouse events (screen units).
+    int Width() const;
+    int Height() const;
 
     bool Fullscreen() const { return fullscreen_; }
     void SetFullscreen(bool fullscreen);

@@ -7,6 +7,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/toggle_group.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 #include "platform/ui/waypoint_marker.h"
@@ -24,6 +25,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<Slider>("Slider");
     registry.Add<ActiveSwitch>("ActiveSwitch");
     registry.Add<WaypointMarker>("WaypointMarker");
+    registry.Add<TouchControls>("TouchControls");
 }
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 // The renderer's data, without a window or GL: shapes, textures, shared
 // materials, the camera's left-handed projection, light reach, fog, fonts,
-// the painter, the components in scene files, and that a headless run never
-// loads a GL driver.
+// the painter, the components in scene files, the main camera's listener,
+// and that a headless run never loads a GL driver.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +10,14 @@
 #include <set>
 #include <string>
 
+#include "platform/audio/audio_listener.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/painter.h"
 #include "platform/render/font.h"
 #include "platform/render/light.h"
+#include "platform/render/main_camera_listener.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
@@ -479,6 +482,41 @@ TEST(RenderComponents, EnabledListsFollowTheLifecycle) {
     EXPECT_EQ(count(), 1);
     engine.DestroyImmediate(&o);
     EXPECT_TRUE(MeshRenderer::Enabled().empty());
+}
+
+// A window run hears the world from the main camera when the scene has no
+// listener of its own, and leaves alone a scene that has one.
+TEST(MainCameraListenerTest, GivesTheMainCameraAListenerOnlyWhenNoneIsEnabled) {
+    Engine engine;
+    MainCameraListener& service = MainCameraListener::Of(engine);
+    engine.Run(1);
+    EXPECT_EQ(service.Added(), 0) << "no camera yet";
+    SceneObject& camera = engine.CreateObject("Camera");
+    camera.SetTag("MainCamera");
+    engine.Run(2);
+    ASSERT_EQ(service.Added(), 1);
+    AudioListener* ears = camera.GetComponent<AudioListener>();
+    ASSERT_NE(ears, nullptr);
+    EXPECT_EQ(AudioSystem::Of(engine).ActiveListener(), ears);
+
+    // A listener the scene switched off stays off.
+    ears->SetEnabled(false);
+    engine.Run(2);
+    EXPECT_EQ(service.Added(), 1);
+    EXPECT_EQ(AudioSystem::Of(engine).ActiveListener(), nullptr);
+
+    // A new scene's camera gets one; a scene with its own listener does not.
+    engine.DestroyImmediate(&camera);
+    SceneObject& player = engine.CreateObject("Player");
+    player.AddComponent<AudioListener>();
+    SceneObject& next = engine.CreateObject("Camera 2");
+    next.SetTag("MainCamera");
+    engine.Run(2);
+    EXPECT_EQ(next.GetComponent<AudioListener>(), nullptr);
+    engine.DestroyImmediate(&player);
+    engine.Run(1);
+    EXPECT_NE(next.GetComponent<AudioListener>(), nullptr);
+    EXPECT_EQ(service.Added(), 2);
 }
 
 // The shipped Sandbox scene loads headless, and a headless run never maps a

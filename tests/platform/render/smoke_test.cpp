@@ -1,7 +1,8 @@
 // The game itself, end to end: the executable opens the Sandbox scene in a
 // window (SDL's offscreen driver through EGL, once through OpenGL ES, and
 // once in a real X window under Xvfb), writes a screenshot of a frame, and
-// the picture must show 3D geometry and the scene's overlay text. Also: a
+// the picture must show 3D geometry and the scene's overlay text; a scene of
+// interface controls must show its button, toggle, slider and text. Also: a
 // headless run, and the message when there is no display at all.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +15,10 @@
 #include <string>
 
 #include "gl_test_support.h"
+#include "platform/scene/scene_manager.h"
 #include "platform/storage/json.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/register_ui.h"
 
 #ifndef GORVANE_BINARY
 #error "GORVANE_BINARY names the game executable"
@@ -143,11 +147,88 @@ protected:
     fs::path dir_;
 };
 
+// OpenAL Soft's null driver stands in for a sound card: the game opens its
+// audio output and nothing along the way complains.
 TEST_F(GameSmoke, OffscreenWindowShowsTheSandbox) {
-    ProcessResult r = Shell("SDL_VIDEODRIVER=offscreen " + GameCommand("offscreen.png"), dir_ / "offscreen.log");
+    ProcessResult r = Shell("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + GameCommand("offscreen.png"),
+                            dir_ / "offscreen.log");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("screenshot of frame 5"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("audio: OpenAL Soft"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[warning]"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[error]"), std::string::npos) << r.output;
     CheckScreenshot("offscreen.png");
+}
+
+// The scene of tests/platform/render/data/InterfaceSmoke.json in a copy of
+// the content folder. Where its elements are is read from the scene itself,
+// laid out on the screenshot's size.
+TEST_F(GameSmoke, InterfaceSceneShowsItsControls) {
+    const fs::path content = dir_ / "content";
+    fs::copy(GORVANE_SOURCE_CONTENT_DIR, content, fs::copy_options::recursive);
+    const fs::path scene = fs::path(GORVANE_RENDER_TEST_DATA) / "InterfaceSmoke.json";
+    fs::copy_file(scene, content / "scenes" / "InterfaceSmoke.json");
+    std::string command = std::string(GORVANE_BINARY) + " --scene InterfaceSmoke --frames 5 --width " +
+                          std::to_string(kWidth) + " --height " + std::to_string(kHeight) + " --data-dir " +
+                          (dir_ / "data").string() + " --content " + content.string() + " --screenshot " +
+                          (dir_ / "interface.png").string();
+    ProcessResult r = Shell("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + command, dir_ / "interface.log");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string error;
+    auto img = Image::ReadPng((dir_ / "interface.png").string(), &error);
+    ASSERT_TRUE(img) << error;
+
+    std::ifstream in(scene);
+    std::stringstream text;
+    text << in.rdbuf();
+    Engine layout;
+    RegisterRenderComponents(layout.Registry());
+    RegisterUiComponents(layout.Registry());
+    UiScreen::SetSize({float(kWidth), float(kHeight)});
+    ASSERT_TRUE(layout.Scenes().LoadFromText("InterfaceSmoke", text.str(), scene.string()));
+    // An element's rect in image rows (top-left origin).
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    auto box = [&](const char* path) {
+        SceneObject* o = layout.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        ScreenRect sr = o ? o->GetComponent<RectLayout>()->Rect() : ScreenRect{};
+        return Box{int(sr.x), int(float(kHeight) - sr.y - sr.height), int(sr.x + sr.width), int(float(kHeight) - sr.y)};
+    };
+    auto near = [](Rgb p, Rgb q, int tolerance) {
+        return std::abs(p.r - q.r) <= tolerance && std::abs(p.g - q.g) <= tolerance && std::abs(p.b - q.b) <= tolerance;
+    };
+
+    // The button's own colour (#3c6e8c) beside its label.
+    Box start = box("Canvas/Panel/Start");
+    EXPECT_TRUE(near(PixelAt(*img, start.x0 + 8, (start.y0 + start.y1) / 2), {0x3c, 0x6e, 0x8c}, 3));
+    // The toggle is on: a light check mark in its box.
+    Box toggle = box("Canvas/Panel/Flashlight");
+    const int side = toggle.y1 - toggle.y0;
+    EXPECT_GT(Brightness(*img, toggle.x0 + side / 2, (toggle.y0 + toggle.y1) / 2), 550);
+    // The slider at 0.6: filled at a fifth, dark at nine tenths.
+    Box slider = box("Canvas/Panel/Volume");
+    const int mid = (slider.y0 + slider.y1) / 2, width = slider.x1 - slider.x0;
+    EXPECT_GT(Brightness(*img, slider.x0 + width / 5, mid), 550);
+    EXPECT_LT(Brightness(*img, slider.x0 + width * 9 / 10, mid), 60);
+    // The disabled button is dimmer than the panel's light text.
+    Box locked = box("Canvas/Panel/Locked");
+    int lockedMax = 0;
+    for (int y = locked.y0; y < locked.y1; ++y)
+        for (int x = locked.x0; x < locked.x1; ++x) lockedMax = std::max(lockedMax, Brightness(*img, x, y));
+    EXPECT_GT(lockedMax, 150) << "its label shows";
+    EXPECT_LT(lockedMax, 600) << "dimmed";
+    // The title's glyphs (#f0ead8) in and around its rect: it wraps to two lines.
+    Box title = box("Canvas/Panel/Title");
+    const int spill = title.y1 - title.y0;
+    int glyph = 0, area = 0;
+    for (int y = std::max(0, title.y0 - spill); y < std::min(kHeight, title.y1 + spill); ++y)
+        for (int x = title.x0; x < title.x1; ++x, ++area)
+            if (near(PixelAt(*img, x, y), {0xf0, 0xea, 0xd8}, 30)) ++glyph;
+    EXPECT_GT(glyph, area / 80) << "glyph pixels in the title's colour";
+    EXPECT_LT(glyph, area / 2) << "lettered, not filled";
+    UiScreen::SetSize({1280, 720});
 }
 
 TEST_F(GameSmoke, OpenGlEsShowsTheSandbox) {
