@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "content/world/game_setup.h"
+#include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_manager.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: gorvane [options]\n"
     "  --headless          run without a window, at a fixed frame time of 1/60 s\n"
-    "  --scene NAME        the scene to open (content/scenes/NAME.json; default Sandbox)\n"
+    "  --scene NAME        the scene to open (default Startup: the splash, then the menu)\n"
     "  --frames N          run N frames, then exit (headless runs need it)\n"
     "  --screenshot FILE   write frame N (of --frames N) as a PNG file, then exit\n"
     "  --width W           window width (default 1280)\n"
@@ -41,6 +42,8 @@ constexpr const char* kUsage =
     "  --gles              draw through OpenGL ES 3.0, as on phones\n"
     "  --seed S            seed of the random source (default 1)\n"
     "  --input FILE        play timed input from a script (see README: input scripts)\n"
+    "  --ads-fault KIND    make the local advertisements fail: none, init-failure, load-failure,\n"
+    "                      show-failure, skip or unknown-completion\n"
     "  --data-dir DIR      where preferences and the log are kept\n"
     "                      (default $XDG_DATA_HOME/gorvane, else ~/.local/share/gorvane;\n"
     "                      the environment variable GORVANE_DATA_DIR does the same)\n"
@@ -49,7 +52,8 @@ constexpr const char* kUsage =
     "  --help              print this text and exit\n"
     "In a window, F11 toggles fullscreen and F12 saves a screenshot in the pictures folder.\n";
 
-constexpr const char* kDefaultScene = "Sandbox";
+// The game itself: the splash, then the main menu.
+constexpr const char* kDefaultScene = "Startup";
 
 struct Options {
     bool headless = false;
@@ -131,6 +135,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return 3;
             }
             o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--ads-fault") {
+            if (!value(v)) return 3;
+            if (!engine::ads::SetFault(v)) {
+                std::fprintf(stderr, "gorvane: --ads-fault takes one of: %.*s\n", int(engine::ads::FaultNames().size()),
+                             engine::ads::FaultNames().data());
+                return 3;
+            }
         } else if (a == "--input") {
             if (!value(v)) return 3;
             o.input = std::string(v);

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "audio/audio.h"
+#include "audio/extensions.h"
+#include "platform/core/debug_lines.h"
 #include "platform/core/log.h"
 #include "platform/input/virtual_input.h"
 #include "platform/physics/physics_world.h"
@@ -89,6 +91,10 @@ void Player::OnUpdate() {
     DoMisc();
     DoFootsteps();
     AfterUpdate();
+    // The capsule's outline, while debug lines are on.
+    if (engine::DebugLines::Enabled())
+        Extensions::GizmosDrawCapsule(GetTransform().Position() + Capsule().center, Capsule().height, Capsule().radius,
+                                      Capsule().radius);
 }
 
 void Player::BeforeUpdate() { RunModuleHook(&Modules::PlayerModule::BeforeUpdate); }

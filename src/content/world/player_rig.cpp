@@ -20,6 +20,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 #include "player/modules/bob_module.h"
@@ -181,7 +182,13 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     lifeController.bloodScreen = &bloodImage;
     lifeController.gameOverPanel = &gameOver;
 
+    // The on-screen controls (the game controller shows and hides them with
+    // the player's input; they draw only while touch is in use).
+    engine::SceneObject& touch = Element(ui, "Touch Controls", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    touch.AddComponent<engine::TouchControls>();
+
     auto& game = ui.AddComponent<GameController>();
+    game.mobileInput = &touch;
     game.player_Kestrum = &controller;
     game.loadingPanel = &loading;
     game.loading_Progress_Slider = &loadingBar;

@@ -14,7 +14,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/app/application.h"
+#include "platform/core/debug_lines.h"
 #include "platform/core/log.h"
+#include "platform/input/input_manager.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -863,6 +865,7 @@ void Renderer::Render() {
     }
 
     glViewport(0, 0, width, height);
+    if (camera) DrawDebugLines(*camera, float(width), float(height));
     if (d.painterProgram.id) d.Draw2D(width, height);
     d.painter.Clear();
 
@@ -882,6 +885,27 @@ void Renderer::Render() {
     d.window.Present();
     if (d.finishEachFrame) glFinish();
     if (++d.frame % kSweepInterval == 0) d.Sweep();
+}
+
+// Debug lines (switched with F3) as thin screen-space strips over the 3D
+// view; a line with an end behind the camera is left out.
+void Renderer::DrawDebugLines(const Camera& camera, float width, float height) {
+    if (InputManager::Get().GetKeyDown(KeyCode(int(KeyCode::F1) + 2))) DebugLines::SetEnabled(!DebugLines::Enabled());
+    if (!DebugLines::Enabled()) return;
+    for (const DebugLines::Line& line : DebugLines::Lines()) {
+        const Vector3 a = camera.WorldToScreenPoint(line.from, width, height);
+        const Vector3 b = camera.WorldToScreenPoint(line.to, width, height);
+        if (a.z <= camera.nearClipPlane || b.z <= camera.nearClipPlane) continue;
+        Vector2 dir(b.x - a.x, b.y - a.y);
+        const float length = Length(dir);
+        if (length < 0.5f) continue;
+        const Vector2 side = Vector2(-dir.y, dir.x) / length;  // 1 px each way
+        const Vector2 a0(a.x + side.x, a.y + side.y), a1(a.x - side.x, a.y - side.y);
+        const Vector2 b0(b.x + side.x, b.y + side.y), b1(b.x - side.x, b.y - side.y);
+        impl_->painter.DrawTriangle(a0, b0, b1, line.colour);
+        impl_->painter.DrawTriangle(a0, b1, a1, line.colour);
+    }
+    DebugLines::Clear();
 }
 
 std::string NewScreenshotPath() {

@@ -27,6 +27,8 @@
 
 namespace engine {
 
+class Camera;
+
 class Window;
 struct UiStyle;
 
@@ -93,6 +95,7 @@ public:
     bool LastScreenshotOk() const;
 
 private:
+    void DrawDebugLines(const Camera& camera, float width, float height);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
