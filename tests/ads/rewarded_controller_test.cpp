@@ -186,3 +186,37 @@ TEST_F(RewardedTest, ARewardForALevelThatHasEndedDoesNothing) {
 }
 
 }  // namespace
+
+// ---- the rewarded gun pick-up ----
+#include "ads/get_weapon_trigger_rewarded.h"
+#include "platform/audio/audio_source.h"
+
+namespace {
+
+TEST_F(RewardedTest, TheRewardedGunPickUpGrantsOnlyAfterAWatchedVideoOncePerVideo) {
+    WeaponManager& weapons = engine.CreateObject("Weapons").AddComponent<WeaponManager>();
+    engine::SceneObject& gunObject = weapons.Object().CreateChild("Rifle");
+    gunObject.SetActive(false);
+    TestGun& gun = gunObject.AddComponent<TestGun>();
+    engine::SceneObject& pickObject = engine.CreateObject("Rifle Pick-up");
+    pickObject.AddComponent<engine::AudioSource>().playOnAwake = false;
+    auto& pick = pickObject.AddComponent<GetWeaponTrigger_Rewarded>();
+    pick.weapon = &gun;
+
+    // Closed early: nothing granted, no sound.
+    ASSERT_TRUE(AdsReady());
+    pick.Interact();
+    ASSERT_TRUE(RunUntil([&] { return Sdk().SkipButton() != nullptr; }, 2));
+    Sdk().SkipButton()->Click();
+    Seconds(1);
+    EXPECT_EQ(weapons.currentWeapon.Get(), nullptr);
+
+    // Watched to the end: the gun is equipped, once.
+    ASSERT_TRUE(AdsReady());
+    pick.Interact();
+    Seconds(20);
+    EXPECT_EQ(weapons.currentWeapon.Get(), &gun);
+    EXPECT_TRUE(gunObject.ActiveSelf());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "ads/get_weapon_trigger_rewarded.h"
 #include "content/gorvane_model.h"
 #include "content/weapon_models.h"
 #include "content/world/level_map.h"
@@ -36,6 +37,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/json.h"
+#include "platform/ui/waypoint_marker.h"
 
 namespace level_builder {
 namespace {
@@ -308,8 +310,14 @@ private:
             const Gun gun = kGuns[p.what - '1'];
             if (!firstGun) firstGun = gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
-            engine::SceneObject& pick = PickUp("Gun Pick-up", p.at, {0.9f, 0.75f, 0.3f, 1});
-            pick.AddComponent<GetWeaponTrigger>().weapon = &weapon;
+            // The premium rifle is the rewarded pick-up: it asks for a video.
+            if (gun == Gun::RiflePremium) {
+                engine::SceneObject& pick = PickUp("Rewarded Gun Pick-up", p.at, {0.95f, 0.55f, 0.95f, 1});
+                pick.AddComponent<GetWeaponTrigger_Rewarded>().weapon = &weapon;
+            } else {
+                engine::SceneObject& pick = PickUp("Gun Pick-up", p.at, {0.9f, 0.75f, 0.3f, 1});
+                pick.AddComponent<GetWeaponTrigger>().weapon = &weapon;
+            }
         }
         const Gun ammoGun = firstGun.value_or(Gun::Pistol01);
 
@@ -336,6 +344,7 @@ private:
             ai.pointToEscape = &escape;
             if (blocker) ai.nextLevelCollider = blocker;
             rig_.game->gorvane = &creature;
+            rig_.tracker->target = &creature;
             engine::SceneObject& music = b_.CreateObject("Music");
             ai.idleClimateMusic = &Music(music, "Calm", gorvane_sounds::kCalmMusic, true);
             ai.attackClimateMusic = &Music(music, "Chase", gorvane_sounds::kChaseMusic, false);

@@ -1,5 +1,8 @@
 #include "content/world/player_rig.h"
 
+#include "ads/ads_system.h"
+#include "ads/practice_mode_ads.h"
+#include "ads/rewarded_controller.h"
 #include "audio/footstep_asset.h"
 #include "content/world/gameplay_controls.h"
 #include "game/feed_back_player_controller.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/touch_controls.h"
+#include "platform/ui/waypoint_marker.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
 #include "player/modules/bob_module.h"
@@ -101,13 +105,14 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     camera.GetTransform().SetLocalPosition({0, 1.5f, 0});
     camera.AddComponent<engine::Camera>().fieldOfView = 70;
     camera.AddComponent<engine::AudioListener>();
-    auto& flashlight = camera.AddComponent<engine::Light>();
+    engine::SceneObject& flashlightObject = camera.CreateChild("Flashlight");
+    auto& flashlight = flashlightObject.AddComponent<engine::Light>();
     flashlight.type = engine::LightType::Spot;
     flashlight.range = 18;
     flashlight.spotAngle = 50;
     flashlight.intensity = 1.6f;
     flashlight.colour = Vector4(1.0f, 0.95f, 0.85f, 1);
-    flashlight.SetEnabled(false);  // a power-up switches it on
+    flashlightObject.SetActive(false);  // a power-up switches it on
 
     auto& controller = player.AddComponent<Kestrum::Player>();
     controller.Main().SetCamera(&camera);
@@ -213,7 +218,48 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     controls.player = &controller;
     controls.settingsPanel = &settings;
 
+    // Advertising: the service (one for the whole run; a later copy removes
+    // itself), the five power-ups down the right edge, and practice mode.
+    b.CreateObject("Advertising").AddComponent<ADS_System>();
+    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -140}, {900, 40}, 26);
+    auto& rewards = ui.AddComponent<RewardedController>();
+    rewards.staminaModule = &stamina;
+    rewards.feedBackText = &powerUpLine;
+    rewards.flashLight = &flashlightObject;
+    struct PowerUp {
+        const char* name;
+        const char* label;
+        void (RewardedController::*call)();
+    };
+    const PowerUp powerUps[] = {
+        {"Tracker", "◎", &RewardedController::CallRadarADS},
+        {"Double Stamina", "»", &RewardedController::CallDoubleStamina},
+        {"Flashlight", "☀", &RewardedController::CallFlashLight},
+        {"Full Heal", "✚", &RewardedController::CallMedkitADS},
+        {"Full Magazine", "⁞", &RewardedController::CallBulletADS},
+    };
+    engine::Button* powerButtons[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 0.5f}, {1, 0.5f}, {-50, 150 - 70 * float(i)}, {60, 60});
+        o.AddComponent<engine::UiImage>().colour = kPanel;
+        auto& button = o.AddComponent<engine::Button>();
+        button.onClick.Add(engine::Bind(&rewards, powerUps[i].call));
+        Text(o, "Label", {0.5f, 0.5f}, {0, 0}, {60, 60}, 30, powerUps[i].label);
+        powerButtons[i] = &button;
+    }
+    rewards.radarButton = powerButtons[0];
+    rewards.stamina_Reward_Button = powerButtons[1];
+    rewards.flashLightButton = powerButtons[2];
+    engine::SceneObject& markerObject = Element(ui, "Tracker Marker", {0, 0}, {0, 0}, {0, 0}, {40, 40});
+    markerObject.AddComponent<engine::UiImage>().colour = Vector4(0.85f, 0.25f, 0.2f, 0.9f);
+    auto& marker = markerObject.AddComponent<engine::WaypointMarker>();
+    marker.SetEnabled(false);  // the tracker reward enables it
+    rewards.wayPointIndicator = &marker;
+    ui.AddComponent<PracticeModeADS>().feedBackText = &powerUpLine;
+
     PlayerRig rig;
+    rig.rewards = &rewards;
+    rig.tracker = &marker;
     rig.player = &player;
     rig.camera = &camera;
     rig.controller = &controller;

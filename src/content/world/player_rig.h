@@ -14,6 +14,10 @@ namespace Kestrum {
 class Player;
 }
 class GameController;
+class RewardedController;
+namespace engine {
+class WaypointMarker;
+}
 class PlayerLifeController;
 class WeaponManager;
 
@@ -25,6 +29,8 @@ struct PlayerRig {
     GameController* game = nullptr;
     PlayerLifeController* life = nullptr;
     WeaponManager* weapons = nullptr;
+    RewardedController* rewards = nullptr;
+    engine::WaypointMarker* tracker = nullptr;  // follows the creature once bought
 };
 
 // Builds the player at `feet` facing `yawDegrees`, with the interface.
