@@ -1,5 +1,6 @@
 // The game's own scenes end to end: the splash into the menu, the menu's
-// language buttons, a level chosen and loaded, and back to the menu.
+// language buttons, a level chosen and loaded, the gameplay panels, the way
+// on from one level to the next, and back to the menu.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "game/game_controller.h"
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
+#include "platform/input/input_manager.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_paths.h"
@@ -43,6 +45,24 @@ protected:
             engine.Step(1.0f / 60.0f);
         }
         return engine.Scenes().ActiveSceneName() == scene;
+    }
+    // Puts the player's feet in the exit volume and lets physics notice.
+    void WalkIntoTheExit() {
+        engine::SceneObject* exit = engine.Find("Next Level Trigger");
+        engine::SceneObject* player = engine.FindWithTag("Player");
+        ASSERT_NE(exit, nullptr);
+        ASSERT_NE(player, nullptr);
+        player->GetTransform().SetPosition(exit->GetTransform().Position() - engine::Vector3(0, 1.4f, 0));
+        engine.Run(3);
+    }
+    // The gameplay interface's panels are inactive, out of reach of Find.
+    engine::SceneObject* Interface(const char* path) {
+        engine::SceneObject* ui = engine.Find("Gameplay Interface");
+        return ui ? ui->FindChild(path) : nullptr;
+    }
+    std::string InterfaceText(const char* path) {
+        engine::SceneObject* o = Interface(path);
+        return o ? o->GetComponent<engine::UiText>()->Text() : "<" + std::string(path) + " missing>";
     }
     std::string TextOf(const char* path) { return engine.Find(path)->GetComponent<engine::UiText>()->Text(); }
 
@@ -83,6 +103,45 @@ TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {
     EXPECT_EQ(engine.Find("Menu")->FindChild("Level Selection Panel/Description")->GetComponent<engine::UiText>()->Text(),
               LocalizationController::Text(
                   {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Normal_Description"}));
+}
+
+TEST_F(FullFlowTest, ALevelsExitLeadsToTheNextLevel) {
+    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
+    engine.Run(5);
+    WalkIntoTheExit();
+    ASSERT_TRUE(RunUntil("Habitable Zone", 30));
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetString("Habitable Zone"), "Unlocked");
+}
+
+TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScreen) {
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(5);
+    EXPECT_EQ(InterfaceText("Settings Panel/Restart/Label"), "Restart");
+    EXPECT_EQ(InterfaceText("Settings Panel/Main Menu/Label"), "Main menu");
+    EXPECT_EQ(InterfaceText("Settings Panel/Quality/Medium/Label"), "Medium");
+    EXPECT_EQ(InterfaceText("Game Over Panel/Play Again/Label"), "Play again");
+    EXPECT_EQ(InterfaceText("Loading Panel/Caption"),
+              LocalizationController::Text({"GamePlayScenes", "FeedBackPlayer", "LoadingBar"}));
+    EXPECT_EQ(InterfaceText("End Panel/Title"), "You made it through every level");
+
+    engine::SceneObject* end = Interface("End Panel");
+    ASSERT_NE(end, nullptr);
+    EXPECT_FALSE(end->ActiveSelf());
+    WalkIntoTheExit();
+    EXPECT_TRUE(end->ActiveSelf());
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Pipe Dreams");  // the screen waits for a button
+    EXPECT_EQ(engine.Find("Gorvane"), nullptr);  // paused (inactive) behind it
+    // The pause key cannot open the settings panel over it (closing that
+    // would hand the player their input back).
+    engine::InputManager::Of(engine).ScriptButton("Pause", true);
+    engine.Run(2);
+    engine::InputManager::Of(engine).ScriptButton("Pause", false);
+    engine.Run(1);
+    EXPECT_FALSE(Interface("Settings Panel")->ActiveSelf());
+
+    Interface("End Panel/Main Menu")->GetComponent<engine::Button>()->Click();
+    EXPECT_TRUE(Interface("Loading Panel")->ActiveSelf());
+    ASSERT_TRUE(RunUntil("MainMenu", 30));
 }
 
 }  // namespace

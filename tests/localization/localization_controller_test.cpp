@@ -157,6 +157,7 @@ TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
         {"GamePlayScene", "Settings", "MainMenu"},
         {"GamePlayScenes", "FeedBackPlayer", "LoadingBar"},
         {"GamePlayScenes", "FeedBackPlayer", "GorvaneEscaped"},
+        {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"},
         {"GamePlayScenes", "Monetization", "PracticeMode_ad"},
         {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},
         {"GamePlayScenes", "Monetization", "PowerUps", "DoubleStamina_Description"},

@@ -9,8 +9,13 @@
 
 void GameplayControls::OnUpdate() {
     engine::InputManager& input = engine::InputManager::Get();
-    if (input.GetButtonDown("Pause")) {
-        engine::SceneObject* panel = settingsPanel.Get();
+    Kestrum::Player* p = player.Get();
+    engine::SceneObject* panel = settingsPanel.Get();
+    // The settings panel opens only over play: when something else has
+    // stopped the player (death, the closing screen) the key does nothing,
+    // or closing the panel again would give the player back their input.
+    const bool playing = p && p->Controls().ControlsEnabled();
+    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf()))) {
         GameController* game = GameController::_instance.Get();
         const bool open = panel && !panel->ActiveSelf();
         if (panel) panel->SetActive(open);
@@ -21,8 +26,7 @@ void GameplayControls::OnUpdate() {
                 game->UnPauseGame();
         }
     }
-    Kestrum::Player* p = player.Get();
-    if (!p || !p->Controls().ControlsEnabled()) return;
+    if (!p || !p->Controls().ControlsEnabled()) return;  // as it stands after the key
     if (WeaponManager* weapons = WeaponManager::_instance.Get()) {
         if (input.GetButton("Fire")) weapons->ShootCurrentWeapon();
         if (input.GetButtonUp("Fire")) weapons->OnReleaseTrigger();

@@ -358,9 +358,19 @@ private:
             auto& trigger = exit.AddComponent<Trigger_Event_Tag>();
             trigger.otherTagName = "Player";
             const std::string next = doc_["nextLevel"].Exists() ? doc_["nextLevel"].ToText() : "MainMenu";
-            trigger.onTriggerEnter.Add([next] {
-                if (GameController* game = GameController::_instance.Get()) game->GoNextLevel(next);
-            });
+            if (next == "MainMenu") {
+                // The last level: the game pauses behind the closing screen,
+                // whose buttons lead back to the menu.
+                engine::Ref<engine::SceneObject> end = rig_.endPanel;
+                trigger.onTriggerEnter.Add([end] {
+                    if (GameController* game = GameController::_instance.Get()) game->PauseGame();
+                    if (engine::SceneObject* panel = end.Get()) panel->SetActive(true);
+                });
+            } else {
+                trigger.onTriggerEnter.Add([next] {
+                    if (GameController* game = GameController::_instance.Get()) game->GoNextLevel(next);
+                });
+            }
         }
     }
 

@@ -5,13 +5,18 @@
 #include "ads/rewarded_controller.h"
 #include "audio/footstep_asset.h"
 #include "content/world/gameplay_controls.h"
+#include "game/end_game_controller.h"
 #include "game/feed_back_player_controller.h"
 #include "game/game_controller.h"
+#include "game/graphic_quality_controller.h"
 #include "game/sensitivity_controller.h"
 #include "items/interact_controller.h"
 #include "items/inventory_system.h"
 #include "items/ui_slot_item.h"
 #include "life/player_life_controller.h"
+#include "localization/loading_bar_localization.h"
+#include "localization/localization_game_play.h"
+#include "localization/localized_text.h"
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/capsule_controller.h"
@@ -23,6 +28,8 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/toggle.h"
+#include "platform/ui/toggle_group.h"
 #include "platform/ui/touch_controls.h"
 #include "platform/ui/waypoint_marker.h"
 #include "platform/ui/ui_image.h"
@@ -43,6 +50,8 @@ using engine::Vector4;
 
 const Vector4 kPanel(0.05f, 0.05f, 0.06f, 0.7f);
 const Vector4 kBarBack(0.1f, 0.1f, 0.1f, 0.8f);
+const Vector4 kButton(0.16f, 0.17f, 0.2f, 0.95f);
+const Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);
 
 engine::SceneObject& Element(engine::SceneObject& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
                              Vector2 position, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
@@ -79,6 +88,53 @@ engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 ancho
     slider.fillRect = f.GetComponent<engine::RectLayout>();
     slider.value = 1;
     return slider;
+}
+
+// A labelled button; the label's text is set by the caller (most are
+// localised at start).
+engine::Button& PanelButton(engine::SceneObject& parent, const char* name, Vector2 position, engine::UiText** label,
+                            Vector2 size = {240, 56}) {
+    engine::SceneObject& o = Element(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+    o.AddComponent<engine::UiImage>().colour = kButton;
+    auto& button = o.AddComponent<engine::Button>();
+    *label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, size, 26);
+    return button;
+}
+
+// The low / medium / high row of exclusive toggles with its controller.
+void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGamePlay& texts) {
+    engine::SceneObject& row = Element(parent, "Quality", {0.5f, 0.5f}, {0.5f, 0.5f}, position, {450, 50});
+    auto& group = row.AddComponent<engine::ToggleGroup>();
+    auto& quality = row.AddComponent<GraphicQualityController>();
+    struct Choice {
+        const char* name;
+        engine::Ref<engine::UiText> LocalizationGamePlay::*label;
+        engine::Ref<engine::Toggle> GraphicQualityController::*toggle;
+        void (GraphicQualityController::*set)(bool);
+    };
+    const Choice choices[] = {
+        {"Low", &LocalizationGamePlay::low, &GraphicQualityController::toggle_QualityLow,
+         &GraphicQualityController::SetQualitySettings_LOW},
+        {"Medium", &LocalizationGamePlay::medium, &GraphicQualityController::toggle_QualityMedium,
+         &GraphicQualityController::SetQualitySettings_MEDIUM},
+        {"High", &LocalizationGamePlay::high, &GraphicQualityController::toggle_QualityHigh,
+         &GraphicQualityController::SetQualitySettings_HIGH},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Choice& c = choices[i];
+        engine::SceneObject& o = Element(row, c.name, {0.5f, 0.5f}, {0.5f, 0.5f}, {-150 + 150 * float(i), 0}, {140, 50});
+        o.AddComponent<engine::UiImage>().colour = kButton;
+        auto& toggle = o.AddComponent<engine::Toggle>();
+        engine::SceneObject& check = Element(o, "Check", {0, 0}, {1, 0}, {0, 3}, {0, 4});
+        auto& mark = check.AddComponent<engine::UiImage>();
+        mark.colour = kAccent;
+        mark.raycastTarget = false;
+        toggle.graphic = &mark;
+        toggle.SetGroup(&group);
+        toggle.OnValueChanged.Subscribe(engine::Bind(&quality, c.set));
+        texts.*c.label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, {140, 50}, 24, c.name);
+        quality.*c.toggle = &toggle;
+    }
 }
 
 }  // namespace
@@ -159,34 +215,6 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
         inventory.slot.emplace_back(&slotObject);
     }
 
-    // Settings panel (sensitivity), hidden until the pause button opens it.
-    engine::SceneObject& settings = Element(ui, "Settings Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {640, 420});
-    settings.AddComponent<engine::UiImage>().colour = kPanel;
-    engine::Slider& sensitivitySlider = Bar(settings, "Sensitivity", {0.5f, 0.5f}, {0, 80}, {400, 24}, Vector4(0.8f, 0.8f, 0.8f, 1));
-    sensitivitySlider.interactable = true;
-    sensitivitySlider.minValue = 0.1f;
-    sensitivitySlider.maxValue = 5;
-    sensitivity.sliderSensitivity = &sensitivitySlider;
-    sensitivity.textValue = &Text(settings, "Sensitivity Value", {0.5f, 0.5f}, {240, 80}, {80, 30}, 24);
-    settings.SetActive(false);
-
-    // Game over.
-    engine::SceneObject& gameOver = Element(ui, "Game Over Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    gameOver.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.75f);
-    gameOver.SetActive(false);
-
-    // Loading panel with its bar.
-    engine::SceneObject& loading = Element(ui, "Loading Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    loading.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 1);
-    engine::Slider& loadingBar = Bar(loading, "Bar", {0.5f, 0.5f}, {0, -120}, {600, 10}, Vector4(0.9f, 0.9f, 0.9f, 1));
-    loading.SetActive(false);
-
-    auto& lifeController = ui.AddComponent<PlayerLifeController>();
-    lifeController.maxLife = 100;
-    lifeController.lifeSlider = &life;
-    lifeController.bloodScreen = &bloodImage;
-    lifeController.gameOverPanel = &gameOver;
-
     // The on-screen controls (the game controller shows and hides them with
     // the player's input; they draw only while touch is in use).
     engine::SceneObject& touch = Element(ui, "Touch Controls", {0, 0}, {1, 1}, {0, 0}, {0, 0});
@@ -195,9 +223,80 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     auto& game = ui.AddComponent<GameController>();
     game.mobileInput = &touch;
     game.player_Kestrum = &controller;
+    game.versonCode = &Text(ui, "Version", {1, 1}, {-60, -20}, {120, 24}, 16);
+
+    // The texts of the settings, game-over and end panels, set at start in
+    // the current language.
+    auto& texts = ui.AddComponent<LocalizationGamePlay>();
+
+    // Settings panel, hidden until the pause button opens it: sensitivity,
+    // graphics quality, the on-screen controls' note, restart, main menu.
+    engine::SceneObject& settings = Element(ui, "Settings Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 560});
+    settings.AddComponent<engine::UiImage>().colour = kPanel;
+    texts.Sensitivity = &Text(settings, "Sensitivity Label", {0.5f, 0.5f}, {0, 225}, {600, 36}, 28);
+    engine::Slider& sensitivitySlider = Bar(settings, "Sensitivity", {0.5f, 0.5f}, {-30, 180}, {400, 24}, Vector4(0.8f, 0.8f, 0.8f, 1));
+    sensitivitySlider.interactable = true;
+    sensitivitySlider.minValue = 0.1f;
+    sensitivitySlider.maxValue = 5;
+    sensitivity.sliderSensitivity = &sensitivitySlider;
+    sensitivity.textValue = &Text(settings, "Sensitivity Value", {0.5f, 0.5f}, {230, 180}, {80, 30}, 24);
+    texts.graphicQuality = &Text(settings, "Quality Label", {0.5f, 0.5f}, {0, 120}, {600, 36}, 28);
+    QualityRow(settings, {0, 70}, texts);
+    texts.JoystickConfiguration = &Text(settings, "Joystick Title", {0.5f, 0.5f}, {0, 5}, {700, 36}, 28);
+    texts.JoystickConfigurationDiscription = &Text(settings, "Joystick Description", {0.5f, 0.5f}, {0, -35}, {700, 30}, 20);
+    engine::UiText* label = nullptr;
+    engine::Button& restart = PanelButton(settings, "Restart", {-140, -200}, &label);
+    restart.onClick.Add(engine::Bind(&game, &GameController::Restart));
+    texts.Restart = label;
+    engine::Button& settingsMenu = PanelButton(settings, "Main Menu", {140, -200}, &label);
+    settingsMenu.onClick.Add(engine::Bind(&game, &GameController::GoMainMenu));
+    texts.MainMenu = label;
+    settings.SetActive(false);
+
+    // Game over: play again or leave.
+    engine::SceneObject& gameOver = Element(ui, "Game Over Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    gameOver.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.75f);
+    engine::Button& playAgain = PanelButton(gameOver, "Play Again", {-140, -60}, &label);
+    playAgain.onClick.Add(engine::Bind(&game, &GameController::Restart));
+    texts.PlayAgain_GameOver = label;
+    engine::Button& gameOverMenu = PanelButton(gameOver, "Main Menu", {140, -60}, &label);
+    gameOverMenu.onClick.Add(engine::Bind(&game, &GameController::GoMainMenu));
+    texts.MainMenu_GameOver = label;
+    gameOver.SetActive(false);
+
+    // Loading panel with its bar and caption.
+    engine::SceneObject& loading = Element(ui, "Loading Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    loading.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 1);
+    engine::Slider& loadingBar = Bar(loading, "Bar", {0.5f, 0.5f}, {0, -120}, {600, 10}, Vector4(0.9f, 0.9f, 0.9f, 1));
+    // (The caption's setter sits on the active interface: a component on an
+    // inactive object is created only when the object is first shown.)
+    ui.AddComponent<LoadingBarLocalization>().UI_Text = &Text(loading, "Caption", {0.5f, 0.5f}, {0, -80}, {600, 36}, 26);
+    loading.SetActive(false);
     game.loadingPanel = &loading;
     game.loading_Progress_Slider = &loadingBar;
-    game.versonCode = &Text(ui, "Version", {1, 1}, {-60, -20}, {120, 24}, 16);
+
+    // The end of the last level: the way back to the menu and the store
+    // page, shown by the level's exit instead of a next level.
+    engine::SceneObject& end = Element(ui, "End Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    end.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.85f);
+    SetLocalizedText(&Text(end, "Title", {0.5f, 0.5f}, {0, 80}, {1200, 60}, 44),
+                     {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"});
+    auto& ending = end.AddComponent<EndGameController>();
+    ending.loadingPanel = &loading;
+    ending.loading_Progress_Slider = &loadingBar;
+    engine::Button& endMenu = PanelButton(end, "Main Menu", {-140, -60}, &label);
+    endMenu.onClick.Add(engine::Bind(&ending, &EndGameController::MainMenu));
+    SetLocalizedText(label, {"GamePlayScene", "Settings", "MainMenu"});
+    engine::Button& rate = PanelButton(end, "Rate Us", {140, -60}, &label);
+    rate.onClick.Add(engine::Bind(&ending, &EndGameController::RateUs));
+    label->SetText("Rate us");  // the main menu's button says the same
+    end.SetActive(false);
+
+    auto& lifeController = ui.AddComponent<PlayerLifeController>();
+    lifeController.maxLife = 100;
+    lifeController.lifeSlider = &life;
+    lifeController.bloodScreen = &bloodImage;
+    lifeController.gameOverPanel = &gameOver;
 
     // Guns: the manager on the camera (the guns are its children), the
     // magazine count above the inventory.
@@ -266,5 +365,6 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     rig.game = &game;
     rig.life = &lifeController;
     rig.weapons = &weapons;
+    rig.endPanel = &end;
     return rig;
 }

@@ -31,6 +31,7 @@ struct PlayerRig {
     WeaponManager* weapons = nullptr;
     RewardedController* rewards = nullptr;
     engine::WaypointMarker* tracker = nullptr;  // follows the creature once bought
+    engine::SceneObject* endPanel = nullptr;    // the closing screen of the last level
 };
 
 // Builds the player at `feet` facing `yawDegrees`, with the interface.
