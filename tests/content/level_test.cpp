@@ -8,11 +8,14 @@
 #include <set>
 #include <string>
 
+#include "audio/footstep_asset.h"
 #include "content/world/game_setup.h"
 #include "content/world/level_builder.h"
 #include "content/world/level_map.h"
 #include "creature/gorvane_ai.h"
 #include "platform/navigation/navigation_system.h"
+#include "platform/physics/physics_world.h"
+#include "player/player.h"
 #include "weapons/get_weapon_trigger.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -24,6 +27,7 @@
 namespace {
 
 const char* kLevels[] = {"The Lobby", "Habitable Zone", "Pipe Dreams"};
+const char* kFloorSounds[] = {"Carpet", "Tile", "Metal"};  // per level, in order
 
 LevelMap MapOf(const std::string& level) {
     std::string error;
@@ -81,7 +85,8 @@ TEST(LevelBuildTest, EachLevelBuildsAndThePlayerStandsOnItsFloor) {
     const auto dir = std::string(testing::TempDir()) + "/levels-" + std::to_string(::getpid());
     engine::SetDataDirOverride(dir);
     engine::PreferenceStore::ResetShared();
-    for (const char* level : kLevels) {
+    for (int i = 0; i < 3; ++i) {
+        const char* level = kLevels[i];
         engine::Engine engine;
         SetUpGame(engine);
         ASSERT_TRUE(engine.Scenes().Load(level)) << level;
@@ -95,6 +100,19 @@ TEST(LevelBuildTest, EachLevelBuildsAndThePlayerStandsOnItsFloor) {
         EXPECT_NE(GorvaneAI::_instance.Get(), nullptr) << level;
         EXPECT_NE(engine::NavigationSystem::Of(engine).Mesh(), nullptr) << level << ": no navigation mesh";
         EXPECT_NE(engine.FindObjectOfType<GetWeaponTrigger>(), nullptr) << level << ": no gun to pick up";
+
+        // The steps sound of the level's floor, with clips to play.
+        auto* controller = player->GetComponent<Kestrum::Player>();
+        ASSERT_NE(controller->Footstep().Asset(), nullptr) << level;
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::PhysicsWorld::Of(engine).Raycast(player->GetTransform().Position() + engine::Vector3(0, 0.5f, 0),
+                                                             {0, -1, 0}, hit, 2.0f))
+            << level;
+        const Kestrum::FootstepAsset::Data* steps = controller->Footstep().Asset()->GetData(hit);
+        ASSERT_NE(steps, nullptr) << level;
+        EXPECT_EQ(steps->name, kFloorSounds[i]) << level;
+        EXPECT_EQ(steps->footstepClips.size(), 3u) << level;
+        EXPECT_NE(steps->GetRandomLanding(), nullptr) << level;
     }
     engine::PreferenceStore::ResetShared();
     engine::SetDataDirOverride("");

@@ -1,5 +1,7 @@
 #include "content/world/game_setup.h"
 
+#include "audio/surface_footsteps.h"
+
 #include "ads/register_ads.h"
 #include "audio/register_sound.h"
 #include "content/creature_test_level.h"
@@ -62,6 +64,7 @@ void SetUpGame(engine::Engine& engine) {
     // Shared assets made by code, before any scene names them.
     gorvane_model::AddGorvaneAssets(engine);
     weapon_models::AddWeaponAssets(engine);
+    surface_footsteps::Register();
 
     controller_test_level::Register(engine);
     creature_test_level::Register(engine);

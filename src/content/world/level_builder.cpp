@@ -1,5 +1,6 @@
 #include "content/world/level_builder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "ads/get_weapon_trigger_rewarded.h"
+#include "audio/footstep_override.h"
+#include "audio/surface_footsteps.h"
 #include "content/gorvane_model.h"
 #include "content/weapon_models.h"
 #include "content/world/level_map.h"
@@ -107,6 +110,10 @@ public:
         if (cell_ <= 0.5f || height_ <= 1.5f) throw BuildError{label_ + ": cellSize must exceed 0.5 m and wallHeight 1.5 m"};
         wall_ = MaterialOf(doc["wall"], label_ + ": wall");
         floor_ = MaterialOf(doc["floor"], label_ + ": floor");
+        footsteps_ = doc["footsteps"].Exists() ? doc["footsteps"].ToText() : surface_footsteps::kDefaultSurface;
+        if (std::find(surface_footsteps::kSurfaces.begin(), surface_footsteps::kSurfaces.end(), footsteps_) ==
+            surface_footsteps::kSurfaces.end())
+            throw BuildError{label_ + ": footsteps: no surface \"" + footsteps_ + "\""};
         ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
         crate_ = MaterialOf(doc["crate"], label_ + ": crate");
         geometry_ = &b_.CreateObject("Geometry");
@@ -185,7 +192,9 @@ private:
                 while (Walkable(map_.At(end, row))) ++end;
                 const Vector3 mid = (CellCentre(col, row) + CellCentre(end - 1, row)) * 0.5f;
                 const Vector3 size{float(end - col) * cell_, thickness, cell_};
-                Piece(*geometry_, "Floor", mid - Vector3(0, thickness * 0.5f, 0), size, floor_);
+                Piece(*geometry_, "Floor", mid - Vector3(0, thickness * 0.5f, 0), size, floor_)
+                    .AddComponent<Kestrum::FootstepOverride>()
+                    .footstepOverrideName = footsteps_;
                 Piece(*geometry_, "Ceiling", mid + Vector3(0, height_ + thickness * 0.5f, 0), size, ceiling_);
                 col = end;
             }
@@ -389,6 +398,7 @@ private:
     const LevelMap& map_;
     float cell_ = 3, height_ = 3, tile_ = 2;
     std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_;
+    std::string footsteps_;  // the floors' footstep record
     engine::SceneObject* geometry_ = nullptr;
     engine::SceneObject* markers_ = nullptr;
     bool playerPlaced_ = false;
