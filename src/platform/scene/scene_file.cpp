@@ -73,7 +73,7 @@ public:
     };
     struct PendingActions {
         ActionList* list;
-        Json spec;
+        Json entries;  // the list of bound actions as written
         SceneObject* owner;
         Where where;
     };
@@ -467,10 +467,10 @@ Component* SceneFileLoader::ResolveActionTarget(const ComponentType& type, Scene
 // argument ("text", true, 2.5, 3), or {"target": "path", "call": "Type.Op",
 // "arg": value} to name the target object.
 void SceneFileLoader::BindActions(const PendingActions& p) {
-    for (std::size_t i = 0; i < p.spec.size(); ++i) {
+    for (std::size_t i = 0; i < p.entries.size(); ++i) {
         Restore(p.where);
         fieldPath_.append("[").append(std::to_string(i)).append("]");
-        const Json& a = p.spec[i];
+        const Json& a = p.entries[i];
         std::string call, target;
         Json arg;
         bool hasArg = false;
