@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "content/player_body.h"
+
 #include "platform/physics/box_collider.h"
-#include "platform/physics/capsule_controller.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/layers.h"
@@ -61,23 +62,9 @@ bool Build(engine::SceneBuilder& b) {
     engine::SceneObject& platform = Box(b, "Platform", kPlatform - Vector3(0, 0.1f, 0), {3, 0.2f, 3});
     platform.AddComponent<engine::RigidBody>().isKinematic = true;
 
-    engine::SceneObject& player = b.CreateObject("Player");
-    player.SetTag("Player");
-    if (int layer = engine::LayerFromName("Player"); layer >= 0) player.SetLayer(layer);
-    player.GetTransform().SetPosition(kStart);
-    auto& capsule = player.AddComponent<engine::CapsuleController>();
-    capsule.radius = 0.35f;
-    capsule.height = 1.7f;
-    capsule.center = Vector3(0, 0.85f, 0);
-    capsule.skinWidth = 0.02f;
-    capsule.stepOffset = 0.3f;
-    capsule.slopeLimit = 45;
-    capsule.minMoveDistance = 0.0001f;
-    engine::SceneObject& camera = player.CreateChild("Camera");
-    camera.SetTag("MainCamera");
-    camera.GetTransform().SetLocalPosition({0, 1.5f, 0});
-    auto& controller = player.AddComponent<Kestrum::Player>();
-    controller.Main().SetCamera(&camera);
+    const PlayerBody body = BuildPlayerBody(b, kStart, engine::Euler(0, 0, 0));
+    auto& controller = body.object->AddComponent<Kestrum::Player>();
+    controller.Main().SetCamera(body.camera);
     return true;
 }
 

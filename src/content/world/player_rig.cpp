@@ -4,6 +4,7 @@
 #include "ads/practice_mode_ads.h"
 #include "ads/rewarded_controller.h"
 #include "audio/footstep_asset.h"
+#include "content/player_body.h"
 #include "content/world/gameplay_controls.h"
 #include "game/end_game_controller.h"
 #include "game/feed_back_player_controller.h"
@@ -141,24 +142,9 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
 
 PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
     // ---- the player ----
-    engine::SceneObject& player = b.CreateObject("Player");
-    player.SetTag("Player");
-    if (int layer = engine::LayerFromName("Player"); layer >= 0) player.SetLayer(layer);
-    player.GetTransform().SetPositionAndRotation(feet + Vector3(0, 0.05f, 0), engine::Euler(0, yawDegrees, 0));
-    // Capsule: 0.35 m radius fits a 1 m door with room to spare; 0.3 m steps
-    // climb stairs but not crates; 45° is the steepest walkable ramp.
-    auto& capsule = player.AddComponent<engine::CapsuleController>();
-    capsule.radius = 0.35f;
-    capsule.height = 1.7f;
-    capsule.center = Vector3(0, 0.85f, 0);
-    capsule.skinWidth = 0.02f;
-    capsule.stepOffset = 0.3f;
-    capsule.slopeLimit = 45;
-    capsule.minMoveDistance = 0.0001f;
-
-    engine::SceneObject& camera = player.CreateChild("Camera");
-    camera.SetTag("MainCamera");
-    camera.GetTransform().SetLocalPosition({0, 1.5f, 0});
+    const PlayerBody body = BuildPlayerBody(b, feet + Vector3(0, 0.05f, 0), engine::Euler(0, yawDegrees, 0));
+    engine::SceneObject& player = *body.object;
+    engine::SceneObject& camera = *body.camera;
     camera.AddComponent<engine::Camera>().fieldOfView = 70;
     camera.AddComponent<engine::AudioListener>();
     engine::SceneObject& flashlightObject = camera.CreateChild("Flashlight");
