@@ -998,47 +998,48 @@ struct QueryCore {
     }
 };
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
+// The closest accepted hit of a ray or a sweep: its collider slot, its world
+// normal and, on a mesh collider, the triangle index. `Take` is the part the
+// two Bullet callbacks share; it returns false for a hit that is refused or
+// farther than the closest one so far.
+struct ClosestHit {
     QueryCore core;
     int slot = -1;
     btVector3 normal{0, 0, 0};
     int triangle = -1;
-    explicit RayCallback(const QueryFilter& f) : core{f} {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        int s = core.Result(r.m_collisionObject, r.m_localShapeInfo);
-        if (s < 0) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
+
+    template <class LocalResult>
+    bool Take(const LocalResult& r, const btCollisionObject* object, bool normalInWorldSpace, btScalar closest) {
+        if (r.m_hitFraction >= closest) return false;
+        const int s = core.Result(object, r.m_localShapeInfo);
+        if (s < 0) return false;
         slot = s;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         const auto& rec = core.f.impl->colliders[std::size_t(s)];
         triangle = rec.built.kind == ColliderShape::Kind::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return true;
+    }
+};
+
+struct RayCallback : btCollisionWorld::RayResultCallback, ClosestHit {
+    explicit RayCallback(const QueryFilter& f) : ClosestHit{f} {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        if (!Take(r, r.m_collisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
         return r.m_hitFraction;
     }
 };
 
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    QueryCore core;
-    int slot = -1;
-    btVector3 normal{0, 0, 0};
+struct SweepCallback : btCollisionWorld::ConvexResultCallback, ClosestHit {
     btVector3 point{0, 0, 0};
-    int triangle = -1;
-    explicit SweepCallback(const QueryFilter& f) : core{f} {}
+    explicit SweepCallback(const QueryFilter& f) : ClosestHit{f} {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        int s = core.Result(r.m_hitCollisionObject, r.m_localShapeInfo);
-        if (s < 0) return m_closestHitFraction;
+        if (!Take(r, r.m_hitCollisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
-        slot = s;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         point = r.m_hitPointLocal;
-        const auto& rec = core.f.impl->colliders[std::size_t(s)];
-        triangle = rec.built.kind == ColliderShape::Kind::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         return r.m_hitFraction;
     }
 };
