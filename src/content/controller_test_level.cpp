@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "content/player_body.h"
-
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
