@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "content/gorvane_model.h"
 #include "content/weapon_models.h"
 #include "content/world/level_map.h"
+#include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
 #include "game/game_controller.h"
@@ -29,6 +33,9 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_controller.h"
+#include "platform/sensors/line_of_sight_sensor.h"
+#include "player/player.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -74,6 +81,56 @@ float NumberOf(const engine::JsonNode& node, float fallback, const std::string& 
     return node.AsFloat();
 }
 
+// The per-scene values of a part of a level's description (the whole
+// document, "creature", "guns.M16", ...): every key is optional (an absent
+// one keeps what the component was built with); a key the part does not
+// know, a value of the wrong type or one below its least sensible value is
+// an error naming the file and the key ("content/levels/X.json:
+// creature.walkSpeed: expected a number of at least 0.1").
+class Section {
+public:
+    // `prefix` comes before each key in messages: "content/levels/X.json: "
+    // for the document, "content/levels/X.json: creature." for a part.
+    Section(const engine::JsonNode& node, std::string prefix, std::initializer_list<std::string_view> keys)
+        : node_(node), prefix_(std::move(prefix)) {
+        if (!node_.Exists()) return;
+        if (!node_.IsObject()) throw BuildError{prefix_.substr(0, prefix_.size() - 1) + ": expected an object"};
+        for (const std::string& key : node_.Keys())
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                throw BuildError{prefix_ + key + ": not a value a level sets"};
+    }
+    Section Part(std::string_view key, std::initializer_list<std::string_view> keys) const {
+        return Section(node_[key], prefix_ + std::string(key) + ".", keys);
+    }
+    engine::JsonNode operator[](std::string_view key) const { return node_[key]; }
+
+    void Real(std::string_view key, float& value, float least) const {
+        const engine::JsonNode v = node_[key];
+        if (!v.Exists()) return;
+        if (!v.IsNumber() || v.AsFloat(least - 1) < least)
+            throw BuildError{prefix_ + std::string(key) + ": expected a number of at least " + Text(least)};
+        value = v.AsFloat();
+    }
+    void Whole(std::string_view key, std::int32_t& value, std::int32_t least) const {
+        const engine::JsonNode v = node_[key];
+        if (!v.Exists()) return;
+        const int none = std::numeric_limits<int>::min();
+        if (!v.IsNumber() || v.AsInt(none) == none || v.AsInt() < least)
+            throw BuildError{prefix_ + std::string(key) + ": expected a whole number of at least " +
+                             std::to_string(least)};
+        value = v.AsInt();
+    }
+
+private:
+    static std::string Text(float v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", double(v));
+        return buffer;
+    }
+    engine::JsonNode node_;
+    std::string prefix_;
+};
+
 std::shared_ptr<engine::Material> MaterialOf(const engine::JsonNode& node, const std::string& where) {
     engine::MaterialDescription d;
     d.name = node["name"].ToText();
@@ -103,7 +160,14 @@ std::shared_ptr<engine::Mesh> WorldTiledBox(const Vector3& centre, const Vector3
 class Builder {
 public:
     Builder(engine::SceneBuilder& b, std::string label, const engine::JsonNode& doc, const LevelMap& map)
-        : b_(b), label_(std::move(label)), doc_(doc), map_(map) {
+        : b_(b),
+          label_(std::move(label)),
+          doc_(doc),
+          map_(map),
+          top_(doc, label_ + ": ",
+               {"map", "cellSize", "wallHeight", "textureTile", "playerYaw", "nextLevel", "wall", "floor", "footsteps",
+                "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
+                "ammoPerPickUp", "medkitAmount"}) {
         cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
         height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
         tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
@@ -133,7 +197,9 @@ private:
     Vector3 CellCentre(int column, int row) const {
         return {float(column) * cell_, 0.0f, float(map_.Depth() - 1 - row) * cell_};
     }
-    static bool Walkable(char c) { return c != '#' && c != ' ' && c != 'B'; }
+    // The blocker's cell is floored too: once the blocker is gone it is the
+    // way on.
+    static bool Walkable(char c) { return c != '#' && c != ' '; }
 
     engine::SceneObject& Piece(engine::SceneObject& parent, const char* name, const Vector3& centre, const Vector3& size,
                                const std::shared_ptr<engine::Material>& material) {
@@ -260,7 +326,39 @@ private:
             }
         if (!playerPlaced_) return;
         rig_ = BuildPlayer(b_, playerAt_, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw"));
+        PlayerValues();
         Populate();
+    }
+
+    // The player's life and capsule. The capsule's height is the controller's
+    // standing height too, and its centre stays halfway up (the origin is at
+    // the feet).
+    void PlayerValues() {
+        const Section player = top_.Part("player", {"maxLife", "capsule"});
+        player.Real("maxLife", rig_.life->maxLife, 1);
+        const Section capsule =
+            player.Part("capsule", {"radius", "height", "stepOffset", "slopeLimit", "skinWidth", "cameraHeight"});
+        auto* c = rig_.player->GetComponent<engine::CapsuleController>();
+        capsule.Real("radius", c->radius, 0.05f);
+        capsule.Real("height", c->height, 0.5f);
+        capsule.Real("stepOffset", c->stepOffset, 0);
+        capsule.Real("slopeLimit", c->slopeLimit, 0);
+        capsule.Real("skinWidth", c->skinWidth, 0.001f);
+        if (c->height < 2 * c->radius) throw BuildError{label_ + ": player.capsule.height: less than twice the radius"};
+        if (c->slopeLimit > 90) throw BuildError{label_ + ": player.capsule.slopeLimit: more than 90 degrees"};
+        c->center = Vector3(0, c->height * 0.5f, 0);
+        Kestrum::Player::MainSettings& main = rig_.controller->Main();
+        main.SetHeight(c->height);
+        float eye = main.CameraHeight();
+        capsule.Real("cameraHeight", eye, 0.1f);
+        if (eye != main.CameraHeight()) main.SetCameraHeight(eye);
+    }
+
+    // The values of one gun ("guns.M16").
+    Section GunValues(weapon_models::Gun gun) const {
+        return top_.Part("guns", {"Pistol01", "M16", "Mp5", "RiflePremium", "Shotgun"})
+            .Part(weapon_models::GunName(gun),
+                  {"damage", "range", "fireRateTime", "maxAmmo", "inaccuracyDistance", "ammoPerPickUp"});
     }
 
     const Vector3* First(char c) const {
@@ -293,7 +391,10 @@ private:
             ammo->name = std::string(weapon_models::GunName(gun)) + " Ammo";
             ammo->iconItem = "ammo";
             ammo->quantitativeItem = true;
-            ammo->amount = int(NumberOf(doc_["ammoPerPickUp"], 30, label_ + ": ammoPerPickUp"));
+            // Cartridges per pick-up: the gun's own value, else the level's.
+            ammo->amount = 30;
+            top_.Whole("ammoPerPickUp", ammo->amount, 1);
+            GunValues(gun).Whole("ammoPerPickUp", ammo->amount, 1);
         }
         return ammo;
     }
@@ -306,7 +407,7 @@ private:
         engine::SceneObject* blocker = nullptr;
         if (const Vector3* at = First('B')) {
             engine::SceneObject& root = b_.CreateObject("Next Level Blocker");
-            Piece(root, "Blocker Wall", *at + Vector3(0, height_ * 0.5f, 0), {cell_, height_, cell_ * 0.3f}, wall_);
+            Piece(root, "Blocker Wall", *at + Vector3(0, height_ * 0.5f, 0), {cell_, height_, cell_}, wall_);
             blocker = &root;
         }
         engine::SceneObject& escape = b_.CreateObject("Escape Point");
@@ -319,6 +420,12 @@ private:
             const Gun gun = kGuns[p.what - '1'];
             if (!firstGun) firstGun = gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
+            const Section values = GunValues(gun);
+            values.Whole("damage", weapon.damage, 0);
+            values.Real("range", weapon.range, 0.5f);
+            values.Real("fireRateTime", weapon.fireRateTime, 0);
+            values.Whole("maxAmmo", weapon.maxAmmo, 1);
+            values.Real("inaccuracyDistance", weapon.inaccuracyDistance, 0);
             // The premium rifle is the rewarded pick-up: it asks for a video.
             if (gun == Gun::RiflePremium) {
                 engine::SceneObject& pick = PickUp("Rewarded Gun Pick-up", p.at, {0.95f, 0.55f, 0.95f, 1});
@@ -336,6 +443,7 @@ private:
         medkit->iconItem = "medkit";
         medkit->quantitativeItem = true;
         medkit->amount = 1;
+        top_.Whole("medkitAmount", medkit->amount, 1);
         rig_.life->FirstAidkit = medkit;
 
         for (const auto& p : places_) {
@@ -350,6 +458,7 @@ private:
             engine::SceneObject& creature = b_.CreateObject("Gorvane");
             creature.GetTransform().SetPosition(*at);
             GorvaneAI& ai = gorvane_model::BuildGorvane(creature);
+            CreatureValues(ai);
             ai.pointToEscape = &escape;
             if (blocker) ai.nextLevelCollider = blocker;
             rig_.game->gorvane = &creature;
@@ -383,6 +492,20 @@ private:
         }
     }
 
+    // The creature's life, speeds, patience in a chase, the reach of its
+    // wandering around the player and of its two sensors.
+    void CreatureValues(GorvaneAI& ai) const {
+        const Section values = top_.Part("creature", {"maxEnemyLife", "walkSpeed", "ChasingSpeed", "maxAccumulatedDamage",
+                                                      "pathRange", "frontSensorRange", "backSensorRange"});
+        values.Whole("maxEnemyLife", ai.maxEnemyLife, 1);
+        values.Real("walkSpeed", ai.walkSpeed, 0.1f);
+        values.Real("ChasingSpeed", ai.ChasingSpeed, 0.1f);
+        values.Whole("maxAccumulatedDamage", ai.maxAccumulatedDamage, 1);
+        if (auto* path = ai.GetComponent<EnemyCalculatePath>()) values.Real("pathRange", path->range, 1);
+        if (auto* front = ai.sensor_Front.Get()) values.Real("frontSensorRange", front->range, 0.5f);
+        if (auto* back = ai.sensor_Back.Get()) values.Real("backSensorRange", back->range, 0.5f);
+    }
+
     engine::AudioSource& Music(engine::SceneObject& parent, const char* name, const char* clip, bool playing) {
         auto& source = parent.CreateChild(name).AddComponent<engine::AudioSource>();
         source.clip = engine::AudioSystem::Of(engine::Engine::Get()).FindClip(clip);
@@ -396,6 +519,7 @@ private:
     std::string label_;
     const engine::JsonNode& doc_;
     const LevelMap& map_;
+    const Section top_;  // the whole description, for the per-scene values
     float cell_ = 3, height_ = 3, tile_ = 2;
     std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_;
     std::string footsteps_;  // the floors' footstep record
