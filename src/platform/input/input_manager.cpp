@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/input/input_script.h"
+#include "platform/input/input_tap.h"
 #include "platform/storage/assets.h"
 
 namespace engine {
@@ -149,23 +150,33 @@ int InputManager::ButtonIndex(std::string_view name) const {
 }
 
 void InputManager::ReportKey(KeyCode key, bool down) {
+    InputTap tap({InputOp::Key, int(key), down ? 1.0f : 0.0f});
     int k = int(key);
     if (k <= 0 || k >= kKeyCodeCount) return;
     pendingKeys_[std::size_t(k)].Report(down);
 }
 
-void InputManager::ReportMouseMotion(float dx, float dy) { pendingMouse_ += Vector2(dx, dy); }
-void InputManager::ReportMouseWheel(float dy) { pendingWheel_ += dy; }
+void InputManager::ReportMouseMotion(float dx, float dy) {
+    InputTap tap({InputOp::MouseMotion, 0, dx, dy});
+    pendingMouse_ += Vector2(dx, dy);
+}
+void InputManager::ReportMouseWheel(float dy) {
+    InputTap tap({InputOp::MouseWheel, 0, 0, dy});
+    pendingWheel_ += dy;
+}
 
 void InputManager::ReportGamepadAxis(GamepadAxis axis, float value) {
+    InputTap tap({InputOp::PadAxis, int(axis), value});
     if (axis < GamepadAxis::Count) padAxes_[std::size_t(axis)] = Clamp(value, -1.0f, 1.0f);
 }
 
 void InputManager::ReportGamepadButton(GamepadButton button, bool down) {
+    InputTap tap({InputOp::PadButton, int(button), down ? 1.0f : 0.0f});
     if (button < GamepadButton::Count) pendingPad_[std::size_t(button)].Report(down);
 }
 
 void InputManager::ScriptAxis(std::string_view name, float value) {
+    InputTap tap({InputOp::ScriptAxis, 0, value, 0, name});
     int i = AxisIndex(name);
     if (i < 0) {
         LogWarning("input script: no axis named '", name, "'");
@@ -176,6 +187,7 @@ void InputManager::ScriptAxis(std::string_view name, float value) {
 }
 
 void InputManager::ScriptButton(std::string_view name, bool held) {
+    InputTap tap({InputOp::ScriptButton, 0, held ? 1.0f : 0.0f, 0, name});
     int i = ButtonIndex(name);
     if (i < 0) {
         LogWarning("input script: no button named '", name, "'");
@@ -191,6 +203,7 @@ void InputManager::PlayScript(std::shared_ptr<const InputScript> script) {
 }
 
 void InputManager::ReleaseAll() {
+    InputTap tap(InputCall{InputOp::ReleaseAll});
     for (std::size_t k = 0; k < pendingKeys_.size(); ++k) pendingKeys_[k].Report(false);
     for (auto& p : pendingPad_) p.Report(false);
     for (auto& b : scriptedButtons_) b.pending.Report(false);

@@ -1,6 +1,7 @@
 #include "platform/input/virtual_input.h"
 
 #include "platform/input/input_manager.h"
+#include "platform/input/input_tap.h"
 
 namespace engine {
 
@@ -13,6 +14,7 @@ VirtualInput& VirtualInput::Of(Engine& engine) {
 VirtualInput& VirtualInput::Get() { return CachedService<VirtualInput>(); }
 
 void VirtualInput::SetVirtualAxis(std::string_view name, float value) {
+    InputTap tap({InputOp::VirtualAxis, 0, value, 0, name});
     for (Axis& a : axes_)
         if (a.name == name) {
             a.value = value;
@@ -23,11 +25,13 @@ void VirtualInput::SetVirtualAxis(std::string_view name, float value) {
 }
 
 void VirtualInput::ClearVirtualAxis(std::string_view name) {
+    InputTap tap({InputOp::ClearVirtualAxis, 0, 0, 0, name});
     for (Axis& a : axes_)
         if (a.name == name) a.set = false;
 }
 
 void VirtualInput::SetVirtualButton(std::string_view name, bool held) {
+    InputTap tap({InputOp::VirtualButton, 0, held ? 1.0f : 0.0f, 0, name});
     Button* b = nullptr;
     for (Button& x : buttons_)
         if (x.name == name) b = &x;

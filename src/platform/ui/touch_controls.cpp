@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/input/input_tap.h"
 #include "platform/input/virtual_input.h"
 
 namespace engine {
@@ -11,6 +12,9 @@ std::vector<TouchControls*>& List() {
     static std::vector<TouchControls*> list;
     return list;
 }
+
+// Where a touch control sits in the enabled list: how a recording names it.
+int Place(const TouchControls* t) { return int(std::find(List().begin(), List().end(), t) - List().begin()); }
 
 // A button catches a finger a little outside its drawn circle: thumbs are
 // wider than they look.
@@ -92,6 +96,7 @@ void TouchControls::SetStick(Vector2 at) {
 }
 
 bool TouchControls::FingerDown(std::int64_t finger, Vector2 at) {
+    InputTap tap({InputOp::TouchDown, Place(this), at.x, at.y, {}, finger});
     if (!IsActiveAndEnabled() || FindFinger(finger)) return false;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const float reach = ButtonRadiusPx(i) * kButtonReach;
@@ -119,6 +124,7 @@ bool TouchControls::FingerDown(std::int64_t finger, Vector2 at) {
 }
 
 void TouchControls::FingerMove(std::int64_t finger, Vector2 at) {
+    InputTap tap({InputOp::TouchMove, Place(this), at.x, at.y, {}, finger});
     Finger* f = FindFinger(finger);
     if (!f) return;
     if (f->role == Role::Stick) SetStick(at);
@@ -127,6 +133,7 @@ void TouchControls::FingerMove(std::int64_t finger, Vector2 at) {
 }
 
 void TouchControls::FingerUp(std::int64_t finger) {
+    InputTap tap({InputOp::TouchUp, Place(this), 0, 0, {}, finger});
     Finger* f = FindFinger(finger);
     if (!f) return;
     const Finger gone = *f;
@@ -147,6 +154,7 @@ void TouchControls::FingerUp(std::int64_t finger) {
 }
 
 void TouchControls::ReleaseAll() {
+    InputTap tap({InputOp::TouchRelease, Place(this)});
     while (!fingers_.empty()) FingerUp(fingers_.back().id);
     lookDrag_ = Vector2(0.0f);
     if (Engine::Current() && (lookWritten_ || stickWritten_)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/input/input_tap.h"
 #include "platform/scene/component.h"
 #include "platform/ui/rect_layout.h"
 
@@ -74,7 +75,12 @@ public:
     // devices keep it): the controls are shown only then, and let go of
     // every finger once a keyboard, mouse or gamepad is used.
     static bool TouchInUse() { return touchInUse_; }
-    static void SetTouchInUse(bool inUse) { touchInUse_ = inUse; }
+    static void SetTouchInUse(bool inUse) {
+        if (inUse != touchInUse_) {
+            InputTap tap({InputOp::TouchInUse, 0, inUse ? 1.0f : 0.0f});
+        }
+        touchInUse_ = inUse;
+    }
     // The controls that are enabled and active, in the order they were
     // enabled.
     static const std::vector<TouchControls*>& Enabled();

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_pointer.h"
 
+#include "platform/input/input_tap.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_image.h"
@@ -32,6 +33,7 @@ Selectable* UiPointer::ControlAt(Vector2 at) {
 }
 
 void UiPointer::Down(Vector2 at) {
+    InputTap tap({InputOp::PointerDown, 0, at.x, at.y});
     Selectable* s = ControlAt(at);
     if (!s || !s->Usable()) return;
     pressed_ = s;
@@ -39,10 +41,12 @@ void UiPointer::Down(Vector2 at) {
 }
 
 void UiPointer::Move(Vector2 at) {
+    InputTap tap({InputOp::PointerMove, 0, at.x, at.y});
     if (Selectable* s = pressed_.Get()) s->PointerDrag(at);
 }
 
 void UiPointer::Up(Vector2 at) {
+    InputTap tap({InputOp::PointerUp, 0, at.x, at.y});
     Selectable* s = pressed_.Get();
     pressed_ = nullptr;
     if (!s) return;
