@@ -3,12 +3,14 @@
 #include "game/game_controller.h"
 #include "items/interact_controller.h"
 #include "life/player_life_controller.h"
-#include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
 #include "player/player.h"
 #include "weapons/weapon_manager.h"
 
 void GameplayControls::OnUpdate() {
-    engine::InputManager& input = engine::InputManager::Get();
+    // The virtual layer: the devices' named input plus what on-screen
+    // controls (and the autoplay bot) press.
+    const engine::VirtualInput& input = engine::VirtualInput::Get();
     Kestrum::Player* p = player.Get();
     engine::SceneObject* panel = settingsPanel.Get();
     // The settings panel opens only over play: when something else has
