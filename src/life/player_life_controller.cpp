@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/interface_sounds.h"
 #include "game/game_controller.h"
 #include "items/inventory_system.h"
 #include "platform/audio/audio_source.h"
@@ -17,8 +18,10 @@ const engine::Vector4 kRed(1, 0, 0, 1);
 // The overlay's fades ignore the time scale and take half a second.
 constexpr float kOverlayFade = 0.5f;
 
-void PlaySound(const engine::Ref<engine::AudioSource>& source) {
-    if (engine::AudioSource* s = source.Get()) s->Play();
+// The scene's source when it has one with a clip, else the game's own clip.
+void PlaySound(const engine::Ref<engine::AudioSource>& source, const char* fallback) {
+    if (engine::AudioSource* s = source.Get(); s && s->clip) s->Play();
+    else interface_sounds::Play(fallback);
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ void PlayerLifeController::SetDamage(float damage) {
         if (GameController* game = GameController::_instance.Get()) game->PauseGame();
         if (engine::SceneObject* panel = gameOverPanel.Get()) panel->SetActive(true);
     }
-    PlaySound(playerDamageAudioS);
+    PlaySound(playerDamageAudioS, interface_sounds::kHurt);
     ShowLife();
     SetLifeColor();
 }
@@ -60,14 +63,14 @@ void PlayerLifeController::Medkit_RestoreLife() {
     currentLife = std::min(maxLife, currentLife + 50);
     ShowLife();
     SetLifeColor();
-    PlaySound(medkitAudioS);
+    PlaySound(medkitAudioS, interface_sounds::kHeal);
 }
 
 void PlayerLifeController::Reward_RestoreLife() {
     currentLife = maxLife;
     ShowLife();
     SetLifeColor();
-    PlaySound(medkitAudioS);
+    PlaySound(medkitAudioS, interface_sounds::kHeal);
 }
 
 void PlayerLifeController::SetLifeColor() {

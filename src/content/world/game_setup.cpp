@@ -6,6 +6,7 @@
 #include "audio/register_sound.h"
 #include "content/creature_test_level.h"
 #include "content/gorvane_model.h"
+#include "content/interface_pictures.h"
 #include "content/navigation_geometry.h"
 #include "content/weapon_models.h"
 #include "creature/register_creature.h"
@@ -65,6 +66,7 @@ void SetUpGame(engine::Engine& engine) {
     gorvane_model::AddGorvaneAssets(engine);
     weapon_models::AddWeaponAssets(engine);
     surface_footsteps::Register();
+    interface_pictures::AddInterfaceAssets(engine);
 
     controller_test_level::Register(engine);
     creature_test_level::Register(engine);

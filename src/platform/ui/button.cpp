@@ -4,6 +4,7 @@ namespace engine {
 
 void Button::Click() {
     if (!Usable()) return;
+    if (clickFeedback) clickFeedback();
     OnClick.Raise();
     onClick.Invoke();
 }

@@ -12,6 +12,9 @@ class Button : public Selectable {
 public:
     ActionList onClick;
     Event<> OnClick;
+    // What every click of a usable button also does, before its actions
+    // (the game plays its interface click); empty: nothing.
+    static inline Callback clickFeedback;
 
     // A click from code or the pointer; nothing while not usable.
     void Click();

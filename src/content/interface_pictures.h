@@ -1,0 +1,67 @@
+// The interface's pictures, drawn by the program into RGBA textures: the
+// item icons, the empty slot, the five guns' silhouettes, the power-up
+// buttons' faces, the symbols of the on-screen buttons, the use indicator,
+// the tracker marker, the blood overlay and the splash picture. Shapes are
+// signed distances with one pixel of anti-aliasing. Added to the sprite
+// library by the game's set-up, before any scene names them; interface
+// images name them through UiImage::sprite (and Item::iconItem).
+//
+// Two kinds, by how an image should tint them:
+//  - faces (slots, items, power-ups) carry their own dark rounded backdrop
+//    and colours: show them with a white image colour;
+//  - marks (guns, on-screen symbols, indicator, marker, blood overlay) are
+//    white or light shapes on transparency, for the image colour to tint.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Engine;
+class Texture;
+}  // namespace engine
+
+namespace interface_pictures {
+
+// Faces.
+inline constexpr const char* kSlotEmpty = "slot_empty";
+inline constexpr const char* kAmmo = "ammo";
+inline constexpr const char* kMedkit = "medkit";
+inline constexpr const char* kPowerUpTracker = "powerup_tracker";
+inline constexpr const char* kPowerUpStamina = "powerup_stamina";
+inline constexpr const char* kPowerUpFlashlight = "powerup_flashlight";
+inline constexpr const char* kPowerUpHeal = "powerup_heal";
+inline constexpr const char* kPowerUpMagazine = "powerup_magazine";
+// Marks: the guns, in the order of weapon_models::Gun (Pistol01, M16, Mp5,
+// RiflePremium, Shotgun).
+inline constexpr const char* kGuns[] = {"gun_pistol", "gun_m16", "gun_mp5", "gun_rifle_premium", "gun_shotgun"};
+// Marks: the on-screen buttons' symbols.
+inline constexpr const char* kTouchFire = "touch_fire";
+inline constexpr const char* kTouchReload = "touch_reload";
+inline constexpr const char* kTouchSwitch = "touch_switch";
+inline constexpr const char* kTouchJump = "touch_jump";
+inline constexpr const char* kTouchCrouch = "touch_crouch";
+inline constexpr const char* kTouchMedkit = "touch_medkit";
+// Marks: the use indicator, the tracker marker, the blood overlay (white,
+// transparent in the middle, thick at the edges: the image's red shows it).
+inline constexpr const char* kInteract = "interact";
+inline constexpr const char* kWaypoint = "waypoint";
+inline constexpr const char* kBloodOverlay = "blood_overlay";
+// The splash screen's picture (16:9, no text: the scene writes the title).
+inline constexpr const char* kSplash = "splash";
+
+struct Picture {
+    std::string name;
+    std::shared_ptr<engine::Texture> texture;
+};
+
+// Draws every picture above (the same pixels on every call).
+std::vector<Picture> MakeAll();
+
+// Adds MakeAll() to the engine's sprite library, and the interface sounds
+// (audio/interface_sounds) with the buttons' click.
+void AddInterfaceAssets(engine::Engine& engine);
+
+}  // namespace interface_pictures
