@@ -1,6 +1,7 @@
 #include "ads/get_weapon_trigger_rewarded.h"
 
 #include "ads/ads_system.h"
+#include "audio/interface_sounds.h"
 #include "platform/audio/audio_source.h"
 #include "weapons/weapon_manager.h"
 
@@ -12,5 +13,5 @@ void GetWeaponTrigger_Rewarded::OnInteract() {
 
 void GetWeaponTrigger_Rewarded::OnEquipe() {
     if (WeaponManager* manager = WeaponManager::_instance.Get()) manager->EquipWeapon(weapon.Get());
-    if (engine::AudioSource* s = _audioS.Get()) s->Play();
+    interface_sounds::PlaySourceOr(_audioS.Get(), interface_sounds::kPickUp);
 }

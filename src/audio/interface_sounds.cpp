@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "platform/audio/audio_source.h"
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene/engine.h"
@@ -103,6 +104,11 @@ void Play(std::string_view name) {
     Kestrum::Audio::SetOutputAudioMixerGroup(audio->FindGroup(name == kClick ? "Interface" : "Effects"));
     Kestrum::Audio::Play(clip);
     Kestrum::Audio::SetOutputAudioMixerGroup(before);
+}
+
+void PlaySourceOr(engine::AudioSource* source, std::string_view fallback) {
+    if (source && source->clip) source->Play();
+    else Play(fallback);
 }
 
 }  // namespace interface_sounds

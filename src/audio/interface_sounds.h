@@ -7,8 +7,9 @@
 #include <string_view>
 
 namespace engine {
+class AudioSource;
 class AudioSystem;
-}
+}  // namespace engine
 
 namespace interface_sounds {
 
@@ -28,5 +29,9 @@ void Install(engine::AudioSystem& audio);
 // running engine, its audio service or a clip of that name, so code and tests
 // that never installed the sounds stay silent.
 void Play(std::string_view name);
+
+// Plays `source` when it has a clip, else Play(fallback): the levels built in
+// code give their pick-ups and the life controller sources without clips.
+void PlaySourceOr(engine::AudioSource* source, std::string_view fallback);
 
 }  // namespace interface_sounds

@@ -18,10 +18,8 @@ const engine::Vector4 kRed(1, 0, 0, 1);
 // The overlay's fades ignore the time scale and take half a second.
 constexpr float kOverlayFade = 0.5f;
 
-// The scene's source when it has one with a clip, else the game's own clip.
 void PlaySound(const engine::Ref<engine::AudioSource>& source, const char* fallback) {
-    if (engine::AudioSource* s = source.Get(); s && s->clip) s->Play();
-    else interface_sounds::Play(fallback);
+    interface_sounds::PlaySourceOr(source.Get(), fallback);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "weapons/get_weapon_trigger.h"
 
+#include "audio/interface_sounds.h"
 #include "platform/audio/audio_source.h"
 #include "weapons/weapon_manager.h"
 
@@ -9,5 +10,5 @@ void GetWeaponTrigger::OnInteract() {
     WeaponManager* manager = WeaponManager::_instance.Get();
     if (!manager) return;
     manager->EquipWeapon(weapon.Get());
-    if (engine::AudioSource* s = _audioS.Get()) s->Play();
+    interface_sounds::PlaySourceOr(_audioS.Get(), interface_sounds::kPickUp);
 }

@@ -1,7 +1,7 @@
 // The interface's code-made pictures and sounds: every picture a scene file
 // or a level's interface names is in the sprite library, the pictures are
-// anti-aliased shapes of the kind their users expect, and the pick-up, hurt,
-// healing and click sounds play when those things happen.
+// anti-aliased shapes of the kind their users expect, and the pick-up (items
+// and guns), hurt, healing and click sounds play when those things happen.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,6 +31,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_image.h"
+#include "weapons/get_weapon_trigger.h"
 #include "weapons/weapon_base.h"
 
 namespace {
@@ -222,6 +223,12 @@ TEST_F(InterfaceAssetsTest, PickUpsHurtHealingAndClicksPlayTheirSounds) {
     engine.Run(1);
     EXPECT_FALSE(ammo->Object().ActiveSelf());
     EXPECT_EQ(played.Count(interface_sounds::kPickUp), 1);
+    // A gun's pick-up has a source without a clip: the chime stands in.
+    auto* gun = engine.FindObjectOfType<GetWeaponTrigger>();
+    ASSERT_NE(gun, nullptr);
+    gun->Interact();
+    engine.Run(1);
+    EXPECT_EQ(played.Count(interface_sounds::kPickUp), 2);
 
     PlayerLifeController* life = PlayerLifeController::_instance.Get();
     ASSERT_NE(life, nullptr);
