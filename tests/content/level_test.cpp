@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +22,9 @@
 #include "creature/gorvane_ai.h"
 #include "items/item_bullets.h"
 #include "life/player_life_controller.h"
+#include "platform/input/input_manager.h"
+#include "platform/navigation/nav_mesh.h"
+#include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/sensors/line_of_sight_sensor.h"
 #include "weapons/weapon_base.h"
@@ -38,14 +44,36 @@ namespace {
 const char* kLevels[] = {"The Lobby", "Habitable Zone", "Pipe Dreams"};
 const char* kFloorSounds[] = {"Carpet", "Tile", "Metal"};  // per level, in order
 
-LevelMap MapOf(const std::string& level) {
+engine::JsonNode DescriptionOf(const std::string& level) {
     std::string error;
     auto description = engine::Assets::ReadText("/levels/" + level + ".json", &error);
     auto doc = description ? engine::JsonNode::Parse(*description, &error) : std::nullopt;
-    auto text = doc ? engine::Assets::ReadText((*doc)["map"].ToText(), &error) : std::nullopt;
+    if (!doc) throw std::runtime_error(level + ": " + error);
+    return *doc;
+}
+
+LevelMap MapOf(const std::string& level) {
+    std::string error;
+    auto text = engine::Assets::ReadText(DescriptionOf(level)["map"].ToText(), &error);
     auto map = text ? LevelMap::Parse(*text, level_builder::kLegend, level, &error) : std::nullopt;
     if (!map) throw std::runtime_error(level + ": " + error);
     return *map;
+}
+
+// The cells reachable from `from` through cells that `open` lets through.
+template <class Open> std::set<std::pair<int, int>> Reach(const LevelMap& map, std::pair<int, int> from, Open open) {
+    std::set<std::pair<int, int>> seen{from};
+    std::queue<std::pair<int, int>> todo;
+    todo.push(from);
+    while (!todo.empty()) {
+        auto [x, z] = todo.front();
+        todo.pop();
+        for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            if (!open(map.At(x + dx, z + dz)) || !seen.insert({x + dx, z + dz}).second) continue;
+            todo.push({x + dx, z + dz});
+        }
+    }
+    return seen;
 }
 
 TEST(LevelMapTest, BadCharactersAndEmptyMapsAreRefusedWithTheirLine) {
@@ -61,30 +89,40 @@ TEST(LevelMapTest, BadCharactersAndEmptyMapsAreRefusedWithTheirLine) {
     EXPECT_EQ(map->At(1, 0), '.');
 }
 
+// On foot from the start: every floor cell, walking around furniture and
+// under the catwalks that hang high enough (a low one is a solid ledge), and
+// every catwalk from a ladder beside it.
 TEST(LevelMapTest, EveryOpenCellOfEveryLevelIsReachableFromTheStart) {
     for (const char* level : kLevels) {
         LevelMap map = MapOf(level);
+        const bool ledges = DescriptionOf(level)["catwalkHeight"].AsFloat(3.2f) < 3.1f;
+        const std::string furniture = "dzsn";
+        auto walkable = [&](char c) {
+            return c != '#' && c != ' ' && furniture.find(c) == std::string::npos && !(ledges && c == 'w');
+        };
         int starts = 0, startX = 0, startZ = 0, open = 0;
+        std::set<std::pair<int, int>> catwalks;
         for (int z = 0; z < map.Depth(); ++z)
             for (int x = 0; x < map.Width(); ++x) {
                 char c = map.At(x, z);
                 if (c == 'P') ++starts, startX = x, startZ = z;
-                if (c != '#' && c != ' ') ++open;  // the blocker opens at the escape
+                if (walkable(c)) ++open;  // the blocker opens at the escape
+                if (c == 'w') catwalks.insert({x, z});
             }
         ASSERT_EQ(starts, 1) << level;
-        std::set<std::pair<int, int>> seen{{startX, startZ}};
-        std::queue<std::pair<int, int>> todo;
-        todo.push({startX, startZ});
-        while (!todo.empty()) {
-            auto [x, z] = todo.front();
-            todo.pop();
-            for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                char c = map.At(x + dx, z + dz);
-                if (c == '#' || c == ' ' || !seen.insert({x + dx, z + dz}).second) continue;
-                todo.push({x + dx, z + dz});
-            }
-        }
+        const auto seen = Reach(map, {startX, startZ}, walkable);
         EXPECT_EQ(int(seen.size()), open) << level << ": cells cut off from the start";
+        // Up a ladder from a reachable cell, then along the deck.
+        std::set<std::pair<int, int>> up;
+        for (auto [x, z] : seen)
+            if (map.At(x, z) == 'H')
+                for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                    if (map.At(x + dx, z + dz) == 'w') {
+                        auto deck = Reach(map, {x + dx, z + dz}, [](char c) { return c == 'w'; });
+                        up.insert(deck.begin(), deck.end());
+                    }
+        EXPECT_EQ(up, catwalks) << level << ": a catwalk no ladder leads to";
+        EXPECT_FALSE(catwalks.empty()) << level << ": no catwalk or ledge to climb to";
         // The edges are walls: nothing walks off the map.
         for (int x = 0; x < map.Width(); ++x) EXPECT_EQ(map.At(x, 0), '#') << level;
     }
@@ -125,6 +163,111 @@ TEST(LevelBuildTest, EachLevelBuildsAndThePlayerStandsOnItsFloor) {
     }
     engine::PreferenceStore::ResetShared();
     engine::SetDataDirOverride("");
+}
+
+// A level loaded as the game loads it, with a private preference store.
+class LoadedLevelTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::SetDataDirOverride(std::string(testing::TempDir()) + "/loaded-" + std::to_string(::getpid()));
+        engine::PreferenceStore::ResetShared();
+    }
+    void TearDown() override {
+        engine::PreferenceStore::ResetShared();
+        engine::SetDataDirOverride("");
+    }
+    // A fresh engine with `level` loaded and run for half a second.
+    std::unique_ptr<engine::Engine> Load(const char* level) {
+        auto engine = std::make_unique<engine::Engine>();
+        SetUpGame(*engine);
+        EXPECT_TRUE(engine->Scenes().Load(level)) << level;
+        engine->Run(30);
+        return engine;
+    }
+};
+
+// The creature's routes: from its start to its escape point and to the
+// player's start, whole paths over the navigation mesh.
+TEST_F(LoadedLevelTest, TheCreatureCanWalkToItsEscapeAndToThePlayer) {
+    for (const char* level : kLevels) {
+        auto engine = Load(level);
+        const engine::NavMesh* mesh = engine::NavigationSystem::Of(*engine).Mesh();
+        ASSERT_NE(mesh, nullptr) << level;
+        const engine::Vector3 from = engine->Find("Gorvane")->GetTransform().Position();
+        for (const char* to : {"Escape Point", "Player"}) {
+            engine::NavPath path;
+            EXPECT_TRUE(mesh->ComputePath(from, engine->Find(to)->GetTransform().Position(), path)) << level << " " << to;
+            EXPECT_EQ(path.Status(), engine::PathStatus::Complete) << level << ": no way to the " << to;
+        }
+    }
+}
+
+// Each level's ladder: the player at its foot, pushing into it, ends up on
+// the catwalk or ledge it leads to.
+TEST_F(LoadedLevelTest, TheLadderOfEachLevelTakesThePlayerUpToItsCatwalk) {
+    for (const char* level : kLevels) {
+        auto engine = Load(level);
+        engine::SceneObject* rungs = engine->Find("Ladder/Rungs");
+        ASSERT_NE(rungs, nullptr) << level;
+        const engine::Vector3 centre = rungs->GetTransform().Position();
+        const engine::Vector3 size = rungs->GetComponent<engine::BoxCollider>()->size;
+        const float top = centre.y + size.y * 0.5f;
+        // The deck is on the side where a ray from above lands at the top.
+        engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(*engine);
+        engine::Vector3 towards = size.x < size.z ? engine::Vector3(1, 0, 0) : engine::Vector3(0, 0, 1);
+        engine::RaycastHit hit;
+        if (!physics.Raycast(centre + towards + engine::Vector3(0, top - centre.y + 0.5f, 0), {0, -1, 0}, hit, 1.0f))
+            towards = -towards;
+        engine::SceneObject* player = engine->FindWithTag("Player");
+        auto* controller = player->GetComponent<Kestrum::Player>();
+        const engine::Vector3 foot = centre - towards * 0.7f;
+        controller->TeleportTo({foot.x, 0.05f, foot.z}, true);
+        const float yaw = std::atan2(towards.x, towards.z) * 57.29578f;
+        controller->SetLookAngles({yaw, 0});
+        controller->SetTargetLookAngles({yaw, 0});
+        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 1);
+        engine->Run(int(top / 3.0f * 60) + 120);
+        const engine::Vector3 at = player->GetTransform().Position();
+        EXPECT_NEAR(at.y, top, 0.1f) << level << ": not up on the deck";
+        EXPECT_GT(engine::Dot(at - centre, towards), 0.3f) << level << ": not past the ladder";
+    }
+}
+
+// The moving platform swings well within its run of cells, whenever the
+// level was loaded (the swing's centre follows the game time of its first
+// step).
+TEST_F(LoadedLevelTest, TheMovingPlatformSwingsInsideItsRun) {
+    for (const char* level : kLevels) {
+        auto engine = Load(level);
+        engine::SceneObject* platform = engine->Find("Moving Platform");
+        ASSERT_NE(platform, nullptr) << level;
+        const engine::Vector3 placed = platform->GetTransform().Position();
+        // Find the run from the map: the '=' cells around the platform.
+        const LevelMap map = MapOf(level);
+        const float cell = DescriptionOf(level)["cellSize"].AsFloat();
+        float low = 1e9f, high = -1e9f;
+        int along = 0;  // 0: x, 2: z
+        for (int z = 0; z < map.Depth(); ++z)
+            for (int x = 0; x < map.Width(); ++x)
+                if (map.At(x, z) == '=') {
+                    const engine::Vector3 c(float(x) * cell, 0, float(map.Depth() - 1 - z) * cell);
+                    if (map.At(x + 1, z) != '=' && map.At(x - 1, z) != '=') along = 2;
+                    low = std::min(low, c[along] - cell * 0.5f);
+                    high = std::max(high, c[along] + cell * 0.5f);
+                }
+        const float half = platform->GetComponent<engine::BoxCollider>()->size.x * 0.5f;
+        float least = 1e9f, most = -1e9f;
+        for (int i = 0; i < 10 * 60; ++i) {
+            engine->Step(1.0f / 60);
+            const float p = platform->GetTransform().Position()[along];
+            least = std::min(least, p);
+            most = std::max(most, p);
+        }
+        EXPECT_GE(least - half, low - 1e-3f) << level;
+        EXPECT_LE(most + half, high + 1e-3f) << level;
+        EXPECT_GT(most - least, 2.0f) << level << ": it hardly moves";
+        EXPECT_NEAR(platform->GetTransform().Position().y, placed.y, 1e-3f) << level;
+    }
 }
 
 // A level of our own in a content folder of its own: its description is the

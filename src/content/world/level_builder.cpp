@@ -48,6 +48,8 @@
 #include "platform/storage/assets.h"
 #include "platform/storage/json.h"
 #include "platform/ui/waypoint_marker.h"
+#include "player/modules/platform.h"
+#include "player/modules/rotate.h"
 
 namespace level_builder {
 namespace {
@@ -131,11 +133,14 @@ private:
     std::string prefix_;
 };
 
-std::shared_ptr<engine::Material> MaterialOf(const engine::JsonNode& node, const std::string& where) {
-    engine::MaterialDescription d;
-    d.name = node["name"].ToText();
+// The material a level's description gives under `node`; `d` when the
+// description has none, and the values it leaves out.
+std::shared_ptr<engine::Material> MaterialOf(const engine::JsonNode& node, const std::string& where,
+                                             engine::MaterialDescription d = {}) {
+    if (!node.Exists()) return d.Build();
+    if (node["name"].Exists()) d.name = node["name"].ToText();
     d.colour = ColourOf(node["colour"], d.colour, where + ".colour");
-    d.texture = node["texture"].ToText();
+    if (node["texture"].Exists()) d.texture = node["texture"].ToText();
     d.emission = ColourOf(node["emission"], d.emission, where + ".emission");
     return d.Build();
 }
@@ -167,7 +172,8 @@ public:
           top_(doc, label_ + ": ",
                {"map", "cellSize", "wallHeight", "textureTile", "playerYaw", "nextLevel", "wall", "floor", "footsteps",
                 "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
-                "ammoPerPickUp", "medkitAmount"}) {
+                "ammoPerPickUp", "medkitAmount", "catwalkHeight", "catwalk", "ladder", "furniture", "fabric",
+                "heavyCrateMass", "pipes"}) {
         cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
         height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
         tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
@@ -180,6 +186,16 @@ public:
             throw BuildError{label_ + ": footsteps: no surface \"" + footsteps_ + "\""};
         ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
         crate_ = MaterialOf(doc["crate"], label_ + ": crate");
+        // The player (1.7 m) must stand on a catwalk under the ceiling.
+        catwalkHeight_ = NumberOf(doc["catwalkHeight"], std::max(0.3f, std::min(3.2f, height_ - 1.9f)),
+                                  label_ + ": catwalkHeight");
+        if (catwalkHeight_ < 0.3f || catwalkHeight_ > height_ - 1.8f)
+            throw BuildError{label_ + ": catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"};
+        catwalk_ = MaterialOf(doc["catwalk"], label_ + ": catwalk", Look("Catwalk", {0.42f, 0.42f, 0.4f, 1}, "checker"));
+        ladder_ = MaterialOf(doc["ladder"], label_ + ": ladder", Look("Ladder", {0.55f, 0.5f, 0.35f, 1}, "stripes"));
+        furniture_ =
+            MaterialOf(doc["furniture"], label_ + ": furniture", Look("Furniture", {0.45f, 0.33f, 0.22f, 1}, "grime"));
+        fabric_ = MaterialOf(doc["fabric"], label_ + ": fabric", Look("Fabric", {0.35f, 0.38f, 0.45f, 1}, "noise"));
         geometry_ = &b_.CreateObject("Geometry");
         markers_ = &b_.CreateObject("Markers");
     }
@@ -188,6 +204,8 @@ public:
         Atmosphere();
         Walls();
         FloorsAndCeilings();
+        Catwalks();
+        Pipes();
         Cells();
         if (!playerPlaced_) throw BuildError{label_ + ": the map has no 'P' (the player's start)"};
     }
@@ -200,6 +218,50 @@ private:
     // The blocker's cell is floored too: once the blocker is gone it is the
     // way on.
     static bool Walkable(char c) { return c != '#' && c != ' '; }
+    // A walkable cell under the roof: all but the air-drop points.
+    static bool Covered(char c) { return Walkable(c) && c != 'D'; }
+    // A catwalk at least this high (m, its top) can be walked under by the
+    // creature (2.8 m tall): it hangs from the ceiling. A lower one is a
+    // solid ledge from the floor up.
+    static constexpr float kWalkUnder = 3.1f;
+    static constexpr float kDeck = 0.2f;  // m, catwalk thickness
+
+    static engine::MaterialDescription Look(const char* name, engine::Colour colour, const char* texture) {
+        engine::MaterialDescription d;
+        d.name = name;
+        d.colour = colour;
+        d.texture = texture;
+        return d;
+    }
+
+    // The four neighbours of a cell in the order they are searched (north,
+    // east, south, west): column and row steps and the unit vector towards
+    // them. North is +z (the top line of the map).
+    struct Side {
+        int dc, dr;
+        Vector3 towards;
+    };
+    static inline const Side kSides[4] = {{0, -1, {0, 0, 1}}, {1, 0, {1, 0, 0}}, {0, 1, {0, 0, -1}}, {-1, 0, {-1, 0, 0}}};
+    // The first side of the cell whose neighbour is `what`, or nullptr.
+    const Side* SideTowards(int col, int row, char what) const {
+        for (const Side& side : kSides)
+            if (map_.At(col + side.dc, row + side.dr) == what) return &side;
+        return nullptr;
+    }
+    static std::string CellName(int col, int row) {
+        return "column " + std::to_string(col + 1) + ", row " + std::to_string(row + 1);
+    }
+    // A plain static box (furniture, a ladder): collider and look.
+    engine::SceneObject& Solid(engine::SceneObject& parent, const char* name, const Vector3& centre,
+                               const Vector3& size, const std::shared_ptr<engine::Material>& material) {
+        engine::SceneObject& o = parent.CreateChild(name);
+        o.GetTransform().SetPosition(centre);
+        o.AddComponent<engine::BoxCollider>().size = size;
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(size));
+        r.materials = {material};
+        return o;
+    }
 
     engine::SceneObject& Piece(engine::SceneObject& parent, const char* name, const Vector3& centre, const Vector3& size,
                                const std::shared_ptr<engine::Material>& material) {
@@ -226,44 +288,242 @@ private:
         }
     }
 
-    // Runs of wall cells along each row become one box each.
-    void Walls() {
-        for (int row = 0; row < map_.Depth(); ++row) {
+    // Calls `run(row, first, end)` for each longest run of cells along a row
+    // (columns first..end-1) whose characters `in` accepts; `in(' ')` must be
+    // false (everything outside the map reads ' ').
+    template <class In, class Run> void Runs(In in, Run run) const {
+        for (int row = 0; row < map_.Depth(); ++row)
             for (int col = 0; col < map_.Width();) {
-                if (map_.At(col, row) != '#') {
+                if (!in(map_.At(col, row))) {
                     ++col;
                     continue;
                 }
                 int end = col;
-                while (map_.At(end, row) == '#') ++end;
-                const Vector3 a = CellCentre(col, row), z = CellCentre(end - 1, row);
-                const Vector3 centre = (a + z) * 0.5f + Vector3(0, height_ * 0.5f, 0);
-                Piece(*geometry_, "Wall", centre, {float(end - col) * cell_, height_, cell_}, wall_);
+                while (in(map_.At(end, row))) ++end;
+                run(row, col, end);
                 col = end;
             }
-        }
+    }
+    // The middle of a run's cells on the floor, and its length (m).
+    Vector3 RunMiddle(int row, int first, int end) const {
+        return (CellCentre(first, row) + CellCentre(end - 1, row)) * 0.5f;
+    }
+
+    // Runs of wall cells along each row become one box each.
+    void Walls() {
+        Runs([](char c) { return c == '#'; }, [&](int row, int first, int end) {
+            Piece(*geometry_, "Wall", RunMiddle(row, first, end) + Vector3(0, height_ * 0.5f, 0),
+                  {float(end - first) * cell_, height_, cell_}, wall_);
+        });
     }
 
     // Floors and ceilings along each row's runs of walkable cells: pieces a
     // row deep, so that no single huge box sits under every sweep.
     void FloorsAndCeilings() {
         const float thickness = 0.4f;
-        for (int row = 0; row < map_.Depth(); ++row) {
-            for (int col = 0; col < map_.Width();) {
-                if (!Walkable(map_.At(col, row))) {
-                    ++col;
-                    continue;
+        Runs(Walkable, [&](int row, int first, int end) {
+            Piece(*geometry_, "Floor", RunMiddle(row, first, end) - Vector3(0, thickness * 0.5f, 0),
+                  {float(end - first) * cell_, thickness, cell_}, floor_)
+                .AddComponent<Kestrum::FootstepOverride>()
+                .footstepOverrideName = footsteps_;
+        });
+        // The ceiling is open over the air-drop points: a shaft to the sky.
+        Runs(Covered, [&](int row, int first, int end) {
+            Piece(*geometry_, "Ceiling", RunMiddle(row, first, end) + Vector3(0, height_ + thickness * 0.5f, 0),
+                  {float(end - first) * cell_, thickness, cell_}, ceiling_);
+        });
+    }
+
+    // Catwalks ('w') along each row's runs: a deck at catwalkHeight hung from
+    // the ceiling by rods, or, when too low to walk under, a solid ledge.
+    void Catwalks() {
+        const bool hung = catwalkHeight_ >= kWalkUnder;
+        const float depth = hung ? kDeck : catwalkHeight_;
+        Runs([](char c) { return c == 'w'; }, [&](int row, int first, int end) {
+            Piece(*geometry_, hung ? "Catwalk" : "Ledge",
+                  RunMiddle(row, first, end) + Vector3(0, catwalkHeight_ - depth * 0.5f, 0),
+                  {float(end - first) * cell_, depth, cell_}, catwalk_);
+            if (!hung) return;
+            // Rods to the ceiling: looks only, nothing to bump into.
+            const float rod = height_ - catwalkHeight_;
+            for (int c = first; c < end; ++c)
+                for (float side : {-1.0f, 1.0f}) {
+                    engine::SceneObject& o = geometry_->CreateChild("Catwalk Rod");
+                    o.GetTransform().SetPosition(CellCentre(c, row) +
+                                                 Vector3(0, catwalkHeight_ + rod * 0.5f, side * cell_ * 0.45f));
+                    auto& r = o.AddComponent<engine::MeshRenderer>();
+                    r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox({0.05f, rod, 0.05f}));
+                    r.materials = {catwalk_};
                 }
-                int end = col;
-                while (Walkable(map_.At(end, row))) ++end;
-                const Vector3 mid = (CellCentre(col, row) + CellCentre(end - 1, row)) * 0.5f;
-                const Vector3 size{float(end - col) * cell_, thickness, cell_};
-                Piece(*geometry_, "Floor", mid - Vector3(0, thickness * 0.5f, 0), size, floor_)
-                    .AddComponent<Kestrum::FootstepOverride>()
-                    .footstepOverrideName = footsteps_;
-                Piece(*geometry_, "Ceiling", mid + Vector3(0, height_ + thickness * 0.5f, 0), size, ceiling_);
-                col = end;
+        });
+    }
+
+    // Pipes ("pipes" in the description): along every wall that faces a
+    // walkable cell, one run per height, and with "ceiling" one under the
+    // ceiling along each row's open cells. Only those low enough to bump
+    // into collide.
+    void Pipes() {
+        const engine::JsonNode pipes = doc_["pipes"];
+        if (!pipes.Exists()) return;
+        const Section values = top_.Part("pipes", {"colour", "radius", "heights", "ceiling"});
+        float radius = 0.12f;
+        values.Real("radius", radius, 0.02f);
+        pipe_ = Look("Pipe", ColourOf(pipes["colour"], {0.5f, 0.35f, 0.25f, 1}, label_ + ": pipes.colour"), "grime")
+                    .Build();
+        const engine::JsonNode list = pipes["heights"];
+        if (list.Exists() && !list.IsArray()) throw BuildError{label_ + ": pipes.heights: expected a list of heights"};
+        std::vector<float> heights;
+        for (std::size_t i = 0; i < list.Size(); ++i) {
+            const float h = list.At(i).AsFloat(-1);
+            if (!list.At(i).IsNumber() || h < radius || h > height_ - radius)
+                throw BuildError{label_ + ": pipes.heights: each a number between the floor and the ceiling"};
+            heights.push_back(h);
+        }
+        // Wall runs: for each side, the cells whose neighbour there is a wall,
+        // merged along the wall.
+        for (const Side& side : kSides) {
+            const bool alongX = side.dc == 0;  // a north or south wall runs along x
+            const int lines = alongX ? map_.Depth() : map_.Width();
+            const int cells = alongX ? map_.Width() : map_.Depth();
+            for (int line = 0; line < lines; ++line) {
+                auto faces = [&](int i) {
+                    const int col = alongX ? i : line, row = alongX ? line : i;
+                    return Walkable(map_.At(col, row)) && map_.At(col + side.dc, row + side.dr) == '#';
+                };
+                for (int i = 0; i < cells;) {
+                    if (!faces(i)) {
+                        ++i;
+                        continue;
+                    }
+                    int end = i;
+                    while (end < cells && faces(end)) ++end;
+                    const Vector3 a = alongX ? CellCentre(i, line) : CellCentre(line, i);
+                    const Vector3 z = alongX ? CellCentre(end - 1, line) : CellCentre(line, end - 1);
+                    const Vector3 wallward = side.towards * (cell_ * 0.5f - radius - 0.04f);
+                    for (float h : heights)
+                        Pipe((a + z) * 0.5f + wallward + Vector3(0, h, 0), float(end - i) * cell_, alongX, radius);
+                    i = end;
+                }
             }
+        }
+        if (!pipes["ceiling"].AsBool(false)) return;
+        Runs(Covered, [&](int row, int first, int end) {
+            Pipe(RunMiddle(row, first, end) + Vector3(0, height_ - radius * 2.5f, cell_ * 0.3f),
+                 float(end - first) * cell_, true, radius * 1.6f);
+        });
+    }
+
+    // One straight pipe of `length` m centred at `centre`, along x or z. Its
+    // collider (only below head height) is an upright box, which the
+    // navigation takes for the block it is.
+    void Pipe(const Vector3& centre, float length, bool alongX, float radius) {
+        engine::SceneObject& o = geometry_->CreateChild("Pipe");
+        o.GetTransform().SetPosition(centre);
+        if (centre.y < 2.2f)
+            o.AddComponent<engine::BoxCollider>().size =
+                alongX ? Vector3(length, radius * 2, radius * 2) : Vector3(radius * 2, radius * 2, length);
+        engine::SceneObject& tube = o.CreateChild("Tube");
+        tube.GetTransform().SetLocalRotation(alongX ? engine::Euler(0, 0, 90) : engine::Euler(90, 0, 0));
+        auto& r = tube.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(engine::MakeCylinder(radius, length, 10));
+        r.materials = {pipe_};
+    }
+
+    // A ladder ('H') on the edge of its cell towards the catwalk beside it,
+    // from the floor to the catwalk's top: the player climbs it facing the
+    // catwalk and steps off onto it.
+    void Ladder(int col, int row) {
+        const Side* side = SideTowards(col, row, 'w');
+        if (!side)
+            throw BuildError{label_ + ": the ladder 'H' at " + CellName(col, row) + " has no catwalk 'w' beside it"};
+        const float thickness = 0.1f, width = 1.0f;
+        const Vector3 centre = CellCentre(col, row) + side->towards * (cell_ * 0.5f - thickness * 0.5f) +
+                               Vector3(0, catwalkHeight_ * 0.5f, 0);
+        const Vector3 size =
+            side->dc == 0 ? Vector3(width, catwalkHeight_, thickness) : Vector3(thickness, catwalkHeight_, width);
+        engine::SceneObject& ladder = Solid(b_.CreateObject("Ladder"), "Rungs", centre, size, ladder_);
+        if (int layer = engine::LayerFromName("Ladder"); layer >= 0) ladder.SetLayer(layer);
+    }
+
+    // A kinematic slab on the floor that the player rides: a '=' run swings
+    // along its length, 'o' spins. A swing's centre depends on the game time
+    // of its first step (Kestrum::Platform) and lies anywhere within one
+    // amplitude of where the slab is placed; so the amplitude is a quarter of
+    // the run's free length, and the slab never leaves its run.
+    void MovingPlatform(int col, int row, bool spins) {
+        const float size = std::min(2.4f, cell_ * 0.75f), thick = 0.25f;
+        Vector3 at = CellCentre(col, row);
+        Vector3 movement(0.0f);
+        if (!spins) {
+            const bool alongX = map_.At(col + 1, row) == '=';
+            int end = alongX ? col : row;
+            while (alongX ? map_.At(end, row) == '=' : map_.At(col, end) == '=') ++end;
+            const int count = end - (alongX ? col : row);
+            const Vector3 last = alongX ? CellCentre(end - 1, row) : CellCentre(col, end - 1);
+            const float amplitude = std::max(0.0f, float(count) * cell_ - size) * 0.25f;
+            // Kestrum::Platform swings |Movement| × sqrt(2) / pi to each side.
+            if (count > 1) movement = engine::Normalize(last - at) * (amplitude * 3.1415927f / 1.4142135f);
+            at = (at + last) * 0.5f;
+        }
+        engine::SceneObject& o = b_.CreateObject(spins ? "Spinning Platform" : "Moving Platform");
+        o.GetTransform().SetPosition(at + Vector3(0, thick * 0.5f, 0));
+        o.AddComponent<engine::BoxCollider>().size = {size, thick, size};
+        o.AddComponent<engine::RigidBody>().isKinematic = true;
+        auto& platform = o.AddComponent<Kestrum::Platform>();
+        platform.Movement = movement;
+        platform.Frequency = 0.25f;  // a full swing in 8 s
+        platform.Rotation = spins ? Vector3(0, 30, 0) : Vector3(0.0f);
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox({size, thick, size}));
+        r.materials = {ladder_};
+    }
+    // True for the first cell of a '=' run (a run goes east or south).
+    bool RunStart(int col, int row) const { return map_.At(col - 1, row) != '=' && map_.At(col, row - 1) != '='; }
+
+    // A ceiling fan ('v'): two crossed blades turned about y by `rotate`.
+    void Fan(const Vector3& at) {
+        engine::SceneObject& o = b_.CreateObject("Ceiling Fan");
+        o.GetTransform().SetPosition(at + Vector3(0, height_ - 0.45f, 0));
+        auto& spin = o.AddComponent<rotate>();
+        spin.XSpeed = 0;
+        spin.YSpeed = 4;
+        spin.ZSpeed = 0;
+        for (float yaw : {0.0f, 90.0f}) {
+            engine::SceneObject& blade = o.CreateChild("Blade");
+            blade.GetTransform().SetLocalRotation(engine::Euler(0, yaw, 0));
+            auto& r = blade.AddComponent<engine::MeshRenderer>();
+            r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox({1.6f, 0.03f, 0.18f}));
+            r.materials = {furniture_};
+        }
+    }
+
+    // Furniture ('d' desk, 'z' bed, 's' shelf, 'n' sofa) with its back to the
+    // first wall beside the cell, else in the middle: static boxes that the
+    // player and the creature walk around.
+    void Furniture(int col, int row, char kind) {
+        struct Part {
+            const char* name;
+            Vector3 size;  // m: along the wall, up, out from the wall
+            float bottom;  // m above the floor
+            bool soft;     // fabric, else wood
+        };
+        static const std::vector<Part> desk{{"Desk", {1.6f, 0.75f, 0.8f}, 0, false}};
+        static const std::vector<Part> bed{{"Bed", {2.0f, 0.4f, 1.0f}, 0, false},
+                                           {"Mattress", {1.9f, 0.15f, 0.9f}, 0.4f, true}};
+        static const std::vector<Part> shelf{{"Shelf", {1.8f, 2.0f, 0.45f}, 0, false}};
+        static const std::vector<Part> sofa{{"Sofa", {2.0f, 0.45f, 0.9f}, 0, true},
+                                            {"Sofa Back", {2.0f, 0.5f, 0.25f}, 0.45f, true}};
+        const std::vector<Part>& parts = kind == 'd' ? desk : kind == 'z' ? bed : kind == 's' ? shelf : sofa;
+        const Side* side = SideTowards(col, row, '#');
+        const Vector3 towards = side ? side->towards : Vector3(0, 0, 1);
+        const float back = side ? cell_ * 0.5f - 0.03f : 0.5f;  // m from the cell's centre to the back
+        const bool alongX = towards.x == 0;
+        engine::SceneObject& root = b_.CreateObject(parts.front().name);
+        for (const Part& part : parts) {
+            const Vector3 size = alongX ? part.size : Vector3(part.size.z, part.size.y, part.size.x);
+            const Vector3 centre = CellCentre(col, row) + towards * (back - part.size.z * 0.5f) +
+                                   Vector3(0, part.bottom + part.size.y * 0.5f, 0);
+            Solid(root, part.name, centre, size, part.soft ? fabric_ : furniture_);
         }
     }
 
@@ -287,13 +547,16 @@ private:
         panel.GetTransform().SetLocalScale({cell_ * 0.3f, 0.05f, cell_ * 0.3f});
     }
 
-    void Crate(const Vector3& at) {
-        const float size = 0.8f;
-        engine::SceneObject& o = b_.CreateObject("Crate");
+    // A loose crate: a light one ('c') can be carried, a heavy one ('k', over
+    // the 5 kg the player lifts) only pushed.
+    void Crate(const Vector3& at, bool heavy) {
+        const float size = heavy ? 1.1f : 0.8f;
+        engine::SceneObject& o = b_.CreateObject(heavy ? "Heavy Crate" : "Crate");
         o.GetTransform().SetPositionAndRotation(at + Vector3(0, size * 0.5f + 0.01f, 0),
                                                 engine::Euler(0, engine::SharedRandom().Range(0.0f, 90.0f), 0));
         o.AddComponent<engine::BoxCollider>().size = Vector3(size);
-        o.AddComponent<engine::RigidBody>().mass = NumberOf(doc_["crateMass"], 4, label_ + ": crateMass");
+        o.AddComponent<engine::RigidBody>().mass = heavy ? NumberOf(doc_["heavyCrateMass"], 6, label_ + ": heavyCrateMass")
+                                                         : NumberOf(doc_["crateMass"], 4, label_ + ": crateMass");
         auto& r = o.AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(size)));
         r.materials = {crate_};
@@ -318,8 +581,18 @@ private:
                     playerAt_ = at;
                 } else if (c == 'l' || c == 'f') {
                     Light(at, c == 'f');
-                } else if (c == 'c') {
-                    Crate(at);
+                } else if (c == 'c' || c == 'k') {
+                    Crate(at, c == 'k');
+                } else if (c == 'H') {
+                    Ladder(col, row);
+                } else if (c == '=' || c == 'o') {
+                    if (c == 'o' || RunStart(col, row)) MovingPlatform(col, row, c == 'o');
+                } else if (c == 'v') {
+                    Fan(at);
+                } else if (c == 'd' || c == 'z' || c == 's' || c == 'n') {
+                    Furniture(col, row, c);
+                } else if (c == 'w') {
+                    // built with the catwalks
                 } else if (c != '#' && c != '.' && c != ' ') {
                     places_.push_back({c, at});
                 }
@@ -414,11 +687,12 @@ private:
         escape.GetTransform().SetPosition(First('E') ? *First('E') : playerAt_);
 
         // Guns: one under the camera per kind the map offers, and its pick-up.
-        std::optional<Gun> firstGun;
+        std::optional<Gun> firstGun, secondGun;
         for (const auto& p : places_) {
             if (p.what < '1' || p.what > '5') continue;
             const Gun gun = kGuns[p.what - '1'];
             if (!firstGun) firstGun = gun;
+            else if (!secondGun && gun != *firstGun) secondGun = gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
             const Section values = GunValues(gun);
             values.Whole("damage", weapon.damage, 0);
@@ -447,7 +721,11 @@ private:
         rig_.life->FirstAidkit = medkit;
 
         for (const auto& p : places_) {
-            if (p.what == 'a') PickUp("Ammunition", p.at, {0.4f, 0.7f, 0.35f, 1}).AddComponent<Item_Bullets>().item = AmmoFor(ammoGun);
+            if (p.what == 'a' || p.what == 'b') {
+                if (p.what == 'b' && !secondGun) throw BuildError{label_ + ": 'b' (the second gun's ammunition) in a map with one gun"};
+                PickUp("Ammunition", p.at, {0.4f, 0.7f, 0.35f, 1}).AddComponent<Item_Bullets>().item =
+                    AmmoFor(p.what == 'a' ? ammoGun : *secondGun);
+            }
             if (p.what == 'm') PickUp("Medical Kit", p.at, {0.85f, 0.2f, 0.2f, 1}).AddComponent<Item_Generic>().item = medkit;
             if (p.what == 'D') Marker("Air Drop Point", p.at);
             if (p.what == 'A') Marker("Air Drop Entry", p.at + Vector3(0, height_ * 4, 0));
@@ -521,7 +799,8 @@ private:
     const LevelMap& map_;
     const Section top_;  // the whole description, for the per-scene values
     float cell_ = 3, height_ = 3, tile_ = 2;
-    std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_;
+    std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_, catwalk_, ladder_, furniture_, fabric_, pipe_;
+    float catwalkHeight_ = 3.2f;  // m, the top of the catwalks' decks
     std::string footsteps_;  // the floors' footstep record
     engine::SceneObject* geometry_ = nullptr;
     engine::SceneObject* markers_ = nullptr;

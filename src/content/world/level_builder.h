@@ -9,12 +9,28 @@
 // Legend of the floor plan (one cell = cellSize metres square):
 //   '#' wall, full height          '.' floor
 //   'P' the player's start         'l' floor with a ceiling light
-//   'f' a flickering ceiling light 'c' a loose crate to push and carry
+//   'f' a flickering ceiling light 'v' a ceiling fan, turning
+//   'c' a loose crate to push and carry
+//   'k' a heavy crate, too heavy to carry: only pushed
 //   'G' the creature's start       'E' the creature's escape point
 //   'B' the next-level blocker     'X' the next-level trigger behind it
-//   'a' ammunition  'm' medical kit  '1'..'5' a gun  'D' air-drop point
-//   'A' where the drop plane enters
+//   '1'..'5' a gun (Pistol01, M16, Mp5, Shotgun, and the rewarded
+//            RiflePremium); the first gun on the map (reading rows from
+//            the top) is the level's first gun, the next other one its second
+//   'a' ammunition of the first gun  'b' ammunition of the second gun
+//   'm' medical kit
+//   'w' catwalk: a deck at catwalkHeight (hung from the ceiling, floor
+//       below; a solid ledge when lower than the creature can pass under)
+//   'H' a ladder on this floor cell's edge, up to the catwalk beside it
+//       (the first 'w' to the north, east, south or west)
+//   '=' a moving platform: a slab swinging along its run of '=' cells
+//   'o' a spinning platform
+//   'd' desk, 'z' bed, 's' shelf, 'n' sofa: furniture with its back to the
+//       first wall beside the cell (north, east, south, west)
+//   'D' air-drop point: open to the sky above, a shaft in the ceiling
+//   'A' where the drop plane enters, high above the roof
 //   ' ' nothing (outside the level)
+// The description's "pipes" lines every wall with pipes (Pipe Dreams).
 #pragma once
 
 #include <string>
@@ -27,7 +43,7 @@ class SceneBuilder;
 namespace level_builder {
 
 // The characters the floor plan may hold.
-inline constexpr const char* kLegend = "#.PlfcGEBXam12345DA";
+inline constexpr const char* kLegend = "#.PlfvckGEBXabm12345wH=odzsnDA";
 
 // Builds the level described by content/levels/NAME.json into `b`; false
 // with a message naming the file when the description or map is bad.
