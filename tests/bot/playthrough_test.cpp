@@ -67,6 +67,41 @@ TEST_P(LevelPlaythrough, TheBotTakesAGunAndAmmunitionDrivesTheCreatureOffAndGoes
     EXPECT_GT(s.shots, 0);
 }
 
+// Same seed, same game: a run can be recorded and replayed, so the bot's
+// choices depend on nothing but the world (no clock, no outside random).
+TEST(AutoplayDeterminism, TwoRunsFromOneSeedEndAlike) {
+    struct End {
+        engine::Vector3 at{0.0f};
+        int shots = 0, unstick = 0, life = 0;
+        long long frames = 0;
+    };
+    auto run = [] {
+        BotGame game(21);
+        End end;
+        if (!game.engine.Scenes().Load("The Lobby")) return end;
+        Autoplay bot(game.engine, 21);
+        for (int i = 0; i < 2900; ++i) {
+            bot.BeforeFrame();
+            game.engine.Step(kFrame);
+        }
+        if (engine::SceneObject* p = game.engine.FindWithTag("Player")) end.at = p->GetTransform().Position();
+        end.shots = bot.GetStats().shots;
+        end.unstick = bot.GetStats().unstickMoves;
+        end.life = GorvaneAI::_instance ? GorvaneAI::_instance->currentEnemyLife : -1;
+        end.frames = bot.GetStats().frames;
+        return end;
+    };
+    const End a = run(), b = run();
+    EXPECT_EQ(a.frames, 2900);
+    EXPECT_GT(a.shots, 0);  // far enough in to have hunted
+    EXPECT_EQ(a.at.x, b.at.x);
+    EXPECT_EQ(a.at.y, b.at.y);
+    EXPECT_EQ(a.at.z, b.at.z);
+    EXPECT_EQ(a.shots, b.shots);
+    EXPECT_EQ(a.unstick, b.unstick);
+    EXPECT_EQ(a.life, b.life);
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough,
                          testing::Values(LevelCase{"The Lobby", "Habitable Zone"},
                                          LevelCase{"Habitable Zone", "Pipe Dreams"}, LevelCase{"Pipe Dreams", ""}),

@@ -56,6 +56,9 @@ TEST_P(Soak, TheBotPlaysForMinutesWithoutErrorsOrGrowingMemory) {
     const long long frames = (long long)(SoakMinutes() * 60 * 60);
     double firstHalf = 0, secondHalf = 0;
     int loads = 1;
+    // The longest stretch the player stood within 1 m of one spot (s).
+    engine::Vector3 spot(1e9f);
+    long long spotSince = 0, longestStand = 0;
     for (long long i = 0; i < frames; ++i) {
         // Finished (the next level is up, or the closing screen): again.
         if (engine.Scenes().ActiveSceneName() != level || game.EndPanelOpen()) {
@@ -64,6 +67,14 @@ TEST_P(Soak, TheBotPlaysForMinutesWithoutErrorsOrGrowingMemory) {
         }
         bot.BeforeFrame();
         engine.Step(1.0f / 60.0f);
+        if (engine::SceneObject* p = engine.FindWithTag("Player")) {
+            const engine::Vector3 at = p->GetTransform().Position();
+            if (engine::Distance(at, spot) > 1.0f) {
+                spot = at;
+                spotSince = i;
+            }
+            longestStand = std::max(longestStand, i - spotSince);
+        }
         if (i % 600 == 599) {
             // The first minute settles (caches, pools, the first reload).
             const double rss = ResidentMegabytes();
@@ -72,12 +83,15 @@ TEST_P(Soak, TheBotPlaysForMinutesWithoutErrorsOrGrowingMemory) {
         }
     }
     std::printf("%s: %.1f simulated minutes, %d loads, resident %.1f MB (first half) / %.1f MB (second half), "
-                "%d shots, %d unstick moves\n",
+                "%d shots, %d unstick moves, longest stand %.1f s\n",
                 level.c_str(), double(frames) / 3600.0, loads, firstHalf, secondHalf, bot.GetStats().shots,
-                bot.GetStats().unstickMoves);
+                bot.GetStats().unstickMoves, double(longestStand) / 60.0);
     for (const engine::LogLine& line : log.Lines())
         EXPECT_NE(line.level, engine::LogLevel::Error) << line.text;
     EXPECT_GT(firstHalf, 0.0);
+    // Never stuck for good: the unstick moves and the hunt's patience keep
+    // it going (a stand covers a fight or the closing screen's frame).
+    EXPECT_LT(longestStand, 30 * 60);
     EXPECT_LE(secondHalf, firstHalf + kGrowthBoundMb);
 }
 
