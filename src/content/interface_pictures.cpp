@@ -246,9 +246,10 @@ void Cartridge(Canvas& c, Vector2 base, float scale) {
 std::shared_ptr<engine::Texture> Ammo() {
     Canvas c(kIcon, kIcon);
     Backdrop(c);
-    Cartridge(c, {0.32f, 0.8f}, 1);
-    Cartridge(c, {0.68f, 0.8f}, 1);
-    Cartridge(c, {0.5f, 0.84f}, 1.08f);
+    // Up and a little to the left: a slot writes its count at the lower right.
+    Cartridge(c, {0.3f, 0.7f}, 0.9f);
+    Cartridge(c, {0.62f, 0.7f}, 0.9f);
+    Cartridge(c, {0.46f, 0.74f}, 0.98f);
     return c.ToTexture(kAmmo);
 }
 
@@ -260,13 +261,14 @@ float Cross(Vector2 p, Vector2 c, float arm, float thick) {
 std::shared_ptr<engine::Texture> Medkit() {
     Canvas c(kIcon, kIcon);
     Backdrop(c);
-    auto handle = [](Vector2 p) { return Ring(Box(p, {0.5f, 0.34f}, {0.1f, 0.07f}, 0.04f), 0.035f); };
-    auto body = [](Vector2 p) { return Box(p, {0.5f, 0.58f}, {0.3f, 0.21f}, 0.05f); };
+    // Up and a little to the left, clear of the slot's count.
+    auto handle = [](Vector2 p) { return Ring(Box(p, {0.46f, 0.27f}, {0.09f, 0.065f}, 0.04f), 0.035f); };
+    auto body = [](Vector2 p) { return Box(p, {0.46f, 0.49f}, {0.28f, 0.19f}, 0.05f); };
     Outlined(c, [&](Vector2 p) { return Union(handle(p), body(p)); }, Flat(Colour(0, 0, 0, 0)), 0.01f);
     Paint(c, handle, Colour(0.5f, 0.5f, 0.52f, 1));
-    Paint(c, body, Vertical({0.95f, 0.94f, 0.91f, 1}, {0.7f, 0.69f, 0.66f, 1}, 0.37f, 0.79f));
-    Paint(c, [](Vector2 p) { return Cross(p, {0.5f, 0.58f}, 0.14f, 0.048f); },
-          Vertical({0.9f, 0.16f, 0.14f, 1}, {0.62f, 0.07f, 0.07f, 1}, 0.44f, 0.72f));
+    Paint(c, body, Vertical({0.95f, 0.94f, 0.91f, 1}, {0.7f, 0.69f, 0.66f, 1}, 0.3f, 0.68f));
+    Paint(c, [](Vector2 p) { return Cross(p, {0.46f, 0.49f}, 0.13f, 0.045f); },
+          Vertical({0.9f, 0.16f, 0.14f, 1}, {0.62f, 0.07f, 0.07f, 1}, 0.36f, 0.62f));
     return c.ToTexture(kMedkit);
 }
 
@@ -507,7 +509,7 @@ std::shared_ptr<engine::Texture> Splash() {
             if (dir.x != 0 && halfWidth / std::fabs(dir.x) < t) t = halfWidth / std::fabs(dir.x), surface = 2;
             const engine::Vector3 at = dir * t + engine::Vector3(0, eye, 0);
             engine::Vector3 base(0.03f);
-            float glow = 0;
+            float lamp = 0;  // how much of the pixel is a lit lamp panel, 0..1
             if (surface == 0) {
                 const float wear = (ValueNoise(at.x * 2.5f, at.z * 1.2f, 3) * 2 + ValueNoise(at.x * 6, at.z * 3, 4)) / 3;
                 base = engine::Vector3(0.36f, 0.3f, 0.19f) * (0.6f + 0.5f * wear);
@@ -521,7 +523,7 @@ std::shared_ptr<engine::Texture> Splash() {
                 base = engine::Vector3(0.5f, 0.48f, 0.4f) * (1 - 0.55f * grout);
                 const float nearestLamp = std::round(at.z / lampSpacing) * lampSpacing;
                 if (int(nearestLamp / lampSpacing) != 4)  // that one is dead
-                    glow = 1.6f * edge(0.45f - std::fabs(at.x)) * edge(0.55f - std::fabs(at.z - nearestLamp));
+                    lamp = edge(0.45f - std::fabs(at.x)) * edge(0.55f - std::fabs(at.z - nearestLamp));
             } else if (surface == 2) {
                 const float stripe = 0.9f + 0.1f * std::sin(at.z * 9.0f);
                 const float dado = at.y < 0.9f ? 0.78f : 1.0f;
@@ -541,9 +543,11 @@ std::shared_ptr<engine::Texture> Splash() {
                 const engine::Vector3 d = lamp - at;
                 light += 2.2f / (1 + glm::dot(d, d) * 0.9f);
             }
-            engine::Vector3 colour = base * std::min(light, 1.3f) + engine::Vector3(1, 0.96f, 0.82f) * glow;
-            const float haze = std::exp(-t * 0.085f);
-            colour = engine::LerpUnclamped(fog, colour, haze);
+            engine::Vector3 colour = engine::LerpUnclamped(fog, base * std::min(light, 1.3f), std::exp(-t * 0.085f));
+            // A lit panel glows through the fog. Mixed in, not added: added,
+            // it saturates and its edge loses the anti-aliasing.
+            const engine::Vector3 panel = engine::Vector3(1, 0.97f, 0.86f) * (0.35f + 0.65f * std::exp(-t * 0.03f));
+            colour = engine::LerpUnclamped(colour, panel, lamp);
             const float r = glm::length(Vector2(sx / 1.7f, sy));
             colour *= 1 - 0.65f * SmoothStep(0.45f, 1.25f, r);
             colour += engine::Vector3((Hash(x, y, 21) - 0.5f) * 0.025f);
