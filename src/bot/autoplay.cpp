@@ -274,17 +274,20 @@ struct Autoplay::State {
 
         Goal next = Goal::Explore;
         engine::SceneObject* object = nullptr;
-        if (!gun) {
+        auto offered = [&](const WeaponBase* w) {
+            if (!w) return false;
+            for (const engine::Ref<Item_Bullets>& a : ammunition)
+                if (Available(a.Get()) && a->item == w->bulletObject) return true;
+            return false;
+        };
+        // A gun that has run dry for good is as good as none.
+        const bool dry = gun && gun->currentAmmo + HeldAmount(inventory, gun->bulletObject.get()) <= 0 && !offered(gun);
+        if (!gun || dry) {
             // A gun whose ammunition lies in the level first, any gun else.
-            auto offered = [&](const GetWeaponTrigger& t) {
-                const WeaponBase* w = t.weapon.Get();
-                if (!w) return false;
-                for (const engine::Ref<Item_Bullets>& a : ammunition)
-                    if (Available(a.Get()) && a->item == w->bulletObject) return true;
-                return false;
-            };
-            GetWeaponTrigger* pick = Nearest(guns, feet, offered);
-            if (!pick) pick = Nearest(guns, feet, [](const GetWeaponTrigger& t) { return bool(t.weapon); });
+            GetWeaponTrigger* pick = Nearest(guns, feet, [&](const GetWeaponTrigger& t) {
+                return offered(t.weapon.Get()) && !InHand(weapons, t.weapon.Get());
+            });
+            if (!pick && !gun) pick = Nearest(guns, feet, [](const GetWeaponTrigger& t) { return bool(t.weapon); });
             if (pick) {
                 next = Goal::Gun;
                 object = &pick->Object();

@@ -10,6 +10,7 @@
 #include "bot/autoplay.h"
 #include "bot_fixture.h"
 #include "creature/gorvane_ai.h"
+#include "life/player_life_controller.h"
 #include "platform/scene/scene_manager.h"
 
 namespace {
@@ -65,6 +66,27 @@ TEST_P(LevelPlaythrough, TheBotTakesAGunAndAmmunitionDrivesTheCreatureOffAndGoes
     EXPECT_GE(s.ammunitionPickedUp, 1);
     EXPECT_EQ(s.creatureEscapes, 1);
     EXPECT_GT(s.shots, 0);
+}
+
+// Hurt with a kit in the bag, the bot uses it at once, and only one.
+TEST(AutoplayHealing, AHurtBotUsesAMedicalKit) {
+    BotGame game(7);
+    ASSERT_TRUE(game.engine.Scenes().Load("The Lobby"));
+    Autoplay bot(game.engine, 7);
+    for (int i = 0; i < kTenMinutes && bot.GetStats().medicalKitsPickedUp == 0; ++i) {
+        bot.BeforeFrame();
+        game.engine.Step(kFrame);
+    }
+    ASSERT_GE(bot.GetStats().medicalKitsPickedUp, 1);
+    PlayerLifeController* life = PlayerLifeController::_instance.Get();
+    ASSERT_NE(life, nullptr);
+    life->SetDamage(life->currentLife - 40);  // down to 40, under the bot's mark
+    for (int i = 0; i < 10; ++i) {
+        bot.BeforeFrame();
+        game.engine.Step(kFrame);
+    }
+    EXPECT_FLOAT_EQ(life->currentLife, 90);  // one kit: +50
+    EXPECT_EQ(bot.GetStats().medicalKitsUsed, 1);
 }
 
 // Same seed, same game: a run can be recorded and replayed, so the bot's
