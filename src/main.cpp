@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +22,16 @@
 #include "platform/render/render_components.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/replay/input_recorder.h"
+#include "platform/replay/replay_file.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/data_paths.h"
+#include "platform/storage/preference_store.h"
 #include "platform/storage/user_files.h"
+#include "replay/game_replay.h"
+#include "replay/game_state_summary.h"
 
 namespace {
 
@@ -42,6 +48,8 @@ constexpr const char* kUsage =
     "  --gles              draw through OpenGL ES 3.0, as on phones\n"
     "  --seed S            seed of the random source (default 1)\n"
     "  --input FILE        play timed input from a script (see README: input scripts)\n"
+    "  --record FILE       record the run (settings, frame times, input) to FILE\n"
+    "  --replay FILE       play a recorded run back headless and print its end state\n"
     "  --ads-fault KIND    make the local advertisements fail: none, init-failure, load-failure,\n"
     "                      show-failure, skip or unknown-completion\n"
     "  --data-dir DIR      where preferences and the log are kept\n"
@@ -66,6 +74,7 @@ struct Options {
     long long quality = -1;
     bool gles = false;
     std::string input;
+    std::string record, replay;
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -145,6 +154,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--input") {
             if (!value(v)) return 3;
             o.input = std::string(v);
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v)) return 3;
+            (a == "--record" ? o.record : o.replay) = std::string(v);
         } else if (a == "--data-dir") {
             if (!value(v)) return 3;
             engine::SetDataDirOverride(std::string(v));
@@ -160,11 +172,12 @@ int ParseOptions(int argc, char** argv, Options& o) {
 }
 
 // Reads the --input script and starts it; false (with a message) when it
-// cannot be read or is malformed.
-bool StartInputScript(engine::Engine& engine, const Options& o) {
+// cannot be read or is malformed. `textOut` receives the script's text.
+bool StartInputScript(engine::Engine& engine, const Options& o, std::string* textOut = nullptr) {
     if (o.input.empty()) return true;
     std::string error;
     auto text = engine::ReadUserFile(o.input, &error);
+    if (text && textOut) *textOut = *text;
     auto script = text ? engine::InputScript::Parse(*text, o.input, &error) : std::nullopt;
     if (!script) {
         std::fprintf(stderr, "gorvane: --input: %s\n", error.c_str());
@@ -172,6 +185,57 @@ bool StartInputScript(engine::Engine& engine, const Options& o) {
     }
     engine::InputManager::Of(engine).PlayScript(std::make_shared<engine::InputScript>(std::move(*script)));
     return true;
+}
+
+// --record: the run's settings and the stored preferences that change play,
+// taken before the game reads them.
+struct Recording {
+    std::unique_ptr<engine::InputRecorder> recorder;
+    engine::ReplaySettings settings;
+};
+
+// Opens the --record file (nothing to do without the option); false with a
+// message when it cannot be written.
+bool OpenRecording(const Options& o, Recording& r) {
+    if (o.record.empty()) return true;
+    std::string error;
+    r.recorder = engine::InputRecorder::Open(o.record, &error);
+    if (!r.recorder) {
+        std::fprintf(stderr, "gorvane: --record: %s\n", error.c_str());
+        return false;
+    }
+    r.settings.seed = o.seed;
+    r.settings.adsFault = std::string(engine::ads::FaultName(engine::ads::DefaultSettings().fault));
+    r.settings.preferences = engine::CapturePreferences(SimulationPreferenceKeys());
+    return true;
+}
+
+// After the scene's load: the recording starts with the run's settings.
+void BeginRecording(Recording& r, engine::Engine& engine, std::string script) {
+    if (!r.recorder) return;
+    r.settings.scene = engine.Scenes().ActiveSceneName();
+    r.settings.quality = engine::Application::QualityLevel();
+    r.settings.script = std::move(script);
+    r.recorder->Begin(r.settings);
+}
+
+void StepFrame(engine::Engine& engine, Recording& r, float dt) {
+    if (r.recorder) r.recorder->Step(engine, dt);
+    else engine.Step(dt);
+}
+
+// Prints the end state (a replay of the recording must reach the same) and
+// ends the recording; the exit code.
+int EndRecording(Recording& r, engine::Engine& engine) {
+    if (!r.recorder) return 0;
+    const std::string summary = GameStateSummary(engine);
+    std::printf("%s\n", summary.c_str());
+    std::string error;
+    if (!r.recorder->End(summary, &error)) {
+        std::fprintf(stderr, "gorvane: --record: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int RunHeadless(const Options& o) {
@@ -183,12 +247,17 @@ int RunHeadless(const Options& o) {
         std::fprintf(stderr, "gorvane: --screenshot needs a window; leave out --headless\n");
         return 2;
     }
+    Recording recording;
+    if (!OpenRecording(o, recording)) return 2;
     engine::Engine engine;
     SetUpGame(engine);
+    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
     if (!engine.Scenes().Load(o.scene)) return 1;
-    if (!StartInputScript(engine, o)) return 2;
+    std::string script;
+    if (!StartInputScript(engine, o, &script)) return 2;
+    BeginRecording(recording, engine, std::move(script));
     const float frameTime = 1.0f / 60.0f;
-    for (long long i = 0; i < o.frames; ++i) engine.Step(frameTime);
+    for (long long i = 0; i < o.frames; ++i) StepFrame(engine, recording, frameTime);
     std::printf("scene \"%s\": %lld frames, %.3f s of game time, %zu root objects, %zu active components\n",
                 engine.Scenes().ActiveSceneName().c_str(), o.frames, engine.Time().time, engine.Roots().size(),
                 engine.ActiveComponentCount());
@@ -196,7 +265,7 @@ int RunHeadless(const Options& o) {
         engine::Vector3 p = player->GetTransform().Position();
         std::printf("player at (%.2f, %.2f, %.2f)\n", double(p.x), double(p.y), double(p.z));
     }
-    return 0;
+    return EndRecording(recording, engine);
 }
 
 int RunWindow(const Options& o) {
@@ -225,6 +294,8 @@ int RunWindow(const Options& o) {
         return 2;
     }
 
+    Recording recording;
+    if (!OpenRecording(o, recording)) return 2;
     // The window outlives the engine: the renderer's GL objects go first.
     engine::Engine engine;
     SetUpGame(engine);
@@ -240,7 +311,9 @@ int RunWindow(const Options& o) {
     engine::InputDevices::Of(engine).Attach(window.get());
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine.Scenes().Load(scene)) return 1;
-    if (!StartInputScript(engine, o)) return 2;
+    std::string script;
+    if (!StartInputScript(engine, o, &script)) return 2;
+    BeginRecording(recording, engine, std::move(script));
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -252,7 +325,7 @@ int RunWindow(const Options& o) {
         last = now;
         const bool shoot = !o.screenshot.empty() && frame == o.frames;
         if (shoot) renderer.RequestScreenshot(o.screenshot);
-        engine.Step(dt);
+        StepFrame(engine, recording, dt);
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {
                 std::fprintf(stderr, "gorvane: cannot write the screenshot %s\n", o.screenshot.c_str());
@@ -261,6 +334,57 @@ int RunWindow(const Options& o) {
             std::printf("screenshot of frame %lld: %s\n", frame, o.screenshot.c_str());
         }
         if (o.frames >= 0 && frame >= o.frames) break;
+    }
+    return EndRecording(recording, engine);
+}
+
+// A folder of its own for a replay's preference store: the replay plays with
+// the recorded preferences and leaves the user's own untouched.
+class ScratchDataDir {
+public:
+    ScratchDataDir() {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "gorvane-replay-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data())) path_ = pattern;
+        engine::SetDataDirOverride(path_.empty() ? engine::DataDir() + "/replay" : path_);
+        engine::PreferenceStore::ResetShared();
+    }
+    ~ScratchDataDir() {
+        engine::PreferenceStore::ResetShared();
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDataDir(const ScratchDataDir&) = delete;
+    ScratchDataDir& operator=(const ScratchDataDir&) = delete;
+
+private:
+    std::string path_;
+};
+
+int RunReplay(const Options& o) {
+    std::string error;
+    auto text = engine::ReadUserFile(o.replay, &error);
+    auto file = text ? engine::ReplayFile::Parse(*text, o.replay, &error) : std::nullopt;
+    if (!file) {
+        std::fprintf(stderr, "gorvane: --replay: %s\n", error.c_str());
+        return 2;
+    }
+    ScratchDataDir scratch;
+    engine::Engine engine;
+    if (!StartReplay(engine, *file, &error)) {
+        std::fprintf(stderr, "gorvane: --replay: %s: %s\n", o.replay.c_str(), error.c_str());
+        return 2;
+    }
+    PlayReplay(engine, *file);
+    const std::string summary = GameStateSummary(engine);
+    std::printf("%s\n", summary.c_str());
+    if (!file->Complete()) {
+        std::fprintf(stderr, "gorvane: --replay: %s stops after frame %zu without its end line (cut short)\n",
+                     o.replay.c_str(), file->FrameCount());
+    } else if (summary != file->Summary()) {
+        std::fprintf(stderr, "gorvane: --replay: the replay ends in another state than the recorded run did:\n%s\n",
+                     file->Summary().c_str());
+        return 1;
     }
     return 0;
 }
@@ -272,6 +396,7 @@ int main(int argc, char** argv) {
     if (int code = ParseOptions(argc, argv, options)) return code - 1;
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
+    if (!options.replay.empty()) return RunReplay(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }
