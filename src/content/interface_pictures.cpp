@@ -614,8 +614,11 @@ std::vector<Picture> MakeAll() {
 }
 
 void AddInterfaceAssets(engine::Engine& engine) {
+    // Drawn once per run and shared by every engine (tests make many): the
+    // textures are plain data that nobody edits.
+    static const std::vector<Picture> pictures = MakeAll();
     engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
-    for (Picture& p : MakeAll()) sprites.Add(std::move(p.name), std::move(p.texture));
+    for (const Picture& p : pictures) sprites.Add(p.name, p.texture);
     interface_sounds::Install(engine::AudioSystem::Of(engine));
 }
 

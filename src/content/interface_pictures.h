@@ -60,7 +60,8 @@ struct Picture {
 // Draws every picture above (the same pixels on every call).
 std::vector<Picture> MakeAll();
 
-// Adds MakeAll() to the engine's sprite library, and the interface sounds
+// Adds the pictures to the engine's sprite library (drawn once per run, the
+// same textures for every engine), and the interface sounds
 // (audio/interface_sounds) with the buttons' click.
 void AddInterfaceAssets(engine::Engine& engine);
 
