@@ -21,6 +21,7 @@
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "items/item_bullets.h"
+#include "items/plane_behaviour.h"
 #include "life/player_life_controller.h"
 #include "platform/input/input_manager.h"
 #include "platform/navigation/nav_mesh.h"
@@ -270,6 +271,59 @@ TEST_F(LoadedLevelTest, TheMovingPlatformSwingsInsideItsRun) {
     }
 }
 
+// The air drops as the player calls them, through the keys: P sends a
+// plane to one of the drop points, whose crate falls through the opening in
+// the ceiling onto the floor; O sends the special crate to where the player
+// stands, under the ceiling (not onto the roof). Practice, so that nothing
+// interrupts the wait.
+TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    const struct {
+        const char* level;
+        engine::KeyCode key;
+    } cases[] = {
+        {"The Lobby", engine::KeyCode::P},
+        {"Habitable Zone", engine::KeyCode::P},
+        {"Pipe Dreams", engine::KeyCode::P},
+        {"Pipe Dreams", engine::KeyCode::O},
+    };
+    for (const auto& c : cases) {
+        const bool special = c.key == engine::KeyCode::O;
+        SCOPED_TRACE(std::string(c.level) + (special ? ", O" : ", P"));
+        auto engine = Load(c.level);
+        const engine::Vector3 stood = engine->FindWithTag("Player")->GetTransform().Position();
+        engine::InputManager& input = engine::InputManager::Of(*engine);
+        input.ReportKey(c.key, true);
+        engine->Step(1.0f / 60);
+        input.ReportKey(c.key, false);
+        ASSERT_NE(engine->FindObjectOfType<PlaneBehaviour>(), nullptr) << "no plane";
+        auto crate = [&]() -> engine::SceneObject* {
+            for (const auto& root : engine->Roots())
+                for (const char* name : {"Ammunition Crate", "Medical Crate", "Special Crate"})
+                    if (root->Name() == name) return root.get();
+            return nullptr;
+        };
+        int frames = 0;
+        while (!crate() && frames < 60 * 60) engine->Step(1.0f / 60), ++frames;
+        ASSERT_NE(crate(), nullptr) << "nothing released within a minute";
+        engine->Run(5 * 60);  // the fall and the settling
+        const engine::Vector3 at = crate()->GetTransform().Position();
+        EXPECT_NEAR(at.y, 0.45f, 0.1f) << "not resting on the floor";
+        if (special) {
+            // It falls onto the player's head and glances off beside them.
+            EXPECT_LT(engine::Distance(engine::Vector3(at.x, 0, at.z), engine::Vector3(stood.x, 0, stood.z)), 2.5f);
+            EXPECT_EQ(crate()->Name(), "Special Crate");
+        } else {
+            float nearest = 1e9f;
+            for (const auto& child : engine->Find("Markers")->Children())
+                if (child->Name() == "Air Drop Point")
+                    nearest = std::min(nearest, engine::Distance(at, child->GetTransform().Position()));
+            EXPECT_LT(nearest, 1.0f) << "not at a drop point";
+        }
+        EXPECT_NE(crate()->GetComponentInChildren<Item_Bullets>(), nullptr) << "no ammunition on it";
+    }
+}
+
 // A level of our own in a content folder of its own: its description is the
 // test's, its map a small room with the player, a pistol, ammunition, a
 // medical kit and the creature.
@@ -384,6 +438,7 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         {R"("guns": {"Pistol02": {}})", "guns.Pistol02: not a value a level sets"},
         {R"("player": {"capsule": {"height": 0.6}})", "player.capsule.height: less than twice the radius"},
         {R"("player": {"maxLife": true})", "player.maxLife: expected a number of at least 1"},
+        {R"("airDrop": {"speed": 30})", "airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"},
         {R"("medkitAmount": 0)", "medkitAmount: expected a whole number of at least 1"},
         {R"("medkitAmount": 2, "medkitAmmount": 2)", "medkitAmmount: not a value a level sets"},
     };

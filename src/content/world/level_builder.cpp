@@ -15,11 +15,13 @@
 #include "audio/surface_footsteps.h"
 #include "content/gorvane_model.h"
 #include "content/weapon_models.h"
+#include "content/world/air_drop_models.h"
 #include "content/world/level_map.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
 #include "game/game_controller.h"
+#include "items/air_drop_controller.h"
 #include "items/item.h"
 #include "items/item_bullets.h"
 #include "items/item_generic.h"
@@ -173,7 +175,7 @@ public:
                {"map", "cellSize", "wallHeight", "textureTile", "playerYaw", "nextLevel", "wall", "floor", "footsteps",
                 "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
                 "ammoPerPickUp", "medkitAmount", "catwalkHeight", "catwalk", "ladder", "furniture", "fabric",
-                "heavyCrateMass", "pipes"}) {
+                "heavyCrateMass", "pipes", "airDrop"}) {
         cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
         height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
         tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
@@ -225,6 +227,7 @@ private:
     // solid ledge from the floor up.
     static constexpr float kWalkUnder = 3.1f;
     static constexpr float kDeck = 0.2f;  // m, catwalk thickness
+    static constexpr float kRoof = 0.4f;  // m, ceiling thickness
 
     static engine::MaterialDescription Look(const char* name, engine::Colour colour, const char* texture) {
         engine::MaterialDescription d;
@@ -320,7 +323,7 @@ private:
     // Floors and ceilings along each row's runs of walkable cells: pieces a
     // row deep, so that no single huge box sits under every sweep.
     void FloorsAndCeilings() {
-        const float thickness = 0.4f;
+        const float thickness = kRoof;
         Runs(Walkable, [&](int row, int first, int end) {
             Piece(*geometry_, "Floor", RunMiddle(row, first, end) - Vector3(0, thickness * 0.5f, 0),
                   {float(end - first) * cell_, thickness, cell_}, floor_)
@@ -562,9 +565,54 @@ private:
         r.materials = {crate_};
     }
 
-    void Marker(const char* name, const Vector3& at) {
+    engine::SceneObject& Marker(const char* name, const Vector3& at) {
         engine::SceneObject& m = markers_->CreateChild(name);
         m.GetTransform().SetPosition(at);
+        return m;
+    }
+
+    // The planes' flying height (m above the floor), the same for every
+    // entry, so that each plane meets its drop point's height: "airDrop"
+    // "height" m over the roof.
+    float FlightHeight() const {
+        float over = 8;
+        top_.Part("airDrop", {"speed", "height"}).Real("height", over, 2);
+        return height_ + kRoof + over;
+    }
+
+    // The air drops: planes from the entry points ('A'), ordinary crates to
+    // the drop points ('D', open to the sky), the special crate to where the
+    // player stands. P and O call them (AirDropController).
+    void AirDrops(const std::vector<engine::SceneObject*>& entries, const std::vector<engine::SceneObject*>& points,
+                  const std::shared_ptr<Item>& ammo, const std::shared_ptr<Item>& secondAmmo,
+                  const std::shared_ptr<Item>& medkit) {
+        // The release is checked once a frame within 0.2 m of the point: a
+        // plane must move well under 0.4 m a frame, also in a slow frame.
+        float speed = 5;
+        const Section values = top_.Part("airDrop", {"speed", "height"});
+        values.Real("speed", speed, 0.5f);
+        if (speed > 12)
+            throw BuildError{label_ + ": airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"};
+        if (entries.empty() || points.empty()) return;
+        // Long enough to cross the whole level from any entry, and leave.
+        const float across = std::hypot(float(map_.Width()), float(map_.Depth())) * cell_;
+        auto& drops = b_.CreateObject("Air Drops").AddComponent<AirDropController>();
+        drops.plane = air_drop_models::Plane(speed, (across + 40) / speed);
+        drops.player = rig_.player;
+        for (engine::SceneObject* o : entries) drops.positionsToSpawn.emplace_back(o);
+        for (engine::SceneObject* o : points) drops.pointsToDrop.emplace_back(o);
+        using air_drop_models::Content;
+        const float mass = 8;  // too heavy to carry off, light enough to shove
+        const Content bullets{ammo, true}, kit{medkit, false};
+        drops.drops = {air_drop_models::Crate("Ammunition Crate", {bullets, bullets}, mass, height_, crate_),
+                       air_drop_models::Crate("Medical Crate", {kit, bullets}, mass, height_, crate_)};
+        std::vector<Content> special{bullets, kit, kit};
+        if (secondAmmo) {
+            const Content second{secondAmmo, true};
+            drops.drops.push_back(air_drop_models::Crate("Ammunition Crate", {second, second}, mass, height_, crate_));
+            special.push_back(second);
+        }
+        drops.specialDrop = air_drop_models::Crate("Special Crate", special, mass, height_, crate_);
     }
 
     // First where everything is, then the things, in an order where each
@@ -720,6 +768,8 @@ private:
         top_.Whole("medkitAmount", medkit->amount, 1);
         rig_.life->FirstAidkit = medkit;
 
+        std::vector<engine::SceneObject*> entries, points;
+        const float flight = FlightHeight();
         for (const auto& p : places_) {
             if (p.what == 'a' || p.what == 'b') {
                 if (p.what == 'b' && !secondGun) throw BuildError{label_ + ": 'b' (the second gun's ammunition) in a map with one gun"};
@@ -727,9 +777,10 @@ private:
                     AmmoFor(p.what == 'a' ? ammoGun : *secondGun);
             }
             if (p.what == 'm') PickUp("Medical Kit", p.at, {0.85f, 0.2f, 0.2f, 1}).AddComponent<Item_Generic>().item = medkit;
-            if (p.what == 'D') Marker("Air Drop Point", p.at);
-            if (p.what == 'A') Marker("Air Drop Entry", p.at + Vector3(0, height_ * 4, 0));
+            if (p.what == 'D') points.push_back(&Marker("Air Drop Point", p.at));
+            if (p.what == 'A') entries.push_back(&Marker("Air Drop Entry", p.at + Vector3(0, flight, 0)));
         }
+        AirDrops(entries, points, AmmoFor(ammoGun), secondGun ? AmmoFor(*secondGun) : nullptr, medkit);
 
         // The creature, its music, and the way on once it has escaped.
         if (const Vector3* at = First('G')) {
