@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -214,7 +215,18 @@ TEST_F(InterfaceAssetsTest, PickUpsHurtHealingAndClicksPlayTheirSounds) {
     ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
     engine.Run(2);
     PlayedClips played;
-    played.Watch(engine::AudioSystem::Of(engine));
+    engine::AudioSystem& audio = engine::AudioSystem::Of(engine);
+    played.Watch(audio);
+    // Short (the creature must stay audible over them) and not silent.
+    for (const char* name : {interface_sounds::kPickUp, interface_sounds::kHeal, interface_sounds::kHurt,
+                             interface_sounds::kClick}) {
+        auto clip = audio.FindClip(name);
+        ASSERT_NE(clip, nullptr) << name;
+        EXPECT_LT(clip->Length(), 0.8f) << name;
+        float peak = 0;
+        for (float v : clip->Samples()) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.1f) << name;
+    }
 
     // A pick-up hides itself; its chime still plays, once per pick-up taken.
     auto* ammo = engine.FindObjectOfType<Item_Bullets>();
