@@ -1,5 +1,6 @@
 #include "items/item_behaviour.h"
 
+#include "audio/interface_sounds.h"
 #include "items/inventory_system.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/box_collider.h"
@@ -14,5 +15,5 @@ void ItemBehaviour::OnInteract() {
     if (!inventory || !inventory->TryAddItem(item)) return;
     if (engine::BoxCollider* c = _collider.Get()) c->SetEnabled(false);
     if (engine::SceneObject* m = mesh.Get()) m->SetActive(false);
-    if (engine::AudioSource* s = _audioS.Get()) s->Play();
+    interface_sounds::PlaySourceOr(_audioS.Get(), interface_sounds::kPickUp);
 }
