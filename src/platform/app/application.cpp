@@ -153,4 +153,21 @@ void Application::SetAddressOpener(std::function<bool(const std::string&)> opene
     g_addressOpener = std::move(opener);
 }
 
+namespace {
+bool gFocused = true;
+}  // namespace
+
+bool Application::HasFocus() { return gFocused; }
+
+void Application::ReportFocus(bool focused) {
+    if (focused == gFocused) return;
+    gFocused = focused;
+    FocusChanged().Raise(focused);
+}
+
+Event<bool>& Application::FocusChanged() {
+    static Event<bool> event;
+    return event;
+}
+
 }  // namespace engine

@@ -57,6 +57,14 @@ public:
     // without a shell and without waiting for it (false, with one warning,
     // when it cannot be started).
     static void SetAddressOpener(std::function<bool(const std::string&)> opener);
+
+    // Whether the game has the player's attention: its window has the input
+    // focus and is not minimised (on phones: the app is in the foreground).
+    // The window reports changes; FocusChanged is raised with the new state,
+    // only when it changes. Starts focused.
+    static bool HasFocus();
+    static void ReportFocus(bool focused);
+    static Event<bool>& FocusChanged();
 };
 
 }  // namespace engine

@@ -84,6 +84,7 @@ int AudioSystem::PlayingVoiceCount() const {
 
 VoiceParams AudioSystem::ParamsFor(const AudioSource& source, bool oneShot, float volumeScale) const {
     const AudioMixerGroup* group = source.outputAudioMixerGroup.Get();
+    if (!group) group = unroutedGroup.Get();
     if (!group) group = &Master();
     VoiceParams p;
     p.position = source.GetTransform().Position();

@@ -63,6 +63,10 @@ public:
     // A new group (under `parent`, default Master), or the existing one of
     // that name.
     AudioMixerGroup& AddGroup(std::string name, AudioMixerGroup* parent = nullptr);
+    // Where a source routed to no group plays: empty means "Master". The
+    // game points it at "Effects", so that one-shots made on the fly (steps,
+    // shots) follow the effects volume without naming a group each.
+    Ref<AudioMixerGroup> unroutedGroup;
 
     // ---- sources and listeners ----
     AudioListener* ActiveListener() const { return listeners_.empty() ? nullptr : listeners_.back(); }

@@ -273,11 +273,13 @@ void InputManager::UpdateAxis(const AxisBinding& b, AxisState& s, float dt) {
     if (b.mouseAxis == 0) analogue = mouseDelta_.x * b.sensitivity;
     if (b.mouseAxis == 1) analogue = mouseDelta_.y * b.sensitivity;
     if (b.mouseAxis == 2) analogue = wheel_ * b.sensitivity;
+    analogue *= b.mouseGain;
     if (s.hasScript && mouseAxis) analogue = s.scripted;
     if (b.gamepadAxis >= 0) {
         float p = padAxes_[std::size_t(b.gamepadAxis)] * (b.invert ? -1.0f : 1.0f);
         float a = std::fabs(p);
         float stick = a <= b.deadZone ? 0.0f : std::copysign((a - b.deadZone) / (1 - b.deadZone), p);
+        stick *= b.gamepadGain;
         if (std::fabs(stick) > std::fabs(analogue)) analogue = stick;
     }
     s.raw = std::fabs(analogue) > std::fabs(digital) ? analogue : digital;

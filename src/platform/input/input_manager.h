@@ -53,6 +53,21 @@ struct AxisBinding {
     float gravity = 3;
     float deadZone = 0.19f;  // of a stick, 0..1
     bool snap = true;
+    // Player preferences on top of the bindings (look sensitivity per
+    // device, inverted look): the mouse motion and the stick are multiplied
+    // by these; negative turns the axis round. Not read from the JSON.
+    float mouseGain = 1;
+    float gamepadGain = 1;
+};
+
+// One rebindable place of a control: a button, or one side of a key axis
+// ("Horizontal" negative is move left). Keyboard slots take keys and mouse
+// buttons; gamepad slots take gamepad buttons.
+enum class BindingDevice { Keyboard, Gamepad };
+struct BindingSlot {
+    std::string action;  // a button's or an axis's name
+    int side = 0;        // 0: a button; -1 / +1: an axis's negative / positive keys
+    BindingDevice device = BindingDevice::Keyboard;
 };
 
 struct ButtonBinding {
@@ -105,6 +120,27 @@ public:
     bool GetKeyUp(KeyCode key) const;
     // Mouse motion of this frame, pixels (y up).
     Vector2 MouseDelta() const { return mouseDelta_; }
+
+    // ---- rebinding (the settings screen) ----
+    // What a slot holds now: its first key (KeyCode as int) or gamepad
+    // button (GamepadButton as int); -1 when empty or unknown.
+    int BoundTo(const BindingSlot& slot) const;
+    // Puts `code` (a KeyCode, or a GamepadButton for gamepad slots) in the
+    // slot's first place; false (nothing changes) for an unknown slot or a
+    // code out of range. Axis sides have no gamepad slot.
+    bool Rebind(const BindingSlot& slot, int code);
+    // Another control that holds `code` on the same device, or "" when none:
+    // a button's name, or an axis's name followed by " -" / " +".
+    std::string BindingUser(const BindingSlot& slot, int code) const;
+    // The first key (keyboard or mouse button) / gamepad button pressed in
+    // this frame, or -1.
+    int FirstKeyDown() const;
+    int FirstGamepadButtonDown() const;
+    bool GetGamepadButtonDown(GamepadButton button) const;
+    float GamepadAxisValue(GamepadAxis axis) const;
+    // The look preferences of one axis (see AxisBinding::mouseGain); false
+    // when there is no such axis.
+    bool SetSourceGains(std::string_view axis, float mouseGain, float gamepadGain);
 
     void FrameBegin() override;
 

@@ -3,6 +3,7 @@
 // G = 103), and the names used in content/input.json and input scripts.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -41,5 +42,8 @@ inline constexpr int kKeyCodeCount = 512;
 // "a", "space", "left shift", "up", "f1", "mouse 0", "escape", or a number.
 // KeyCode::None for an unknown name.
 KeyCode KeyFromName(std::string_view name);
+// The name KeyFromName reads back ("left shift", "mouse 0", "f1"), or the
+// number for a key without one; "" for None.
+std::string KeyName(KeyCode key);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/input/virtual_input.h"
 #include "platform/render/window.h"
@@ -194,9 +195,16 @@ void InputDevices::Attach(Window* window) {
                 e.y = s.tfinger.y;
                 break;
             case SDL_WINDOWEVENT:
+                // The game's attention, for whoever pauses on it.
+                if (s.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || s.window.event == SDL_WINDOWEVENT_RESTORED)
+                    Application::ReportFocus(true);
+                if (s.window.event == SDL_WINDOWEVENT_MINIMIZED) Application::ReportFocus(false);
                 if (s.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+                Application::ReportFocus(false);
                 e.type = T::FocusLost;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND: Application::ReportFocus(false); return;
+            case SDL_APP_DIDENTERFOREGROUND: Application::ReportFocus(true); return;
             default: return;
         }
         SetScreen({float(window_->Width()), float(window_->Height())},

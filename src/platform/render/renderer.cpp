@@ -89,7 +89,7 @@ GLuint BuildProgram(bool es, std::string_view vertex, std::string_view fragment,
 struct LitProgram {
     GLuint id = 0;
     GLint model, normalMatrix, viewProjection, uvTransform, mainTex, colour, emission, ambient, cameraPos,
-        lightCount, lightPos, lightColour, lightSpot, fog, fogColour;
+        lightCount, lightPos, lightColour, lightSpot, fog, fogColour, brightness;
     void Locate() {
         auto at = [this](const char* n) { return glGetUniformLocation(id, n); };
         model = at("uModel");
@@ -107,6 +107,7 @@ struct LitProgram {
         lightSpot = at("uLightSpot");
         fog = at("uFog");
         fogColour = at("uFogColour");
+        brightness = at("uBrightness");
     }
 };
 
@@ -703,6 +704,7 @@ void Renderer::Impl::Draw3D(Camera& camera, int width, int height, const Quality
     glUniform3f(lit.ambient, ambient.x, ambient.y, ambient.z);
     glUniform4f(lit.fog, float(int(settings.fogMode)), settings.fogDensity, settings.fogStart, settings.fogEnd);
     glUniform3f(lit.fogColour, settings.fogColour.r, settings.fogColour.g, settings.fogColour.b);
+    glUniform1f(lit.brightness, Renderer::Brightness());
     glUniform1i(lit.mainTex, 0);
     const Material* current = nullptr;
     for (const DrawItem& item : opaque) {
@@ -907,6 +909,13 @@ void Renderer::DrawDebugLines(const Camera& camera, float width, float height) {
     }
     DebugLines::Clear();
 }
+
+namespace {
+float gBrightness = 1;
+}  // namespace
+
+void Renderer::SetBrightness(float gain) { gBrightness = Clamp(gain, 0.25f, 4.0f); }
+float Renderer::Brightness() { return gBrightness; }
 
 std::string NewScreenshotPath() {
     std::time_t now = std::time(nullptr);

@@ -84,6 +84,13 @@ public:
     // game leaves this off and lets the driver run ahead).
     void SetFinishEachFrame(bool finish);
 
+    // The player's brightness calibration: a gain on the lit 3D colour
+    // (after fog; the interface is not touched), 1 unchanged, clamped to
+    // [0.25, 4]. Class-wide, so settings made before the window opens (or
+    // in a headless run) hold.
+    static void SetBrightness(float gain);
+    static float Brightness();
+
     // The next rendered frame is kept in memory (LastCapture), as shown.
     void RequestCapture();
     // The last captured frame (empty before any).

@@ -38,7 +38,8 @@ void main() {
 // uLightColour = (colour * intensity, cos of the inner cone),
 // uLightSpot = (direction, cos of the outer cone; below -1.5 for a point light).
 // Fog: uFog = (mode 0 off, 1 linear, 2 exponential, 3 squared; density;
-// start; end). RenderLook::FogAmount is the same formula.
+// start; end). RenderLook::FogAmount is the same formula. uBrightness: the
+// player's calibration gain on the finished colour (1 unchanged).
 const std::string_view kLitFragmentShader = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
@@ -54,6 +55,7 @@ uniform vec4 uLightColour[MAX_LIGHTS];
 uniform vec4 uLightSpot[MAX_LIGHTS];
 uniform vec4 uFog;
 uniform vec3 uFogColour;
+uniform float uBrightness;
 out vec4 fragColour;
 
 float FogAmount(float d) {
@@ -91,7 +93,7 @@ void main() {
     }
     vec3 colour = albedo.rgb * diffuse + shine * albedo.a + uEmission;
     colour = mix(colour, uFogColour, FogAmount(eyeDistance));
-    fragColour = vec4(colour, albedo.a);
+    fragColour = vec4(colour * uBrightness, albedo.a);
 }
 )";
 

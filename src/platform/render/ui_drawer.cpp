@@ -108,6 +108,9 @@ void UiDrawer::Visit(SceneObject& o) {
     else if (own) DrawDefaultControl(*own, b, scale, pressed, disabled);
     if (pressed && !dynamic_cast<const Slider*>(own))
         painter_->DrawRoundedRect(b.x, b.y, b.w, b.h, Radius(b, scale), style.accent, 2 * scale);
+    if (own && own->Focused() && !disabled)  // the gamepad's focus: a wider ring, outside the rect
+        painter_->DrawRoundedRect(b.x - 4 * scale, b.y - 4 * scale, b.w + 8 * scale, b.h + 8 * scale,
+                                  Radius(b, scale) + 4 * scale, style.accent, 3 * scale);
     if (const auto* slider = dynamic_cast<const Slider*>(own); slider && slider->Usable())
         knobs_.push_back({&o, slider, b, scale});
     if (const UiText* text = o.GetComponent<UiText>(); text && text->IsActiveAndEnabled())

@@ -3,6 +3,7 @@
 #include "platform/scene/registry.h"
 #include "platform/ui/active_switch.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
@@ -26,6 +27,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<ActiveSwitch>("ActiveSwitch");
     registry.Add<WaypointMarker>("WaypointMarker");
     registry.Add<TouchControls>("TouchControls");
+    registry.Add<FocusNavigator>("FocusNavigator");
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@ public:
     // Interactable, enabled and active: what the pointer may use.
     bool Usable() const { return interactable && IsActiveAndEnabled(); }
     bool Pressed() const { return pressed_; }
+    // Holds the gamepad's focus (FocusNavigator): drawn with a highlight ring.
+    bool Focused() const { return focused_; }
+    void SetFocused(bool focused) { focused_ = focused; }
 
     // Pointer hooks, screen px (bottom-left origin).
     virtual void PointerDown(Vector2 /*at*/) { pressed_ = true; }
@@ -27,6 +30,7 @@ public:
 
 private:
     bool pressed_ = false;
+    bool focused_ = false;
 };
 
 }  // namespace engine

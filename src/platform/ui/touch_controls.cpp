@@ -177,8 +177,8 @@ void TouchControls::OnUpdate() {
     VirtualInput& input = VirtualInput::Get();
     if (looking || lookDrag_ != Vector2(0.0f)) {
         // The drag since the last frame, as the mouse's motion of a frame.
-        input.SetVirtualAxis(lookXAxis, lookDrag_.x * lookSensitivity);
-        input.SetVirtualAxis(lookYAxis, lookDrag_.y * lookSensitivity);
+        input.SetVirtualAxis(lookXAxis, lookDrag_.x * lookSensitivity * lookGain.x);
+        input.SetVirtualAxis(lookYAxis, lookDrag_.y * lookSensitivity * lookGain.y);
         lookDrag_ = Vector2(0.0f);
         lookWritten_ = true;
     } else if (lookWritten_) {

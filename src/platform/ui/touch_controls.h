@@ -58,6 +58,9 @@ public:
     // pixel in content/input.json). Reference px keep a swipe's turn the same
     // on every screen density.
     float lookSensitivity = 0.12f;
+    // The player's touch-look preference on top: each axis's drag is also
+    // multiplied by this (a negative y inverts the look).
+    Vector2 lookGain{1, 1};
     std::vector<TouchButton> buttons;
 
     TouchControls();
