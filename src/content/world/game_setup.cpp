@@ -4,6 +4,7 @@
 
 #include "ads/register_ads.h"
 #include "audio/register_sound.h"
+#include "comfort/register_comfort.h"
 #include "content/creature_test_level.h"
 #include "content/gorvane_model.h"
 #include "content/interface_pictures.h"
@@ -61,6 +62,8 @@ void SetUpGame(engine::Engine& engine) {
     engine::AudioSystem::Of(engine);
     engine::NavigationSystem::Of(engine);
     InstallNavigationGeometry(engine);
+    // The player's comfort settings (volumes, look, bindings) from the store.
+    comfort::InstallComfort(engine);
 
     // Shared assets made by code, before any scene names them.
     gorvane_model::AddGorvaneAssets(engine);

@@ -4,6 +4,10 @@
 #include "ads/practice_mode_ads.h"
 #include "ads/rewarded_controller.h"
 #include "audio/footstep_asset.h"
+#include "comfort/captions.h"
+#include "comfort/comfort_rig.h"
+#include "comfort/comfort_screen.h"
+#include "comfort/slider_number.h"
 #include "content/player_body.h"
 #include "content/world/gameplay_controls.h"
 #include "game/end_game_controller.h"
@@ -27,6 +31,7 @@
 #include "platform/scene/layers.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
@@ -174,6 +179,11 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
 
     // Bars, bottom left: life above stamina.
     engine::Slider& life = Bar(ui, "Life Bar", {0, 0}, {190, 70}, {320, 14}, Vector4(0, 1, 0, 1));
+    // Its number beside it: the bar's colour is never the only reading.
+    auto& lifeNumber = ui.AddComponent<comfort::SliderNumber>();
+    lifeNumber.slider = &life;
+    lifeNumber.text = &Text(ui, "Life Number", {0, 0}, {385, 70}, {70, 30}, 24);
+    lifeNumber.text.Get()->align = engine::TextAlign::Left;
     engine::Slider& staminaBar = Bar(ui, "Stamina Bar", {0, 0}, {190, 48}, {320, 8}, Vector4(0.9f, 0.8f, 0.3f, 1));
     stamina.sliderStamina = &staminaBar;
 
@@ -204,7 +214,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // The on-screen controls (the game controller shows and hides them with
     // the player's input; they draw only while touch is in use).
     engine::SceneObject& touch = Element(ui, "Touch Controls", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    touch.AddComponent<engine::TouchControls>();
+    auto& touchControls = touch.AddComponent<engine::TouchControls>();
 
     auto& game = ui.AddComponent<GameController>();
     game.mobileInput = &touch;
@@ -225,6 +235,10 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     sensitivitySlider.minValue = 0.1f;
     sensitivitySlider.maxValue = 5;
     sensitivity.sliderSensitivity = &sensitivitySlider;
+    // Dragging the slider sets the sensitivity (stored, and on the player).
+    sensitivitySlider.OnValueChanged.Subscribe([controller = engine::Ref<SensitivityController>(&sensitivity)](float) {
+        if (SensitivityController* c = controller.Get()) c->SetSensitivity();
+    });
     sensitivity.textValue = &Text(settings, "Sensitivity Value", {0.5f, 0.5f}, {230, 180}, {80, 30}, 24);
     texts.graphicQuality = &Text(settings, "Quality Label", {0.5f, 0.5f}, {0, 120}, {600, 36}, 28);
     QualityRow(settings, {0, 70}, texts);
@@ -237,6 +251,13 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     engine::Button& settingsMenu = PanelButton(settings, "Main Menu", {140, -200}, &label);
     settingsMenu.onClick.Add(engine::Bind(&game, &GameController::GoMainMenu));
     texts.MainMenu = label;
+    // Comfort and accessibility: its screen over the panel, and the gamepad's
+    // focus through the panel's controls (d-pad or stick, A to use).
+    engine::Button& comfortButton = comfort::ComfortButton(settings, "Comfort", {0, -122}, {360, 56}, &label);
+    comfort::ComfortScreen& comfortScreen = comfort::AddComfortScreen(settings);  // last: drawn over the panel
+    comfortButton.onClick.Add(engine::Bind(&comfortScreen, &comfort::ComfortScreen::Show));
+    SetLocalizedText(label, {"Comfort", "Screen", "Open"});
+    settings.AddComponent<engine::FocusNavigator>();
     settings.SetActive(false);
 
     // Game over: play again or leave.
@@ -293,6 +314,8 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // Use: the look ray and its indicator in the middle of the view.
     engine::SceneObject& icon = Element(ui, "Use Indicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {36, 36});
     icon.AddComponent<engine::UiImage>().colour = Vector4(1, 1, 1, 0.8f);
+    // A shape as well as a colour: a hand pointing at the thing to use.
+    Text(icon, "Glyph", {0.5f, 0.5f}, {0, 0}, {36, 36}, 28, "☞").colour = Vector4(0.05f, 0.05f, 0.06f, 1);
     icon.SetActive(false);
     auto& interact = ui.AddComponent<InteractController>();
     interact.layerMask = engine::AllLayersBut({"Ignore Raycast", "Player", "NoRaycastTrigger"});
@@ -341,6 +364,14 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     marker.SetEnabled(false);  // the tracker reward enables it
     rewards.wayPointIndicator = &marker;
     ui.AddComponent<PracticeModeADS>().feedBackText = &powerUpLine;
+
+    // The comfort settings in play, and the captions above the bars.
+    auto& comfortRig = ui.AddComponent<comfort::ComfortRig>();
+    comfortRig.player = &controller;
+    comfortRig.settingsPanel = &settings;
+    comfortRig.touchControls = &touchControls;
+    comfortRig.sensitivitySlider = &sensitivitySlider;
+    Element(ui, "Captions", {0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 200}, {0.5f, 0}).AddComponent<comfort::Captions>();
 
     PlayerRig rig;
     rig.rewards = &rewards;

@@ -1,0 +1,84 @@
+// Captions: on-screen lines for the sounds that carry play information: the
+// creature's calls, roar, attack and pain cries, and the chase music starting
+// and stopping. Each line says what is heard and where it comes from
+// relative to the listener (left, right, behind, ahead), follows the source
+// while it is heard and goes a moment after it ends. Off unless the player
+// switches captions on; size and background follow the settings. On the
+// gameplay interface; builds its lines under its own object at creation and
+// listens to the audio service's Played event while enabled.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+class UiImage;
+class UiText;
+}  // namespace engine
+
+namespace comfort {
+
+enum class SoundDirection { None, Ahead, Right, Behind, Left };
+
+// Where `source` lies seen from a listener at `listener` facing `forward`
+// (y ignored): ahead and behind within 45° of the facing line, else right or
+// left. None when the two are within 0.5 m.
+SoundDirection DirectionOf(const engine::Vector3& listener, const engine::Vector3& forward,
+                           const engine::Vector3& right, const engine::Vector3& source);
+
+class Captions : public engine::Component {
+public:
+    // Lines shown at once; a further sound replaces the oldest.
+    static constexpr int kLines = 4;
+    // Seconds a line stays after its sound ends (short cries stay readable).
+    static constexpr float kLinger = 0.5f;
+    // Seconds the "chase music stops" line stays.
+    static constexpr float kStopLine = 3;
+
+    // One shown caption: its key under Comfort / Captions and its direction.
+    struct Shown {
+        std::string key;
+        SoundDirection direction = SoundDirection::None;
+    };
+    // What is captioned now, oldest first.
+    std::vector<Shown> Current() const;
+    // The text of line i ("" when unused).
+    const std::string& LineText(int i) const;
+
+    template <class V> void describe(V&) {}
+
+    // Played handler (public for tests that raise sounds by hand).
+    void OnPlayed(const engine::AudioSource& source, const engine::AudioClip& clip);
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnLateUpdate() override;
+
+private:
+    struct Entry {
+        engine::Ref<engine::AudioSource> source;  // empty for a timed line
+        std::string key;
+        bool chase = false;      // the chase music: its end shows a line
+        double endsAt = 1e300;   // game time (s): set once the sound ends
+        SoundDirection direction = SoundDirection::None;
+    };
+    void Layout();
+    static std::string Text(const Entry& e);
+
+    std::vector<Entry> entries_;
+    engine::Ref<engine::UiImage> backs_[kLines];
+    engine::Ref<engine::UiText> texts_[kLines];
+    std::string shownText_[kLines];
+    engine::SubscriptionId played_ = 0;
+};
+
+}  // namespace comfort

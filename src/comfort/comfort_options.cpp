@@ -1,0 +1,136 @@
+#include "comfort/comfort_options.h"
+
+#include <charconv>
+#include <memory>
+#include <sstream>
+
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/storage/preference_store.h"
+
+namespace comfort {
+namespace {
+
+constexpr const char* kBindingsKey = "Comfort.Bindings";
+constexpr const char* kSensitivityKey = "Sensitivity";
+// The look axes: the player's ("Mouse X/Y") and the stick-only ones.
+constexpr const char* kLookX[] = {"Mouse X", "Look X"};
+constexpr const char* kLookY[] = {"Mouse Y", "Look Y"};
+
+bool ParseInt(std::string_view text, int& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+ComfortOptions::ComfortOptions(engine::Engine& engine)
+    : engine_(engine), settings_(ComfortSettings::Load(engine::PreferenceStore::Shared())) {
+    RestoreBindings();
+    Apply();
+}
+
+ComfortOptions& ComfortOptions::Of(engine::Engine& engine) {
+    if (auto* c = engine.GetService<ComfortOptions>()) return *c;
+    return engine.AddService(std::make_unique<ComfortOptions>(engine));
+}
+
+void ComfortOptions::Set(ComfortSettings settings) {
+    settings.Clamp();
+    settings_ = settings;
+    settings_.Save(engine::PreferenceStore::Shared());
+    Apply();
+    Changed.Raise();
+}
+
+float ComfortOptions::MouseSensitivity() {
+    const engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    return store.HasKey(kSensitivityKey) ? store.GetFloat(kSensitivityKey) : 1.0f;
+}
+
+void ComfortOptions::SetMouseSensitivity(float value) {
+    engine::PreferenceStore::Shared().SetFloat(kSensitivityKey, value);
+    Changed.Raise();
+}
+
+void ComfortOptions::Apply() {
+    engine::AudioSystem& audio = engine::AudioSystem::Of(engine_);
+    audio.Master().volume = settings_.mute ? 0.0f : settings_.masterVolume;
+    struct Group {
+        const char* name;
+        float volume;
+    };
+    for (const Group& g : {Group{"Effects", settings_.effectsVolume}, Group{"Music", settings_.musicVolume},
+                           Group{"Interface", settings_.interfaceVolume}})
+        if (engine::AudioMixerGroup* group = audio.FindGroup(g.name)) group->volume = g.volume;
+    // Sources that name no group are the game's effects (steps, shots, calls).
+    audio.unroutedGroup = audio.FindGroup("Effects");
+
+    engine::InputManager& input = *engine_.GetService<engine::InputManager>();
+    const float pitch = settings_.invertY ? -1.0f : 1.0f;
+    for (const char* axis : kLookX) input.SetSourceGains(axis, 1, settings_.gamepadLook);
+    for (const char* axis : kLookY) input.SetSourceGains(axis, pitch, pitch * settings_.gamepadLook);
+
+    engine::Renderer::SetBrightness(settings_.brightness);
+}
+
+std::vector<engine::BindingSlot> ComfortOptions::Slots() const {
+    std::vector<engine::BindingSlot> slots;
+    const engine::InputManager* input = engine_.GetService<engine::InputManager>();
+    if (!input) return slots;
+    for (const engine::ButtonBinding& b : input->Buttons()) {
+        slots.push_back({b.name, 0, engine::BindingDevice::Keyboard});
+        slots.push_back({b.name, 0, engine::BindingDevice::Gamepad});
+    }
+    for (const engine::AxisBinding& a : input->Axes())
+        if (a.negative[0] != engine::KeyCode::None || a.positive[0] != engine::KeyCode::None)
+            for (int side : {-1, 1}) slots.push_back({a.name, side, engine::BindingDevice::Keyboard});
+    return slots;
+}
+
+std::string ComfortOptions::Rebind(const engine::BindingSlot& slot, int code) {
+    engine::InputManager* input = engine_.GetService<engine::InputManager>();
+    if (!input || !input->Rebind(slot, code)) return {};
+    StoreBindings();
+    return input->BindingUser(slot, code);
+}
+
+void ComfortOptions::StoreBindings() const {
+    const engine::InputManager* input = engine_.GetService<engine::InputManager>();
+    if (!input) return;
+    std::string text;
+    for (const engine::BindingSlot& s : Slots()) {
+        const int code = input->BoundTo(s);
+        if (code < 0) continue;
+        text += s.action + '\t' + std::to_string(s.side) + '\t' +
+                (s.device == engine::BindingDevice::Gamepad ? "pad" : "key") + '\t' + std::to_string(code) + '\n';
+    }
+    engine::PreferenceStore::Shared().SetString(kBindingsKey, text);
+}
+
+void ComfortOptions::RestoreBindings() {
+    engine::InputManager* input = engine_.GetService<engine::InputManager>();
+    const engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    if (!input || !store.HasKey(kBindingsKey)) return;
+    std::istringstream lines(store.GetString(kBindingsKey));
+    int skipped = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::string field[4];
+        std::size_t n = 0, from = 0;
+        for (; n < 4 && from <= line.size(); ++n) {
+            const std::size_t tab = n < 3 ? line.find('\t', from) : std::string::npos;
+            field[n] = line.substr(from, tab == std::string::npos ? std::string::npos : tab - from);
+            from = tab == std::string::npos ? line.size() + 1 : tab + 1;
+        }
+        int side = 0, code = 0;
+        const bool pad = field[2] == "pad";
+        const bool ok = n == 4 && from > line.size() && ParseInt(field[1], side) && ParseInt(field[3], code) &&
+                        (pad || field[2] == "key") &&
+                        input->Rebind({field[0], side, pad ? engine::BindingDevice::Gamepad : engine::BindingDevice::Keyboard}, code);
+        if (!ok) ++skipped;
+    }
+    if (skipped) engine::LogWarning("stored key bindings: ", skipped, " line(s) name no control or key; skipped");
+}
+
+}  // namespace comfort

@@ -1,0 +1,61 @@
+// ComfortOptions: the engine's live comfort settings. Made by the game's
+// set-up (Of), it reads the stored settings and key bindings, and applies
+// what belongs to the engine as a whole: the mixer groups' volumes, the look
+// gains and inverted look of the input axes, the renderer's brightness and
+// the player's rebound controls. What belongs to a scene (the camera's field
+// of view, head bob, hold or toggle, captions) is applied by the scene's own
+// components, which follow Changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "comfort/comfort_settings.h"
+#include "platform/core/event.h"
+#include "platform/input/input_manager.h"
+#include "platform/scene/engine.h"
+
+namespace comfort {
+
+class ComfortOptions final : public engine::EngineService {
+public:
+    // Loads the stored settings and bindings of the shared preference store
+    // and applies them to `engine`.
+    explicit ComfortOptions(engine::Engine& engine);
+
+    static ComfortOptions& Of(engine::Engine& engine);
+
+    const ComfortSettings& Settings() const { return settings_; }
+    // Clamps, stores and applies the new settings, then raises Changed.
+    void Set(ComfortSettings settings);
+    engine::Event<> Changed;
+
+    // The look sensitivity of the mouse: the value stored under
+    // "Sensitivity" (1 when none). Setting it stores it there; a gameplay
+    // scene's sensitivity slider follows through Changed.
+    static float MouseSensitivity();
+    void SetMouseSensitivity(float value);
+
+    // ---- rebinding ----
+    // Every rebindable place: each button's first key and first gamepad
+    // button, then each side of the axes that have keys.
+    std::vector<engine::BindingSlot> Slots() const;
+    // Binds the slot to `code` and stores every binding. The result names
+    // another control that uses the same key or button ("" when none); the
+    // binding is made either way, the other control keeps it too.
+    std::string Rebind(const engine::BindingSlot& slot, int code);
+    // The player's bindings as stored ("Comfort.Bindings"): one slot a line,
+    // "action<TAB>side<TAB>device<TAB>code".
+    void StoreBindings() const;
+    // Rebinds what the store holds; lines naming no known slot, or a code out
+    // of range, are skipped with one warning.
+    void RestoreBindings();
+
+private:
+    void Apply();
+
+    engine::Engine& engine_;
+    ComfortSettings settings_;
+};
+
+}  // namespace comfort

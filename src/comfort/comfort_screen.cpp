@@ -1,0 +1,413 @@
+#include "comfort/comfort_screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "comfort/comfort_options.h"
+#include "localization/localization_controller.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_text.h"
+
+namespace comfort {
+namespace {
+
+using engine::Vector2;
+using engine::Vector4;
+
+// The interface's look (ART: dark translucent panels, the accent for
+// highlights).
+const Vector4 kPanel(0.05f, 0.05f, 0.06f, 1);
+const Vector4 kControl(0.16f, 0.17f, 0.2f, 0.95f);
+const Vector4 kTrack(0.1f, 0.1f, 0.1f, 0.8f);
+const Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);
+const Vector4 kTextColour(0.91f, 0.89f, 0.85f, 1);
+
+constexpr Vector2 kPanelSize{1080, 660};
+constexpr float kRowTop = 170, kRowStep = 64;
+constexpr float kControlX = 200;  // centre of a row's control, from the panel's centre
+
+std::string Text(std::string_view group, std::string_view key) {
+    return LocalizationController::Text({"Comfort", group, key});
+}
+
+engine::SceneObject& Element(engine::SceneObject& parent, const char* name, Vector2 position, Vector2 size) {
+    engine::SceneObject& o = parent.CreateChild(name);
+    auto& r = o.AddComponent<engine::RectLayout>();
+    r.anchorMin = r.anchorMax = {0.5f, 0.5f};
+    r.anchoredPosition = position;
+    r.sizeDelta = size;
+    return o;
+}
+
+engine::UiText& Label(engine::SceneObject& parent, const char* name, Vector2 position, Vector2 size, float fontSize,
+                      std::string text, engine::TextAlign align = engine::TextAlign::Centre) {
+    auto& t = Element(parent, name, position, size).AddComponent<engine::UiText>();
+    t.fontSize = fontSize;
+    t.text = std::move(text);
+    t.colour = kTextColour;
+    t.align = align;
+    return t;
+}
+
+// A setting's name at the left of its row.
+void RowName(engine::SceneObject& page, float y, std::string text) {
+    Label(page, "Name", {-260, y}, {460, 48}, 24, std::move(text), engine::TextAlign::Left);
+}
+
+std::string Percent(float v) { return std::to_string(int(std::lround(v * 100))) + "%"; }
+std::string OneDecimal(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", double(v));
+    return buffer;
+}
+std::string Degrees(float v) { return std::to_string(int(std::lround(v))) + "°"; }
+
+// What a key or gamepad button is called on the screen.
+std::string KeyLabel(int code) {
+    if (code < 0) return "—";
+    std::string name = engine::KeyName(engine::KeyCode(code));
+    bool start = true;
+    for (char& c : name) {
+        if (start && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        start = c == ' ';
+    }
+    return name;
+}
+std::string PadLabel(int code) {
+    static constexpr const char* kNames[] = {"A",  "B",  "X",  "Y",  "Back", "Guide", "Start", "L3",
+                                             "R3", "LB", "RB", "D↑", "D↓",   "D←",    "D→"};
+    return code >= 0 && code < int(std::size(kNames)) ? kNames[code] : "—";
+}
+
+// A button held by a trigger alone (fire on the right trigger).
+std::string TriggerLabel(const engine::InputManager& input, const std::string& action) {
+    for (const engine::ButtonBinding& b : input.Buttons())
+        if (b.name == action && b.gamepadAxis == int(engine::GamepadAxis::LeftTrigger)) return "LT";
+        else if (b.name == action && b.gamepadAxis == int(engine::GamepadAxis::RightTrigger)) return "RT";
+    return "—";
+}
+
+// The name of a binding slot's action, in the current language when it is
+// one of the game's (spaces dropped from the key: "Crouch Toggle" ->
+// "CrouchToggle"); axis sides by their direction.
+std::string ActionLabel(const engine::BindingSlot& s) {
+    std::string key;
+    if (s.side != 0) {
+        if (s.action == "Horizontal") key = s.side < 0 ? "MoveLeft" : "MoveRight";
+        else if (s.action == "Vertical") key = s.side < 0 ? "MoveBack" : "MoveForward";
+        else return s.action + (s.side < 0 ? " −" : " +");
+    } else {
+        for (char c : s.action)
+            if (c != ' ') key += c;
+    }
+    std::string text = Text("Actions", key);
+    return text.empty() ? s.action : text;
+}
+
+}  // namespace
+
+engine::Button& ComfortButton(engine::SceneObject& parent, const char* name, Vector2 position, Vector2 size,
+                              engine::UiText** label) {
+    engine::SceneObject& o = Element(parent, name, position, size);
+    o.AddComponent<engine::UiImage>().colour = kControl;
+    auto& button = o.AddComponent<engine::Button>();
+    engine::UiText& text = Label(o, "Label", {0, 0}, size, 24, {});
+    if (label) *label = &text;
+    return button;
+}
+
+ComfortScreen& AddComfortScreen(engine::SceneObject& parent) {
+    engine::SceneObject& o = parent.CreateChild("Comfort Screen");
+    auto& r = o.AddComponent<engine::RectLayout>();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    return o.AddComponent<ComfortScreen>();
+}
+
+void ComfortScreen::OnCreate() {
+    if (!panel_.Get()) Build();
+}
+
+void ComfortScreen::Build() {
+    ComfortOptions& options = ComfortOptions::Of(engine::Engine::Get());
+    builtLanguage_ = LocalizationController::Language();
+    engine::SceneObject& panel = Element(Object(), "Panel", {0, 0}, kPanelSize);
+    panel_ = &panel;
+    panel.AddComponent<engine::UiImage>().colour = kPanel;
+    auto& navigator = panel.AddComponent<engine::FocusNavigator>();
+    navigator_ = &navigator;
+    Label(panel, "Title", {0, 290}, {900, 50}, 34, Text("Screen", "Title")).colour = kAccent;
+
+    // The tabs.
+    static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions"};
+    for (int i = 0; i < 5; ++i) {
+        engine::UiText* label = nullptr;
+        engine::Button& tab = ComfortButton(panel, kPages[i], {-420 + 210 * float(i), 228}, {196, 52}, &label);
+        label->text = Text("Screen", kPages[i]);
+        tab.OnClick.Subscribe([self = engine::Ref<ComfortScreen>(this), i] {
+            if (ComfortScreen* s = self.Get()) s->ShowPage(i);
+        });
+        pages_.push_back(&Element(panel, kPages[i], {0, 0}, kPanelSize));
+    }
+    engine::UiText* backLabel = nullptr;
+    engine::Button& back = ComfortButton(panel, "Back", {0, -286}, {240, 56}, &backLabel);
+    backLabel->text = Text("Screen", "Back");
+    back.OnClick.Subscribe(engine::Bind(this, &ComfortScreen::Hide));
+    navigator.backButton = &back;
+
+    const engine::Ref<ComfortScreen> self(this);
+    auto change = [&options](auto edit) {
+        ComfortSettings s = options.Settings();
+        edit(s);
+        options.Set(s);
+    };
+
+    // A slider row: `get` reads the value, `set` writes it; `format` shows it.
+    auto slider = [&](engine::SceneObject& page, int row, std::string name, float min, float max,
+                      std::function<float()> get, std::function<void(float)> set, std::string (*format)(float)) {
+        const float y = kRowTop - kRowStep * float(row);
+        RowName(page, y, std::move(name));
+        engine::SceneObject& o = Element(page, "Slider", {kControlX, y}, {300, 26});
+        o.AddComponent<engine::UiImage>().colour = kTrack;
+        auto& s = o.AddComponent<engine::Slider>();
+        s.minValue = min;
+        s.maxValue = max;
+        engine::SceneObject& fill = o.CreateChild("Fill");
+        auto& fr = fill.AddComponent<engine::RectLayout>();
+        fr.anchorMin = {0, 0};
+        fr.anchorMax = {1, 1};
+        fr.sizeDelta = {0, 0};
+        auto& fi = fill.AddComponent<engine::UiImage>();
+        fi.colour = kAccent;
+        fi.raycastTarget = false;
+        s.fillRect = &fr;
+        engine::UiText& value = Label(page, "Value", {kControlX + 210, y}, {100, 40}, 22, {});
+        const engine::Ref<engine::Slider> ref(&s);
+        const engine::Ref<engine::UiText> text(&value);
+        s.OnValueChanged.Subscribe([set, text, format](float v) {
+            set(v);
+            if (engine::UiText* t = text.Get()) t->text = format(v);
+        });
+        refresh_.push_back([ref, text, get, format] {
+            if (engine::Slider* sl = ref.Get()) sl->SetValueWithoutNotify(get());
+            if (engine::UiText* t = text.Get()) t->text = format(get());
+        });
+    };
+    // A choice row: a button that steps through `choices` (texts under
+    // Comfort / Screen); `get` gives the index, `set` takes the new one.
+    auto choice = [&](engine::SceneObject& page, int row, std::string name, std::vector<std::string> choices,
+                      std::function<int()> get, std::function<void(int)> set) {
+        const float y = kRowTop - kRowStep * float(row);
+        RowName(page, y, std::move(name));
+        engine::UiText* label = nullptr;
+        engine::Button& b = ComfortButton(page, "Choice", {kControlX + 40, y}, {380, 52}, &label);
+        const engine::Ref<engine::UiText> text(label);
+        const int n = int(choices.size());
+        b.OnClick.Subscribe([get, set, n] { set((get() + 1) % n); });
+        refresh_.push_back([text, get, choices] {
+            if (engine::UiText* t = text.Get()) t->text = choices[std::size_t(get()) % choices.size()];
+        });
+    };
+    auto onOff = [&](engine::SceneObject& page, int row, std::string name, bool ComfortSettings::*member) {
+        choice(page, row, std::move(name), {Text("Screen", "Off"), Text("Screen", "On")},
+               [&options, member] { return options.Settings().*member ? 1 : 0; },
+               [change, member](int v) { change([&](ComfortSettings& s) { s.*member = v != 0; }); });
+    };
+    auto floatSetting = [&](engine::SceneObject& page, int row, const char* group, const char* key, float min,
+                            float max, float ComfortSettings::*member, std::string (*format)(float)) {
+        slider(page, row, Text(group, key), min, max, [&options, member] { return options.Settings().*member; },
+               [change, member](float v) { change([&](ComfortSettings& s) { s.*member = v; }); }, format);
+    };
+
+    // Sound.
+    engine::SceneObject& sound = *pages_[0].Get();
+    floatSetting(sound, 0, "Sound", "Master", 0, 1, &ComfortSettings::masterVolume, Percent);
+    floatSetting(sound, 1, "Sound", "Effects", 0, 1, &ComfortSettings::effectsVolume, Percent);
+    floatSetting(sound, 2, "Sound", "Music", 0, 1, &ComfortSettings::musicVolume, Percent);
+    floatSetting(sound, 3, "Sound", "Interface", 0, 1, &ComfortSettings::interfaceVolume, Percent);
+    onOff(sound, 4, Text("Sound", "Mute"), &ComfortSettings::mute);
+
+    // View.
+    engine::SceneObject& view = *pages_[1].Get();
+    floatSetting(view, 0, "View", "FieldOfView", ComfortSettings::kMinFieldOfView, ComfortSettings::kMaxFieldOfView,
+                 &ComfortSettings::fieldOfView, Degrees);
+    onOff(view, 1, Text("View", "HeadBob"), &ComfortSettings::headBob);
+    floatSetting(view, 2, "View", "Brightness", ComfortSettings::kMinBrightness, ComfortSettings::kMaxBrightness,
+                 &ComfortSettings::brightness, OneDecimal);
+
+    // Controls: the mouse's sensitivity is the game's own stored one.
+    engine::SceneObject& controls = *pages_[2].Get();
+    slider(controls, 0, Text("Controls", "MouseLook"), 0.1f, 5, [] { return ComfortOptions::MouseSensitivity(); },
+           [&options](float v) { options.SetMouseSensitivity(v); }, OneDecimal);
+    floatSetting(controls, 1, "Controls", "GamepadLook", ComfortSettings::kMinLook, ComfortSettings::kMaxLook,
+                 &ComfortSettings::gamepadLook, OneDecimal);
+    floatSetting(controls, 2, "Controls", "TouchLook", ComfortSettings::kMinLook, ComfortSettings::kMaxLook,
+                 &ComfortSettings::touchLook, OneDecimal);
+    onOff(controls, 3, Text("Controls", "InvertY"), &ComfortSettings::invertY);
+    choice(controls, 4, Text("Controls", "Sprint"), {Text("Controls", "Hold"), Text("Controls", "Toggle")},
+           [&options] { return options.Settings().sprintToggle ? 1 : 0; },
+           [change](int v) { change([&](ComfortSettings& s) { s.sprintToggle = v != 0; }); });
+    choice(controls, 5, Text("Controls", "Crouch"),
+           {Text("Controls", "Hold"), Text("Controls", "Toggle"), Text("Controls", "Both")},
+           [&options] { return options.Settings().crouchMode; },
+           [change](int v) { change([&](ComfortSettings& s) { s.crouchMode = v; }); });
+
+    // Keys: each action with its key and its gamepad button, in two columns.
+    engine::SceneObject& keys = *pages_[3].Get();
+    slots_ = options.Slots();
+    Label(keys, "Keyboard", {-250, 172}, {150, 30}, 20, Text("Screen", "Keyboard"));
+    Label(keys, "Gamepad", {-120, 172}, {120, 30}, 20, Text("Screen", "Gamepad"));
+    Label(keys, "Keyboard", {290, 172}, {150, 30}, 20, Text("Screen", "Keyboard"));
+    Label(keys, "Gamepad", {420, 172}, {120, 30}, 20, Text("Screen", "Gamepad"));
+    int line = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const engine::BindingSlot& s = slots_[i];
+        const bool pad = s.device == engine::BindingDevice::Gamepad;
+        if (!pad) ++line;  // a new action: its keyboard slot comes first
+        const int l = line - 1, column = l < 8 ? 0 : 1, row = l % 8;
+        const float y = 130 - 50 * float(row), x = column == 0 ? -540.0f : 0.0f;
+        if (!pad) Label(keys, "Action", {x + 140, y}, {260, 46}, 20, ActionLabel(s), engine::TextAlign::Left);
+        engine::UiText* label = nullptr;
+        engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? 420.0f : 290.0f), y},
+                                          {pad ? 110.0f : 140.0f, 46}, &label);
+        label->fontSize = 20;
+        b.OnClick.Subscribe([self, i] {
+            if (ComfortScreen* screen = self.Get()) screen->BeginRebind(int(i));
+        });
+        slotLabels_.push_back(label);
+    }
+    // In the second column's free last row.
+    conflict_ = &Label(keys, "Conflict", {280, -220}, {520, 44}, 20, {});
+    conflict_.Get()->colour = kAccent;
+    refresh_.push_back([self] {
+        if (ComfortScreen* screen = self.Get()) screen->ShowBindings();
+    });
+
+    // Captions.
+    engine::SceneObject& captions = *pages_[4].Get();
+    onOff(captions, 0, Text("CaptionOptions", "Show"), &ComfortSettings::captions);
+    choice(captions, 1, Text("CaptionOptions", "Size"),
+           {Text("CaptionOptions", "Small"), Text("CaptionOptions", "Medium"), Text("CaptionOptions", "Large")},
+           [&options] { return options.Settings().captionSize; },
+           [change](int v) { change([&](ComfortSettings& s) { s.captionSize = v; }); });
+    onOff(captions, 2, Text("CaptionOptions", "Background"), &ComfortSettings::captionBackground);
+
+    // Choices and switches show their new value at once.
+    for (engine::SceneObject* page : {&sound, &view, &controls, &captions}) {
+        std::vector<engine::Button*> buttons;
+        page->GetComponentsInChildren<engine::Button>(buttons);
+        for (engine::Button* b : buttons)
+            b->OnClick.Subscribe([self] {
+                if (ComfortScreen* screen = self.Get()) screen->RefreshAll();
+            });
+    }
+    ShowPage(0);
+    panel.SetActive(false);
+}
+
+void ComfortScreen::RefreshAll() {
+    for (const Refresh& r : refresh_) r();
+}
+
+void ComfortScreen::ShowBindings() {
+    const engine::InputManager* input = engine::Engine::Get().GetService<engine::InputManager>();
+    for (std::size_t i = 0; i < slots_.size() && i < slotLabels_.size(); ++i) {
+        engine::UiText* t = slotLabels_[i].Get();
+        if (!t || !input) continue;
+        const engine::BindingSlot& s = slots_[i];
+        const bool pad = s.device == engine::BindingDevice::Gamepad;
+        if (int(i) == waiting_) t->text = "…";
+        else if (!pad) t->text = KeyLabel(input->BoundTo(s));
+        else t->text = input->BoundTo(s) >= 0 ? PadLabel(input->BoundTo(s)) : TriggerLabel(*input, s.action);
+    }
+}
+
+void ComfortScreen::Show() {
+    // Texts are taken when the screen is built: a language chosen since
+    // then builds it again.
+    if (panel_.Get() && builtLanguage_ != LocalizationController::Language()) {
+        engine::Engine::Get().DestroyImmediate(panel_.Get());
+        pages_.clear();
+        refresh_.clear();
+        slotLabels_.clear();
+    }
+    if (!panel_.Get()) Build();
+    if (engine::SceneObject* p = panel_.Get()) p->SetActive(true);
+    RefreshAll();
+}
+
+void ComfortScreen::Hide() {
+    waiting_ = -1;
+    if (engine::SceneObject* p = panel_.Get()) p->SetActive(false);
+}
+
+bool ComfortScreen::IsShown() const { return panel_.Get() && panel_.Get()->ActiveInHierarchy(); }
+
+void ComfortScreen::OnDisable() {
+    // Closing the panel around the screen closes the screen too.
+    Hide();
+}
+
+void ComfortScreen::ShowPage(int page) {
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        if (engine::SceneObject* p = pages_[i].Get()) p->SetActive(int(i) == page);
+}
+
+void ComfortScreen::BeginRebind(int index) {
+    if (index < 0 || index >= int(slots_.size())) return;
+    waiting_ = index;
+    waitFrom_ = engine::Engine::Get().Time().frameCount;
+    if (engine::UiText* t = conflict_.Get())
+        t->text = Text("Screen", slots_[std::size_t(index)].device == engine::BindingDevice::Gamepad ? "PressButton"
+                                                                                                    : "PressKey");
+    // The gamepad's press is the answer, not a move of the focus.
+    if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(false);
+    ShowBindings();
+}
+
+const std::string& ComfortScreen::ConflictText() const {
+    static const std::string none;
+    return conflict_.Get() ? conflict_.Get()->text : none;
+}
+
+void ComfortScreen::FinishRebind(int code) {
+    const engine::BindingSlot slot = slots_[std::size_t(waiting_)];
+    waiting_ = -1;
+    navigatorFrom_ = engine::Engine::Get().Time().frameCount + 1;
+    std::string message;
+    if (code >= 0) {
+        const std::string user = ComfortOptions::Of(engine::Engine::Get()).Rebind(slot, code);
+        if (!user.empty()) {
+            engine::BindingSlot other{user, 0, slot.device};
+            if (user.size() > 2 && user[user.size() - 2] == ' ')  // an axis side: "Horizontal -"
+                other = {user.substr(0, user.size() - 2), user.back() == '+' ? 1 : -1, slot.device};
+            message = Text("Screen", "Conflict") + " " + ActionLabel(other);
+        }
+    }
+    if (engine::UiText* t = conflict_.Get()) t->text = message;
+    ShowBindings();
+}
+
+void ComfortScreen::OnUpdate() {
+    const std::int64_t frame = engine::Engine::Get().Time().frameCount;
+    if (navigatorFrom_ >= 0 && frame >= navigatorFrom_) {
+        if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(true);
+        navigatorFrom_ = -1;
+    }
+    if (waiting_ < 0 || frame <= waitFrom_) return;
+    const engine::InputManager& input = engine::InputManager::Get();
+    const bool pad = slots_[std::size_t(waiting_)].device == engine::BindingDevice::Gamepad;
+    if (input.GetKeyDown(engine::KeyCode::Escape) || input.GetGamepadButtonDown(engine::GamepadButton::Back))
+        return FinishRebind(-1);
+    const int code = pad ? input.FirstGamepadButtonDown() : input.FirstKeyDown();
+    if (code >= 0) FinishRebind(code);
+}
+
+}  // namespace comfort

@@ -1,0 +1,87 @@
+// ComfortScreen: the comfort and accessibility screen, the same in the main
+// menu and in the gameplay settings panel: pages for sound, view, controls,
+// key bindings and captions, a back button, and gamepad focus (d-pad or
+// stick, A to use, B to go back). The component builds its panel under its
+// own object at creation (hidden) and Show() opens it; a scene file only
+// names the component, code calls AddComfortScreen. Every change goes
+// straight to ComfortOptions (stored and applied at once).
+//
+// Rebinding: choosing a key or gamepad place waits for the next key, mouse
+// button or gamepad button pressed (Escape or the gamepad's Back cancels),
+// binds it, and names any other control that uses it too.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/input/input_manager.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+
+namespace engine {
+class Button;
+class FocusNavigator;
+class SceneObject;
+class Slider;
+class UiText;
+}  // namespace engine
+
+namespace comfort {
+
+class ComfortScreen : public engine::Component {
+public:
+    void Show();
+    void Hide();
+    bool IsShown() const;
+    // Pages in order: 0 sound, 1 view, 2 controls, 3 keys, 4 captions.
+    void ShowPage(int page);
+    // Starts waiting for the key or button of binding slot `index` (in the
+    // order of ComfortOptions::Slots()).
+    void BeginRebind(int index);
+    bool Waiting() const { return waiting_ >= 0; }
+    // The last rebinding's message: "" or "Also used by: Jump".
+    const std::string& ConflictText() const;
+    engine::SceneObject* Panel() const { return panel_.Get(); }
+
+    template <class V> void describe(V& v) {
+        v.action("Show", &ComfortScreen::Show);
+        v.action("Hide", &ComfortScreen::Hide);
+    }
+
+protected:
+    void OnCreate() override;
+    void OnDisable() override;
+    void OnUpdate() override;
+
+private:
+    // One row's refresh: reads the current settings into its control.
+    using Refresh = std::function<void()>;
+    void Build();
+    void RefreshAll();
+    void FinishRebind(int code);
+    void ShowBindings();
+
+    engine::Ref<engine::SceneObject> panel_;
+    std::vector<engine::Ref<engine::SceneObject>> pages_;
+    std::vector<Refresh> refresh_;
+    std::vector<engine::BindingSlot> slots_;
+    std::vector<engine::Ref<engine::UiText>> slotLabels_;
+    engine::Ref<engine::UiText> conflict_;
+    engine::Ref<engine::FocusNavigator> navigator_;
+    std::string builtLanguage_;
+    int waiting_ = -1;
+    std::int64_t waitFrom_ = 0;      // frame of the click: its own press is not the answer
+    std::int64_t navigatorFrom_ = -1;  // frame the focus may act again after a binding
+};
+
+// Adds a (hidden) comfort screen under `parent` and returns it.
+ComfortScreen& AddComfortScreen(engine::SceneObject& parent);
+
+// A labelled button in the screens' look, for panels built by code (the
+// gameplay settings' way in); `label` receives its text element.
+engine::Button& ComfortButton(engine::SceneObject& parent, const char* name, engine::Vector2 position,
+                              engine::Vector2 size, engine::UiText** label);
+
+}  // namespace comfort

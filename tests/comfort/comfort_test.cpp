@@ -1,0 +1,382 @@
+// The comfort options through the game's own set-up: bindings that survive a
+// restart and name their conflicts, look preferences reaching the player's
+// look step, volumes on the mixer groups, captions of the creature's roar,
+// the view settings on the player, and losing focus pausing the game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "comfort/captions.h"
+#include "comfort/comfort_options.h"
+#include "comfort/comfort_rig.h"
+#include "comfort/comfort_screen.h"
+#include "comfort_fixture.h"
+#include "creature/gorvane_ai.h"
+#include "creature/gorvane_sounds.h"
+#include "life/player_life_controller.h"
+#include "platform/app/application.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
+#include "platform/render/camera.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/scene_object.h"
+#include "platform/storage/preference_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/ui_text.h"
+#include "player/modules/bob_module.h"
+#include "player/player.h"
+
+namespace {
+
+using comfort::ComfortOptions;
+using comfort::ComfortSettings;
+using engine::BindingDevice;
+using engine::BindingSlot;
+using engine::GamepadButton;
+using engine::KeyCode;
+
+class ComfortTest : public ComfortFixture {
+protected:
+    ComfortOptions& Options() { return ComfortOptions::Of(Game()); }
+    engine::InputManager& Input() { return engine::InputManager::Of(Game()); }
+    Kestrum::Player& Player() { return *Game().FindWithTag("Player")->GetComponent<Kestrum::Player>(); }
+    void Change(void (*edit)(ComfortSettings&)) {
+        ComfortSettings s = Options().Settings();
+        edit(s);
+        Options().Set(s);
+    }
+    // The gameplay settings' comfort screen, opened.
+    comfort::ComfortScreen& OpenScreen() {
+        engine::SceneObject* panel = Interface("Settings Panel");
+        EXPECT_NE(panel, nullptr);
+        panel->SetActive(true);
+        auto* screen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+        screen->Show();
+        return *screen;
+    }
+    int SlotIndex(const BindingSlot& wanted) {
+        const auto slots = Options().Slots();
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].action == wanted.action && slots[i].side == wanted.side && slots[i].device == wanted.device)
+                return int(i);
+        ADD_FAILURE() << "no slot " << wanted.action;
+        return -1;
+    }
+};
+
+const BindingSlot kJumpKey{"Jump", 0, BindingDevice::Keyboard};
+const BindingSlot kJumpPad{"Jump", 0, BindingDevice::Gamepad};
+const BindingSlot kLeftKey{"Horizontal", -1, BindingDevice::Keyboard};
+
+TEST_F(ComfortTest, BindingsAreStoredAndAppliedAfterARestart) {
+    Options().Rebind(kJumpKey, int(KeyCode::K));
+    Options().Rebind(kJumpPad, int(GamepadButton::X));
+    Options().Rebind(kLeftKey, int(KeyCode::J));
+    Restart();
+
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::K));
+    EXPECT_EQ(Input().BoundTo(kJumpPad), int(GamepadButton::X));
+    EXPECT_EQ(Input().BoundTo(kLeftKey), int(KeyCode::J));
+    // The new key jumps, the old one no longer does; the moved key steers.
+    Input().ReportKey(KeyCode::Space, true);
+    Frames(1);
+    EXPECT_FALSE(Input().GetButton("Jump"));
+    Input().ReportKey(KeyCode::K, true);
+    Input().ReportKey(KeyCode::J, true);
+    Frames(1);
+    EXPECT_TRUE(Input().GetButton("Jump"));
+    EXPECT_LT(Input().GetAxisRaw("Horizontal"), 0);
+}
+
+TEST_F(ComfortTest, DamagedStoredBindingsAreSkippedLineByLine) {
+    engine::PreferenceStore::Shared().SetString(
+        "Comfort.Bindings",
+        "Jump\t0\tkey\t107\nNo Such Action\t0\tkey\t5\nJump\t0\tpad\tlots\nReload\t0\tkey\t99999\nFire\t0\tkey\n");
+    Restart();
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::K));
+    EXPECT_EQ(Input().BoundTo(kJumpPad), int(GamepadButton::A));
+    EXPECT_EQ(Input().BoundTo({"Reload", 0, BindingDevice::Keyboard}), int(KeyCode::R));
+    EXPECT_EQ(Input().BoundTo({"Fire", 0, BindingDevice::Keyboard}), int(KeyCode::Mouse0));
+}
+
+TEST_F(ComfortTest, PressToBindTakesTheNextPressAndNamesTheOtherControlUsingIt) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    struct Case {
+        BindingSlot slot;
+        bool pad;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kJumpKey, false, int(KeyCode::R), "Also used by: Reload"},
+        {kJumpKey, false, int(KeyCode::W), "Also used by: Move forward"},
+        {kJumpPad, true, int(GamepadButton::Y), "Also used by: Pick up"},
+        {kJumpKey, false, int(KeyCode::Z), ""},
+    };
+    for (const Case& c : cases) {
+        screen.BeginRebind(SlotIndex(c.slot));
+        EXPECT_TRUE(screen.Waiting());
+        Frames(1);  // nothing pressed yet: still waiting
+        EXPECT_TRUE(screen.Waiting());
+        if (c.pad) Input().ReportGamepadButton(GamepadButton(c.code), true);
+        else Input().ReportKey(KeyCode(c.code), true);
+        Frames(1);
+        EXPECT_FALSE(screen.Waiting());
+        EXPECT_EQ(Input().BoundTo(c.slot), c.code);
+        EXPECT_EQ(screen.ConflictText(), c.message) << c.code;
+        if (c.pad) Input().ReportGamepadButton(GamepadButton(c.code), false);
+        else Input().ReportKey(KeyCode(c.code), false);
+        Frames(1);
+    }
+    // Escape gives up and keeps the binding.
+    screen.BeginRebind(SlotIndex(kJumpKey));
+    Frames(1);
+    Input().ReportKey(KeyCode::Escape, true);
+    Frames(1);
+    EXPECT_FALSE(screen.Waiting());
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Z));
+}
+
+TEST_F(ComfortTest, InvertedLookAndTheThreeSensitivitiesReachTheLookStep) {
+    LoadLevel();
+    auto* touch = Interface("Touch Controls")->GetComponent<engine::TouchControls>();
+    ASSERT_NE(touch, nullptr);
+    // One frame of each device's look input: the change of the player's
+    // target angles (yaw, pitch) it makes.
+    auto turn = [&](int device) {
+        const engine::Vector2 before = Player().TargetLookAngles();
+        if (device == 0) Input().ReportMouseMotion(10, 10);
+        if (device == 1) {
+            Input().ReportGamepadAxis(engine::GamepadAxis::RightX, 0.6f);
+            Input().ReportGamepadAxis(engine::GamepadAxis::RightY, -0.6f);  // stick up
+        }
+        if (device == 2) {
+            engine::TouchControls::SetTouchInUse(true);  // as the window's devices report a touch
+            const engine::Vector2 at = engine::UiScreen::Size() * engine::Vector2(0.8f, 0.5f);
+            EXPECT_TRUE(touch->FingerDown(7, at));
+            touch->FingerMove(7, at + engine::Vector2(30, 30));
+        }
+        Frames(1);
+        Input().ReportGamepadAxis(engine::GamepadAxis::RightX, 0);
+        Input().ReportGamepadAxis(engine::GamepadAxis::RightY, 0);
+        if (device == 2) touch->FingerUp(7);
+        engine::TouchControls::SetTouchInUse(false);
+        // The on-screen controls write their drag after the player's step:
+        // it turns the view in the next frame.
+        Frames(3);
+        return Player().TargetLookAngles() - before;
+    };
+    engine::Vector2 plain[3];
+    for (int d = 0; d < 3; ++d) {
+        plain[d] = turn(d);
+        EXPECT_GT(plain[d].x, 0.1f) << d;
+        EXPECT_GT(plain[d].y, 0.1f) << d;  // up looks up
+    }
+
+    Options().SetMouseSensitivity(0.5f);
+    Change([](ComfortSettings& s) {
+        s.invertY = true;
+        s.gamepadLook = 2;
+        s.touchLook = 3;
+    });
+    Frames(1);
+    EXPECT_FLOAT_EQ(Player().Controls().MouseSensitivity(), 0.5f);
+    EXPECT_FLOAT_EQ(engine::PreferenceStore::Shared().GetFloat("Sensitivity"), 0.5f);
+    // The player's own sensitivity scales every device; the gamepad's and
+    // the touch gains scale their own source; pitch is turned round.
+    const float gain[3] = {0.5f, 0.5f * 2, 0.5f * 3};
+    for (int d = 0; d < 3; ++d) {
+        const engine::Vector2 now = turn(d);
+        EXPECT_NEAR(now.x, plain[d].x * gain[d], 1e-3f) << d;
+        EXPECT_NEAR(now.y, -plain[d].y * gain[d], 1e-3f) << d;
+    }
+}
+
+TEST_F(ComfortTest, VolumesScaleTheMixerGroupsAndComeBackAfterARestart) {
+    Change([](ComfortSettings& s) {
+        s.masterVolume = 0.5f;
+        s.effectsVolume = 0.4f;
+        s.musicVolume = 0.8f;
+        s.interfaceVolume = 0.25f;
+    });
+    auto gains = [&] {
+        engine::AudioSystem& audio = engine::AudioSystem::Of(Game());
+        return std::array<float, 4>{audio.Master().Gain(), audio.FindGroup("Effects")->Gain(),
+                                    audio.FindGroup("Music")->Gain(), audio.FindGroup("Interface")->Gain()};
+    };
+    const std::array<float, 4> expected{0.5f, 0.2f, 0.4f, 0.125f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(gains()[i], expected[i]) << i;
+
+    // A source that names no group plays as an effect.
+    engine::SceneObject& o = Game().CreateObject("Source");
+    auto& source = o.AddComponent<engine::AudioSource>();
+    source.volume = 0.5f;
+    EXPECT_FLOAT_EQ(engine::AudioSystem::Of(Game()).ParamsFor(source).gain, 0.5f * 0.2f);
+
+    Change([](ComfortSettings& s) { s.mute = true; });
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gains()[i], 0.0f) << i;
+
+    Restart();
+    EXPECT_EQ(gains()[0], 0.0f);  // still muted
+    Change([](ComfortSettings& s) { s.mute = false; });
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(gains()[i], expected[i]) << i;
+}
+
+TEST_F(ComfortTest, StoredValuesOutsideTheirRangesAreClampedOrIgnored) {
+    engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    store.SetFloat("Comfort.FieldOfView", 500);
+    store.SetFloat("Comfort.MasterVolume", -3);
+    store.SetFloat("Comfort.Brightness", INFINITY);
+    store.SetFloat("Comfort.CaptionSize", 7);
+    store.SetString("Comfort.TouchLook", "fast");  // a text reads as 0: the minimum
+    const ComfortSettings s = ComfortSettings::Load(store);
+    EXPECT_EQ(s.fieldOfView, ComfortSettings::kMaxFieldOfView);
+    EXPECT_EQ(s.masterVolume, 0.0f);
+    EXPECT_EQ(s.brightness, 1.0f);
+    EXPECT_EQ(s.captionSize, 2);
+    EXPECT_EQ(s.touchLook, ComfortSettings::kMinLook);
+    EXPECT_EQ(ComfortSettings::Load(store), s);  // loading again changes nothing
+}
+
+TEST_F(ComfortTest, ViewCrouchAndSprintSettingsReachThePlayer) {
+    LoadLevel();
+    auto* camera = Player().Main().Camera()->GetComponent<engine::Camera>();
+    auto* bob = Player().Object().GetComponent<Kestrum::Modules::BobModule>();
+    EXPECT_EQ(camera->fieldOfView, 75.0f);  // the default
+    EXPECT_TRUE(bob->Enabled());
+    Change([](ComfortSettings& s) {
+        s.fieldOfView = 100;
+        s.headBob = false;
+        s.crouchMode = 1;
+        s.sprintToggle = true;
+    });
+    EXPECT_EQ(camera->fieldOfView, 100.0f);
+    EXPECT_FALSE(bob->Enabled());
+    EXPECT_EQ(Player().Movement().Crouch().CrouchToggle(),
+              Kestrum::Player::MovementSettings::CrouchSettings::CrouchToggleOption::CrouchToggleOnly);
+
+    // Sprint toggled: one press holds it after the key is let go, the next
+    // lets go.
+    engine::VirtualInput& virtualInput = engine::VirtualInput::Of(Game());
+    for (bool expected : {true, false}) {
+        Input().ReportKey(KeyCode::LeftShift, true);
+        Frames(1);
+        Input().ReportKey(KeyCode::LeftShift, false);
+        Frames(2);
+        EXPECT_EQ(virtualInput.GetButton("Sprint"), expected);
+    }
+}
+
+TEST_F(ComfortTest, ACreatureRoarIsCaptionedWithItsDirectionWhileItIsHeard) {
+    LoadLevel();
+    GorvaneAI* creature = GorvaneAI::_instance.Get();
+    ASSERT_NE(creature, nullptr);
+    creature->SetEnabled(false);  // no calls of its own meanwhile
+    auto* captions = Interface("Captions")->GetComponent<comfort::Captions>();
+    ASSERT_NE(captions, nullptr);
+    engine::AudioSource* roar = creature->audioS_Shout.Get();
+    ASSERT_NE(roar, nullptr);
+    roar->clip = engine::AudioSystem::Of(Game()).FindClip(gorvane_sounds::kShout[0]);
+    ASSERT_NE(roar->clip, nullptr);
+
+    // Off by default: nothing shows.
+    roar->Play();
+    Frames(1);
+    EXPECT_TRUE(captions->Current().empty());
+    roar->Stop();
+
+    Change([](ComfortSettings& s) { s.captions = true; });
+    const engine::Transform& eye = Player().Main().Camera()->GetTransform();
+    engine::Transform& body = creature->Object().GetTransform();
+    body.SetPosition(eye.Position() + eye.Right() * 6.0f);
+    Frames(1);
+    roar->Play();
+    Frames(1);
+    ASSERT_EQ(captions->Current().size(), 1u);
+    EXPECT_EQ(captions->Current()[0].key, "CreatureRoar");
+    EXPECT_EQ(captions->Current()[0].direction, comfort::SoundDirection::Right);
+    EXPECT_EQ(captions->LineText(0), "▶ The Gorvane roars (right)");
+
+    // It follows the creature while the roar lasts.
+    body.SetPosition(eye.Position() - eye.Forward() * 6.0f);
+    Frames(1);
+    ASSERT_EQ(captions->Current().size(), 1u);
+    EXPECT_EQ(captions->Current()[0].direction, comfort::SoundDirection::Behind);
+
+    // The roar ends (1.7 s), the line goes a moment later.
+    const int roarFrames = int(std::ceil(roar->clip->Length() * 60));
+    Frames(roarFrames - 10);
+    EXPECT_EQ(captions->Current().size(), 1u);
+    Frames(10 + int(comfort::Captions::kLinger * 60) + 2);
+    EXPECT_TRUE(captions->Current().empty());
+    EXPECT_EQ(captions->LineText(0), "");
+}
+
+TEST(SoundDirection, FromTheListenersFacing) {
+    using comfort::DirectionOf;
+    using comfort::SoundDirection;
+    const engine::Vector3 at(1, 0, 1), forward(0, 0, 1), right(1, 0, 0);
+    struct Case {
+        engine::Vector3 source;
+        SoundDirection expected;
+    };
+    const Case cases[] = {
+        {{1, 5, 6}, SoundDirection::Ahead},  {{1, 0, -4}, SoundDirection::Behind},
+        {{6, 0, 2}, SoundDirection::Right},  {{-4, 0, 0}, SoundDirection::Left},
+        {{1.2f, 3, 1.2f}, SoundDirection::None},  // above the listener's head
+    };
+    for (const Case& c : cases) EXPECT_EQ(DirectionOf(at, forward, right, c.source), c.expected);
+}
+
+TEST_F(ComfortTest, LosingFocusInPlayPausesAndOpensTheSettings) {
+    LoadLevel();
+    engine::SceneObject* panel = Interface("Settings Panel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Player().Controls().ControlsEnabled());
+    engine::Application::ReportFocus(false);
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_FALSE(Player().Controls().ControlsEnabled());
+    EXPECT_FALSE(GorvaneAI::_instance.Get()->Object().ActiveSelf());
+    // Coming back leaves the game paused behind the open panel.
+    engine::Application::ReportFocus(true);
+    Frames(2);
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_FALSE(Player().Controls().ControlsEnabled());
+
+    // Not over game over: the panel stays shut.
+    panel->SetActive(false);
+    PlayerLifeController::_instance.Get()->SetDamage(1000);
+    Frames(1);
+    engine::Application::ReportFocus(false);
+    EXPECT_FALSE(panel->ActiveSelf());
+}
+
+TEST_F(ComfortTest, TheLifeBarShowsItsNumber) {
+    LoadLevel();
+    PlayerLifeController::_instance.Get()->SetDamage(25.5f);
+    Frames(1);
+    EXPECT_EQ(Interface("Life Number")->GetComponent<engine::UiText>()->Text(), "75");
+}
+
+TEST_F(ComfortTest, TheMainMenusOptionsOpenTheComfortScreen) {
+    ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
+    Frames(2);
+    Game().Find("Menu/Main Panel/Options")->GetComponent<engine::Button>()->Click();
+    Frames(1);
+    Game().Find("Menu/Options Panel/Comfort")->GetComponent<engine::Button>()->Click();
+    Frames(1);
+    auto* screen = Game().Find("Menu/Options Panel/Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsShown());
+    EXPECT_EQ(Game().Find("Menu/Options Panel/Comfort/Label")->GetComponent<engine::UiText>()->Text(), "Comfort");
+    // Its back button closes it again.
+    screen->Panel()->FindChild("Back")->GetComponent<engine::Button>()->Click();
+    EXPECT_FALSE(screen->IsShown());
+}
+
+}  // namespace
