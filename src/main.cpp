@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bot/autoplay.h"
 #include "content/world/game_setup.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
@@ -48,6 +49,7 @@ constexpr const char* kUsage =
     "  --gles              draw through OpenGL ES 3.0, as on phones\n"
     "  --seed S            seed of the random source (default 1)\n"
     "  --input FILE        play timed input from a script (see README: input scripts)\n"
+    "  --autoplay          the autoplay bot plays (through the touch controls' input layer)\n"
     "  --record FILE       record the run (settings, frame times, input) to FILE\n"
     "  --replay FILE       play a recorded run back headless and print its end state\n"
     "  --ads-fault KIND    make the local advertisements fail: none, init-failure, load-failure,\n"
@@ -74,6 +76,7 @@ struct Options {
     long long quality = -1;
     bool gles = false;
     std::string input;
+    bool autoplay = false;
     std::string record, replay;
 };
 
@@ -151,6 +154,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
                              engine::ads::FaultNames().data());
                 return 3;
             }
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--input") {
             if (!value(v)) return 3;
             o.input = std::string(v);
@@ -257,13 +262,23 @@ int RunHeadless(const Options& o) {
     if (!StartInputScript(engine, o, &script)) return 2;
     BeginRecording(recording, engine, std::move(script));
     const float frameTime = 1.0f / 60.0f;
-    for (long long i = 0; i < o.frames; ++i) StepFrame(engine, recording, frameTime);
+    std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(engine, o.seed) : nullptr;
+    for (long long i = 0; i < o.frames; ++i) {
+        if (bot) bot->BeforeFrame();
+        StepFrame(engine, recording, frameTime);
+    }
     std::printf("scene \"%s\": %lld frames, %.3f s of game time, %zu root objects, %zu active components\n",
                 engine.Scenes().ActiveSceneName().c_str(), o.frames, engine.Time().time, engine.Roots().size(),
                 engine.ActiveComponentCount());
     if (engine::SceneObject* player = engine.FindWithTag("Player")) {
         engine::Vector3 p = player->GetTransform().Position();
         std::printf("player at (%.2f, %.2f, %.2f)\n", double(p.x), double(p.y), double(p.z));
+    }
+    if (bot) {
+        const Autoplay::Stats& s = bot->GetStats();
+        std::printf("autoplay: %d levels, %d guns, %d ammunition, %d kits taken, %d shots, %d creature escapes\n",
+                    s.levelsStarted, s.gunsPickedUp, s.ammunitionPickedUp, s.medicalKitsPickedUp, s.shots,
+                    s.creatureEscapes);
     }
     return EndRecording(recording, engine);
 }
@@ -314,6 +329,7 @@ int RunWindow(const Options& o) {
     std::string script;
     if (!StartInputScript(engine, o, &script)) return 2;
     BeginRecording(recording, engine, std::move(script));
+    std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(engine, o.seed) : nullptr;
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -325,6 +341,7 @@ int RunWindow(const Options& o) {
         last = now;
         const bool shoot = !o.screenshot.empty() && frame == o.frames;
         if (shoot) renderer.RequestScreenshot(o.screenshot);
+        if (bot) bot->BeforeFrame();
         StepFrame(engine, recording, dt);
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {

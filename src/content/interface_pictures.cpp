@@ -50,26 +50,27 @@ public:
     // shape's colour rather than toward black.
     std::shared_ptr<engine::Texture> ToTexture(std::string name) {
         engine::Image image(w_, h_);
+        std::uint8_t* out = image.pixels.data();
         auto byte = [](float v) { return std::uint8_t(engine::Clamp01(v) * 255.0f + 0.5f); };
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) {
-                const Colour& p = At(x, y);
-                std::uint8_t* out = image.At(x, y);
-                out[0] = byte(p.r), out[1] = byte(p.g), out[2] = byte(p.b), out[3] = byte(p.a);
-            }
+        for (const Colour& p : pixels_) {
+            out[0] = byte(p.r), out[1] = byte(p.g), out[2] = byte(p.b), out[3] = byte(p.a);
+            out += 4;
+        }
         // A transparent pixel next to a covered one takes that one's colour,
         // so that filtering at a shape's edge blends toward the shape rather
         // than toward black. (Only covered pixels are copied from, so one
         // pass in place is enough.)
+        std::uint8_t* const first = image.pixels.data();
+        const std::ptrdiff_t row = std::ptrdiff_t(w_) * 4;
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
-                std::uint8_t* p = image.At(x, y);
+                std::uint8_t* p = first + y * row + x * 4;
                 if (p[3] != 0) continue;
                 const std::uint8_t* from = nullptr;
-                if (x > 0 && image.At(x - 1, y)[3]) from = image.At(x - 1, y);
-                else if (x + 1 < w_ && image.At(x + 1, y)[3]) from = image.At(x + 1, y);
-                else if (y > 0 && image.At(x, y - 1)[3]) from = image.At(x, y - 1);
-                else if (y + 1 < h_ && image.At(x, y + 1)[3]) from = image.At(x, y + 1);
+                if (x > 0 && p[-4 + 3]) from = p - 4;
+                else if (x + 1 < w_ && p[4 + 3]) from = p + 4;
+                else if (y > 0 && p[-row + 3]) from = p - row;
+                else if (y + 1 < h_ && p[row + 3]) from = p + row;
                 if (from) p[0] = from[0], p[1] = from[1], p[2] = from[2];
             }
         auto texture = std::make_shared<engine::Texture>(std::move(name), std::move(image));
