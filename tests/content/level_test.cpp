@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "content/world/game_setup.h"
 #include "content/world/level_builder.h"
 #include "content/world/level_map.h"
+#include "content/world/level_pictures.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "items/item_bullets.h"
@@ -27,6 +29,8 @@
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
+#include "platform/render/sprite_library.h"
+#include "platform/render/texture.h"
 #include "platform/sensors/line_of_sight_sensor.h"
 #include "weapons/weapon_base.h"
 #include "platform/navigation/navigation_system.h"
@@ -447,6 +451,44 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         std::string error;
         EXPECT_FALSE(BuildWith(c.values, b, &error)) << c.values;
         EXPECT_EQ(error, file + c.error) << c.values;
+    }
+}
+
+// The level pictures: the plan's cells in the level's colours, and the
+// three pictures in the sprite library under the menu's names.
+TEST(LevelPictureTest, ThePlanShowsWallsFloorsAndLampsInTheLevelsColours) {
+    std::string error;
+    // 4 x 3 cells in 320 x 180: cells of 56 px, the plan centred.
+    auto map = LevelMap::Parse("####\n#.l#\n####\n", level_builder::kLegend, "m.map", &error);
+    ASSERT_TRUE(map) << error;
+    const level_pictures::Colours colours{{1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const engine::Image image = level_pictures::DrawPlan(*map, colours);
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, 180);
+    const int cell = 56, left = (320 - 4 * cell) / 2, top = (180 - 3 * cell) / 2;
+    auto at = [&](int col, int row, float fx = 0.5f, float fy = 0.5f) {
+        const std::uint8_t* p = image.At(left + int((float(col) + fx) * cell), top + int((float(row) + fy) * cell));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(0, 0), (std::array<int, 3>{255, 0, 0})) << "wall";
+    EXPECT_EQ(at(1, 1), (std::array<int, 3>{0, 0, 255})) << "floor";
+    EXPECT_EQ(at(2, 1), (std::array<int, 3>{255, 255, 0})) << "the lamp's dot";
+    EXPECT_EQ(at(2, 1, 0.1f, 0.1f), (std::array<int, 3>{0, 0, 255})) << "the lamp's floor around the dot";
+    const std::uint8_t* corner = image.At(2, 2);  // the background: darker than the walls
+    EXPECT_LT(corner[0], 100);
+    EXPECT_EQ(corner[3], 255);
+}
+
+TEST(LevelPictureTest, EachLevelHasItsPictureInTheSpriteLibrary) {
+    engine::Engine engine;
+    SetUpGame(engine);
+    const engine::Texture* first = nullptr;
+    for (const auto& picture : level_pictures::kPictures) {
+        const auto& texture = engine::SpriteLibrary::Of(engine).Find(picture.sprite);
+        ASSERT_NE(texture, nullptr) << picture.sprite;
+        EXPECT_EQ(texture->Width() * 9, texture->Height() * 16) << picture.sprite << ": not 16:9";
+        if (first) EXPECT_NE(texture->image.pixels, first->image.pixels) << picture.sprite << ": the same as the first";
+        first = texture.get();
     }
 }
 

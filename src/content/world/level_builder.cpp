@@ -17,6 +17,7 @@
 #include "content/weapon_models.h"
 #include "content/world/air_drop_models.h"
 #include "content/world/level_map.h"
+#include "content/world/level_pictures.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
@@ -868,38 +869,57 @@ private:
 
 }  // namespace
 
-bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
+std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* error) {
     const std::string path = "/levels/" + levelName + ".json";
-    const std::string label = "content" + path;
+    LevelPlan plan;
+    plan.label = "content" + path;
     std::string why;
     auto text = engine::Assets::ReadText(path, &why);
     auto doc = text ? engine::JsonNode::Parse(*text, &why) : std::nullopt;
     if (!doc) {
-        if (error) *error = label + ": " + why;
-        return false;
+        if (error) *error = plan.label + ": " + why;
+        return std::nullopt;
     }
+    plan.description = *doc;
     const std::string mapPath = (*doc)["map"].ToText();
     auto mapText = engine::Assets::ReadText(mapPath, &why);
     if (!mapText) {
-        if (error) *error = label + ": map: " + why;
-        return false;
+        if (error) *error = plan.label + ": map: " + why;
+        return std::nullopt;
     }
     auto map = LevelMap::Parse(*mapText, kLegend, "content" + mapPath, &why);
     if (!map) {
         if (error) *error = why;
-        return false;
+        return std::nullopt;
     }
+    plan.map = std::move(*map);
+    return plan;
+}
+
+engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback) {
     try {
-        Builder(b, label, *doc, *map).Run();
+        return ColourOf(node, fallback, "");
+    } catch (const BuildError&) {
+        return fallback;
+    }
+}
+
+bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
+    std::optional<LevelPlan> plan = ReadPlan(levelName, error);
+    if (!plan) return false;
+    try {
+        Builder(b, plan->label, plan->description, plan->map).Run();
     } catch (const BuildError& e) {
         if (error) *error = e.message;
         return false;
     }
-    if ((*doc)["navigation"].Exists()) b.Sections()["navigation"] = (*doc)["navigation"].ToText();
+    const engine::JsonNode navigation = plan->description["navigation"];
+    if (navigation.Exists()) b.Sections()["navigation"] = navigation.ToText();
     return true;
 }
 
 void RegisterLevels(engine::Engine& engine) {
+    level_pictures::AddLevelPictures(engine);
     for (const char* name : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
         engine.Scenes().RegisterBuilder(name, [level = std::string(name)](engine::SceneBuilder& b) {
             std::string error;

@@ -33,7 +33,12 @@
 // The description's "pipes" lines every wall with pipes (Pipe Dreams).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "content/world/level_map.h"
+#include "platform/render/colour.h"
+#include "platform/storage/json.h"
 
 namespace engine {
 class Engine;
@@ -45,12 +50,26 @@ namespace level_builder {
 // The characters the floor plan may hold.
 inline constexpr const char* kLegend = "#.PlfvckGEBXabm12345wH=odzsnDA";
 
+// A level's description and its parsed floor plan, as the builder reads them.
+struct LevelPlan {
+    std::string label;               // "content/levels/NAME.json", for messages
+    engine::JsonNode description;
+    LevelMap map;
+};
+// Reads content/levels/NAME.json and the map it names; nullopt with a
+// message naming the file when either is missing or bad.
+std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* error);
+// A colour of a description ("#rrggbb" or [r, g, b(, a)]); `fallback` when
+// the node is absent or malformed.
+engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback);
+
 // Builds the level described by content/levels/NAME.json into `b`; false
 // with a message naming the file when the description or map is bad.
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error);
 
 // Registers the game's three levels as scenes ("The Lobby", "Habitable
-// Zone", "Pipe Dreams"); a level that fails to build logs one error line.
+// Zone", "Pipe Dreams") and their pictures for the main menu; a level that
+// fails to build logs one error line.
 void RegisterLevels(engine::Engine& engine);
 
 }  // namespace level_builder
