@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 
 #include "audio/interface_sounds.h"
@@ -595,19 +596,30 @@ std::shared_ptr<engine::Texture> Splash() {
 }  // namespace
 
 std::vector<Picture> MakeAll() {
-    const Fill gunFill = Vertical(kMarkTop, kMarkBottom, 0.1f, 0.4f);
-    const Fill premiumFill = Vertical({0.98f, 0.88f, 0.6f, 1}, {0.72f, 0.58f, 0.3f, 1}, 0.1f, 0.4f);
-    float (*const guns[])(Vector2) = {Pistol, M16, Mp5, RiflePremium, Shotgun};
-    std::vector<std::shared_ptr<engine::Texture>> textures = {
+    using Textures = std::vector<std::shared_ptr<engine::Texture>>;
+    // Three batches of about equal cost, drawn at once on their own threads
+    // where the system gives threads (else one after the other): the
+    // drawings share no state.
+    auto splash = std::async([] { return Textures{Splash()}; });
+    auto marks = std::async([] {
+        const Fill gunFill = Vertical(kMarkTop, kMarkBottom, 0.1f, 0.4f);
+        const Fill premiumFill = Vertical({0.98f, 0.88f, 0.6f, 1}, {0.72f, 0.58f, 0.3f, 1}, 0.1f, 0.4f);
+        float (*const guns[])(Vector2) = {Pistol, M16, Mp5, RiflePremium, Shotgun};
+        Textures t = {BloodOverlay()};
+        for (int i = 0; i < 5; ++i) t.push_back(Gun(kGuns[i], guns[i], guns[i] == RiflePremium ? premiumFill : gunFill));
+        return t;
+    });
+    Textures textures = {
         SlotEmpty(), Ammo(), Medkit(), Tracker(), Stamina(), Flashlight(), Heal(), Magazine(),
         Mark(kTouchFire, Crosshair), Mark(kTouchReload, Reload),
         Mark(kTouchSwitch, [](Vector2 p) { return Union(Arrow(p, 0.35f, 1), Arrow(p, 0.65f, -1)); }),
         Mark(kTouchJump, [](Vector2 p) { return Union(Chevron(p, 0.3f, 0.55f), Segment(p, {0.3f, 0.76f}, {0.7f, 0.76f}, 0.04f)); }),
         Mark(kTouchCrouch, [](Vector2 p) { return Union(Chevron(p, 0.55f, 0.3f), Segment(p, {0.3f, 0.76f}, {0.7f, 0.76f}, 0.04f)); }),
         Mark(kTouchMedkit, [](Vector2 p) { return Cross(p, {0.5f, 0.5f}, 0.3f, 0.1f); }),
-        Mark(kInteract, Interact), Mark(kWaypoint, Waypoint), BloodOverlay(), Splash(),
+        Mark(kInteract, Interact), Mark(kWaypoint, Waypoint),
     };
-    for (int i = 0; i < 5; ++i) textures.push_back(Gun(kGuns[i], guns[i], guns[i] == RiflePremium ? premiumFill : gunFill));
+    for (auto* batch : {&marks, &splash})
+        for (auto& t : batch->get()) textures.push_back(std::move(t));
     std::vector<Picture> pictures;
     pictures.reserve(textures.size());
     for (auto& t : textures) pictures.push_back({t->name, t});
