@@ -38,9 +38,6 @@
 namespace {
 
 const char* kLevels[] = {"The Lobby", "Habitable Zone", "Pipe Dreams"};
-// The menu's level pictures, rendered from the level maps by code of their
-// own that is not in the set-up yet.
-const char* kPendingPictures[] = {"level_lobby", "level_habitable", "level_pipes"};
 
 // Each test keeps its preferences in a folder of its own.
 class InterfaceAssetsTest : public testing::Test {
@@ -126,7 +123,6 @@ TEST_F(InterfaceAssetsTest, EveryPictureThatTheScenesAndLevelsNameIsInTheSpriteL
         EXPECT_TRUE(names.count(interface_pictures::kAmmo)) << level;
         EXPECT_TRUE(names.count(interface_pictures::kMedkit)) << level;
         const engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
-        for (const char* pending : kPendingPictures) names.erase(pending);
         for (const std::string& name : names) {
             const auto& picture = sprites.Find(name);
             EXPECT_TRUE(picture && !picture->image.Empty()) << level << ": no picture \"" << name << "\"";
