@@ -210,8 +210,9 @@ bool OpenRecording(const Options& o, Recording& r) {
         return false;
     }
     r.settings.seed = o.seed;
+    r.settings.autoplay = o.autoplay;
     r.settings.adsFault = std::string(engine::ads::FaultName(engine::ads::DefaultSettings().fault));
-    r.settings.preferences = engine::CapturePreferences(SimulationPreferenceKeys());
+    r.settings.preferences = engine::CapturePreferences();
     return true;
 }
 

@@ -67,9 +67,3 @@ std::string GameStateSummary(engine::Engine& engine) {
     }
     return out;
 }
-
-std::span<const std::string_view> SimulationPreferenceKeys() {
-    static constexpr std::string_view keys[] = {"Difficulty",     "Sensitivity", "QualitySettings", "Language",
-                                                "LevelToLoad",    "The Lobby",   "Habitable Zone",  "Pipe Dreams"};
-    return keys;
-}

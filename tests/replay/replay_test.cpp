@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -81,6 +82,9 @@ void Drive(engine::Engine& engine, int f) {
     // Touch: a thumb on the move stick, another dragging the look area. The
     // stick's axes are written as the finger moves, the look axes in the
     // controls' frame step: neither goes into the recording by itself.
+    // The window loses the system's attention for a moment: the game pauses.
+    if (f == 380) engine::Application::ReportFocus(false);
+    if (f == 390) engine::Application::ReportFocus(true);
     if (f == 300) engine::TouchControls::SetTouchInUse(true);
     const auto& touch = engine::TouchControls::Enabled();
     if (touch.empty()) return;
@@ -118,6 +122,7 @@ protected:
         LocalizationController::Reset();
         GameSettings::Reset();
         engine::TouchControls::SetTouchInUse(false);
+        engine::Application::ReportFocus(true);
         engine::UiScreen::SetSize({1280, 720});
     }
 
@@ -127,9 +132,11 @@ protected:
                        bool autoplay = false) {
         engine::PreferenceStore::Shared().SetString("Difficulty", "Hard");
         engine::PreferenceStore::Shared().SetFloat("Sensitivity", 2.5f);
+        // A key this test knows nothing of: every stored preference is kept.
+        engine::PreferenceStore::Shared().SetString("Someone's new setting", "on");
         engine::ReplaySettings settings;
         settings.seed = 7;
-        settings.preferences = engine::CapturePreferences(SimulationPreferenceKeys());
+        settings.preferences = engine::CapturePreferences();
         settings.script = kScript;
         engine::SharedRandom().Seed(settings.seed);
         engine::Engine engine;
@@ -147,12 +154,12 @@ protected:
         std::unique_ptr<Autoplay> bot = autoplay ? std::make_unique<Autoplay>(engine, settings.seed) : nullptr;
         for (int f = 0; f < frames; ++f) {
             drive(engine, f);
+            touchControls = std::max(touchControls, engine::TouchControls::Enabled().size());
             if (bot) bot->BeforeFrame();
             recorder.Step(engine, FrameTime(f));
         }
         if (bot) botStats = bot->GetStats();
         recordedSummary = GameStateSummary(engine);
-        touchControls = engine::TouchControls::Enabled().size();
         EXPECT_TRUE(recorder.End(recordedSummary));
         return recorder.Text();
     }
@@ -213,7 +220,8 @@ TEST_F(ReplayTest, TheRecordingHoldsTheOutsideCallsOnceAndNothingAFrameMakes) {
     EXPECT_EQ(Count(text, "pointer-down "), 1);
     EXPECT_EQ(Count(text, "touch-down 0 "), 2);
     EXPECT_EQ(Count(text, "touch-use "), 3);  // the launch state, on, off
-    EXPECT_EQ(Count(text, "pref "), 2);
+    EXPECT_EQ(Count(text, "focus "), 3);
+    EXPECT_EQ(Count(text, "pref "), 3);
     // Made inside a frame or by another recorded call, so re-created by the
     // replay: the script's due events, the stick's and the look area's axes.
     EXPECT_EQ(Count(text, "script-axis "), 0);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/input/input_tap.h"
 
 extern char** environ;
 
@@ -161,6 +162,7 @@ bool Application::HasFocus() { return gFocused; }
 
 void Application::ReportFocus(bool focused) {
     if (focused == gFocused) return;
+    InputTap tap({InputOp::Focus, 0, focused ? 1.0f : 0.0f});
     gFocused = focused;
     FocusChanged().Raise(focused);
 }

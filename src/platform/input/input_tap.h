@@ -1,5 +1,6 @@
 // InputTap: the listening point at each entry of the input layers (device
-// reports, script and virtual input, interface pointer, touch fingers). A
+// reports, script and virtual input, interface pointer, touch fingers, the
+// application's focus). A
 // recorder installs itself as the sink; each entry point constructs one tap
 // for the length of the call, and the sink hears only the outermost call:
 // whatever an entry does inside (a click that presses a virtual button, a
@@ -33,6 +34,7 @@ enum class InputOp : std::uint8_t {
     TouchUp,        // index; finger
     TouchRelease,   // index
     TouchInUse,     // x: 1 when the last input came from touch
+    Focus,          // x: 1 when the game has the window's (or the system's) attention
     Count
 };
 

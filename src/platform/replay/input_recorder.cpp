@@ -67,6 +67,7 @@ void InputRecorder::Begin(const ReplaySettings& s) {
     o.push_back('\n');
     NoteScreen();
     Heard({InputOp::TouchInUse, 0, TouchControls::TouchInUse() ? 1.0f : 0.0f});
+    Heard({InputOp::Focus, 0, Application::HasFocus() ? 1.0f : 0.0f});
     listening_ = true;
     InputTap::SetSink(this);
 }
@@ -122,12 +123,10 @@ void InputRecorder::Flush() {
     buffer_.clear();
 }
 
-std::vector<ReplayPreference> CapturePreferences(std::span<const std::string_view> keys) {
+std::vector<ReplayPreference> CapturePreferences() {
     std::vector<ReplayPreference> out;
     PreferenceStore& store = PreferenceStore::Shared();
-    for (std::string_view k : keys) {
-        const std::string key(k);
-        if (!store.HasKey(key)) continue;
+    for (const std::string& key : store.Keys()) {
         ReplayPreference p;
         p.key = key;
         p.text = store.GetString(key);

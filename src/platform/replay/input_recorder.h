@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +60,9 @@ private:
     bool failed_ = false;
 };
 
-// The stored preferences among `keys` (absent keys are left out), and
-// putting them back into the game's preference store.
-std::vector<ReplayPreference> CapturePreferences(std::span<const std::string_view> keys);
+// Every preference the game's store holds (difficulty, look, bindings,
+// unlocked levels: many change how a run plays), and putting them back.
+std::vector<ReplayPreference> CapturePreferences();
 void RestorePreferences(const std::vector<ReplayPreference>& preferences);
 
 }  // namespace engine

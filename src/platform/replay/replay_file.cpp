@@ -46,6 +46,7 @@ constexpr OpFormat kOps[] = {
     {"touch-up", "if", kTouchPlaces},
     {"touch-release", "i", kTouchPlaces},
     {"touch-use", "b", 0},
+    {"focus", "b", 0},
 };
 static_assert(std::size(kOps) == std::size_t(InputOp::Count));
 
@@ -352,6 +353,7 @@ void ReplayFile::Apply(const ReplayEvent& e) {
             if (TouchControls* t = touch()) t->ReleaseAll();
             break;
         case InputOp::TouchInUse: TouchControls::SetTouchInUse(on); break;
+        case InputOp::Focus: Application::ReportFocus(on); break;
         case InputOp::Count: break;
     }
 }

@@ -325,6 +325,21 @@ PreferenceStore& PreferenceStore::Shared() {
 
 void PreferenceStore::ResetShared() { g_shared.reset(); }
 
+std::vector<std::string> PreferenceStore::Keys() const {
+    std::vector<std::string> keys;
+    sqlite3_stmt* list = nullptr;
+    std::string why;
+    if (!impl_->db || impl_->Prepare("SELECT key FROM preferences ORDER BY key", &list, &why) != SQLITE_OK) return keys;
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(list)) == SQLITE_ROW) {
+        const char* key = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+        keys.emplace_back(key ? key : "", std::size_t(sqlite3_column_bytes(list, 0)));
+    }
+    if (code != SQLITE_DONE) LogWarning("preferences: cannot list the keys: ", sqlite3_errmsg(impl_->db));
+    sqlite3_finalize(list);
+    return keys;
+}
+
 bool PreferenceStore::HasKey(const std::string& key) const {
     StoredValue value;
     return impl_->Read(key, &value);

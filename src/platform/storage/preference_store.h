@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -40,6 +41,8 @@ public:
     static void ResetShared();
 
     bool HasKey(const std::string& key) const;
+    // Every key held, in byte order.
+    std::vector<std::string> Keys() const;
     // "" when the key is absent or holds a float.
     std::string GetString(const std::string& key) const;
     void SetString(const std::string& key, const std::string& value);
