@@ -455,9 +455,15 @@ float Reload(Vector2 p) {
     return Union(arc, Polygon(p, {{0.73f, 0.27f}, {0.55f, 0.13f}, {0.55f, 0.41f}}));
 }
 
+// A hand with its index finger up, pressing: use this.
 float Interact(Vector2 p) {
-    const Vector2 o(0.5f, 0.5f);
-    return Union(Ring(Circle(p, o, 0.34f), 0.05f), Circle(p, o, 0.12f));
+    float d = Box(p, {0.55f, 0.62f}, {0.17f, 0.15f}, 0.07f);                 // palm
+    d = Union(d, Segment(p, {0.44f, 0.5f}, {0.44f, 0.14f}, 0.058f));          // index finger
+    for (float x : {0.55f, 0.645f})                                         // folded fingers
+        d = Union(d, Segment(p, {x, 0.53f}, {x, 0.43f}, 0.05f));
+    d = Union(d, Segment(p, {0.722f, 0.55f}, {0.722f, 0.47f}, 0.045f));
+    d = Union(d, Segment(p, {0.4f, 0.66f}, {0.29f, 0.53f}, 0.052f));          // thumb
+    return Union(d, Box(p, {0.56f, 0.84f}, {0.13f, 0.08f}, 0.03f));          // wrist
 }
 
 float Waypoint(Vector2 p) {
