@@ -255,15 +255,24 @@ private:
     static std::string CellName(int col, int row) {
         return "column " + std::to_string(col + 1) + ", row " + std::to_string(row + 1);
     }
-    // A plain static box (furniture, a ladder): collider and look.
-    engine::SceneObject& Solid(engine::SceneObject& parent, const char* name, const Vector3& centre,
-                               const Vector3& size, const std::shared_ptr<engine::Material>& material) {
+    // A child of `parent` that shows `mesh` and nothing more (no collider);
+    // `still` when it never moves, for the renderer to merge it with its
+    // neighbours.
+    static engine::SceneObject& Shape(engine::SceneObject& parent, const char* name, engine::Mesh mesh,
+                                      const std::shared_ptr<engine::Material>& material, bool still = true) {
         engine::SceneObject& o = parent.CreateChild(name);
+        auto& r = o.AddComponent<engine::MeshRenderer>();
+        r.mesh = std::make_shared<engine::Mesh>(std::move(mesh));
+        r.materials = {material};
+        r.staticBatch = still;
+        return o;
+    }
+    // A plain static box (furniture): collider and look.
+    static engine::SceneObject& Solid(engine::SceneObject& parent, const char* name, const Vector3& centre,
+                                      const Vector3& size, const std::shared_ptr<engine::Material>& material) {
+        engine::SceneObject& o = Shape(parent, name, engine::MakeBox(size), material);
         o.GetTransform().SetPosition(centre);
         o.AddComponent<engine::BoxCollider>().size = size;
-        auto& r = o.AddComponent<engine::MeshRenderer>();
-        r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(size));
-        r.materials = {material};
         return o;
     }
 
@@ -352,12 +361,9 @@ private:
             const float rod = height_ - catwalkHeight_;
             for (int c = first; c < end; ++c)
                 for (float side : {-1.0f, 1.0f}) {
-                    engine::SceneObject& o = geometry_->CreateChild("Catwalk Rod");
-                    o.GetTransform().SetPosition(CellCentre(c, row) +
-                                                 Vector3(0, catwalkHeight_ + rod * 0.5f, side * cell_ * 0.45f));
-                    auto& r = o.AddComponent<engine::MeshRenderer>();
-                    r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox({0.05f, rod, 0.05f}));
-                    r.materials = {catwalk_};
+                    Shape(*geometry_, "Catwalk Rod", engine::MakeBox({0.05f, rod, 0.05f}), catwalk_)
+                        .GetTransform()
+                        .SetPosition(CellCentre(c, row) + Vector3(0, catwalkHeight_ + rod * 0.5f, side * cell_ * 0.45f));
                 }
         });
     }
@@ -426,11 +432,9 @@ private:
         if (centre.y < 2.2f)
             o.AddComponent<engine::BoxCollider>().size =
                 alongX ? Vector3(length, radius * 2, radius * 2) : Vector3(radius * 2, radius * 2, length);
-        engine::SceneObject& tube = o.CreateChild("Tube");
-        tube.GetTransform().SetLocalRotation(alongX ? engine::Euler(0, 0, 90) : engine::Euler(90, 0, 0));
-        auto& r = tube.AddComponent<engine::MeshRenderer>();
-        r.mesh = std::make_shared<engine::Mesh>(engine::MakeCylinder(radius, length, 10));
-        r.materials = {pipe_};
+        Shape(o, "Tube", engine::MakeCylinder(radius, length, 10), pipe_)
+            .GetTransform()
+            .SetLocalRotation(alongX ? engine::Euler(0, 0, 90) : engine::Euler(90, 0, 0));
     }
 
     // A ladder ('H') on the edge of its cell towards the catwalk beside it,
@@ -445,8 +449,21 @@ private:
                                Vector3(0, catwalkHeight_ * 0.5f, 0);
         const Vector3 size =
             side->dc == 0 ? Vector3(width, catwalkHeight_, thickness) : Vector3(thickness, catwalkHeight_, width);
-        engine::SceneObject& ladder = Solid(b_.CreateObject("Ladder"), "Rungs", centre, size, ladder_);
+        // One box to climb (on the "Ladder" layer); the rails and rungs are
+        // its looks.
+        engine::SceneObject& ladder = b_.CreateObject("Ladder").CreateChild("Rungs");
+        ladder.GetTransform().SetPosition(centre);
+        ladder.AddComponent<engine::BoxCollider>().size = size;
         if (int layer = engine::LayerFromName("Ladder"); layer >= 0) ladder.SetLayer(layer);
+        const Vector3 across = side->dc == 0 ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+        auto bar = [&](const Vector3& at, const Vector3& extent) {
+            Shape(ladder, "Bar", engine::MakeBox(extent), ladder_).GetTransform().SetLocalPosition(at);
+        };
+        const Vector3 rail = Vector3(0.06f, catwalkHeight_, 0.06f);
+        for (float s : {-1.0f, 1.0f}) bar(across * (s * (width * 0.5f - 0.03f)), rail);
+        const Vector3 rung = across * width + (Vector3(1.0f) - across) * 0.04f;
+        for (float y = 0.3f; y < catwalkHeight_ - 0.05f; y += 0.3f)
+            bar(Vector3(0, y - catwalkHeight_ * 0.5f, 0), rung);
     }
 
     // A kinematic slab on the floor that the player rides: a '=' run swings
@@ -493,11 +510,9 @@ private:
         spin.YSpeed = 4;
         spin.ZSpeed = 0;
         for (float yaw : {0.0f, 90.0f}) {
-            engine::SceneObject& blade = o.CreateChild("Blade");
-            blade.GetTransform().SetLocalRotation(engine::Euler(0, yaw, 0));
-            auto& r = blade.AddComponent<engine::MeshRenderer>();
-            r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox({1.6f, 0.03f, 0.18f}));
-            r.materials = {furniture_};
+            Shape(o, "Blade", engine::MakeBox({1.6f, 0.03f, 0.18f}), furniture_, false)
+                .GetTransform()
+                .SetLocalRotation(engine::Euler(0, yaw, 0));
         }
     }
 
