@@ -340,9 +340,10 @@ protected:
     }
     // Builds the level "Values" whose description holds `values` besides its
     // map; false with the builder's message in `error`.
-    bool BuildWith(const std::string& values, engine::SceneBuilder& b, std::string* error) {
+    bool BuildWith(const std::string& values, engine::SceneBuilder& b, std::string* error,
+                   const char* map = "######\n#P1.G#\n#am.E#\n######\n") {
         std::filesystem::create_directories(root / "levels");
-        std::ofstream(root / "levels" / "values.map") << "######\n#P1.G#\n#am.E#\n######\n";
+        std::ofstream(root / "levels" / "values.map") << map;
         std::ofstream(root / "levels" / "Values.json")
             << "{\"map\": \"/levels/values.map\"" << (values.empty() ? "" : ", ") << values << "}";
         engine::Assets::SetContentRoot(root.string());
@@ -451,6 +452,25 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         std::string error;
         EXPECT_FALSE(BuildWith(c.values, b, &error)) << c.values;
         EXPECT_EQ(error, file + c.error) << c.values;
+    }
+}
+
+TEST_F(LevelFileTest, AMapThatCannotBeBuiltIsRefusedNamingTheCell) {
+    const struct {
+        const char* map;
+        const char* values;
+        std::string error;
+    } cases[] = {
+        {"#####\n#P.H#\n#####\n", "", "the ladder 'H' at column 4, row 2 has no catwalk 'w' beside it"},
+        {"#####\n#PbG#\n#1.E#\n#####\n", "", "'b' (the second gun's ammunition) in a map with one gun"},
+        {"####\n#Pw#\n####\n", R"("wallHeight": 3, "catwalkHeight": 2.5)",
+         "catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"},
+    };
+    for (const auto& c : cases) {
+        engine::SceneBuilder b(engine);
+        std::string error;
+        EXPECT_FALSE(BuildWith(c.values, b, &error, c.map)) << c.map;
+        EXPECT_EQ(error, "content/levels/Values.json: " + c.error) << c.map;
     }
 }
 
