@@ -244,6 +244,38 @@ TEST_F(ReplayTest, TheRecordedPreferencesAndSeedAreWhatTheReplayPlaysWith) {
     EXPECT_NE(Replay(changed), recordedSummary);
 }
 
+TEST(InputRecorderTest, AScreenSizeSetAtAStepsStartReachesTheReplayBeforeThatStep) {
+    // As the renderer does in a window: the interface's size at frame start.
+    struct Window final : engine::EngineService {
+        void FrameBegin() override { engine::UiScreen::SetSize({1920, 1080}); }
+    };
+    engine::UiScreen::SetSize({1280, 720});
+    std::string text;
+    {
+        engine::Engine engine;
+        engine.AddService(std::make_unique<Window>());
+        engine::InputRecorder recorder;
+        engine::ReplaySettings settings;
+        settings.scene = "Empty";
+        recorder.Begin(settings);
+        recorder.Step(engine, 1.0f / 60);
+        recorder.Step(engine, 1.0f / 60);
+        recorder.End("");
+        text = recorder.Text();
+    }
+    std::string error;
+    auto file = engine::ReplayFile::Parse(text, "screen.replay", &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_EQ(file->FrameCount(), 2u);
+    engine::Engine engine;
+    engine::UiScreen::SetSize({1280, 720});
+    file->ApplyInput(0);
+    EXPECT_EQ(engine::UiScreen::Size(), engine::Vector2(1920, 1080)) << text;
+    const std::string expected = "\nscreen 44f00000 44870000\nframe 3c888889\nframe 3c888889\nend 2\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    engine::UiScreen::SetSize({1280, 720});
+}
+
 TEST(ReplayFileTest, AFileOfAnotherBuildIsRefusedNamingBothVersions) {
     const std::string text = "gorvane-replay 1\nversion 0.0.0-other\nscene The%20Lobby\nframe 3c888889\nend 1\n";
     std::string error;

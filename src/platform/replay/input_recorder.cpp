@@ -1,5 +1,6 @@
 #include "platform/replay/input_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,6 +95,7 @@ void InputRecorder::Heard(const InputCall& call) {
 
 void InputRecorder::Step(Engine& engine, float dt) {
     NoteScreen();
+    const std::size_t frameLine = buffer_.size();
     buffer_.append("frame ");
     replay_format::AppendFloat(buffer_, dt);
     buffer_.push_back('\n');
@@ -102,6 +104,14 @@ void InputRecorder::Step(Engine& engine, float dt) {
     if (listening_) InputTap::SetSink(nullptr);
     engine.Step(dt);
     if (listening_) InputTap::SetSink(this);
+    // The renderer sets the interface's size at the step's start, before
+    // anything reads it: the replay must have it before that step too.
+    if (UiScreen::Size() != screen_) {
+        std::string& b = buffer_;
+        const std::size_t end = b.size();
+        NoteScreen();
+        std::rotate(b.begin() + std::ptrdiff_t(frameLine), b.begin() + std::ptrdiff_t(end), b.end());
+    }
     if (file_ && (frames_ % kFlushFrames == 0 || buffer_.size() >= kFlushBytes)) Flush();
 }
 
