@@ -1,5 +1,6 @@
 #include "replay/game_replay.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "content/world/game_setup.h"
@@ -23,6 +24,8 @@ bool StartReplay(engine::Engine& engine, const engine::ReplayFile& file, std::st
         return false;
     }
     engine::RestorePreferences(s.preferences);
+    // The system's language is where a game with no stored one starts.
+    setenv("LC_ALL", s.systemLanguage.c_str(), 1);
     engine::SharedRandom().Seed(s.seed);
     SetUpGame(engine);
     engine::Application::SetQualityLevel(s.quality);

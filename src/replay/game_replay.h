@@ -1,6 +1,7 @@
 // Playing a recording back into a fresh engine: the recorded advertisement
 // fault, preferences and seed, the game's set-up, the recorded quality,
 // scene and input script, then each frame's input and step as recorded.
+// The recorded system language goes into this process's environment.
 #pragma once
 
 #include <string>

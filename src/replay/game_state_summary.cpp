@@ -6,6 +6,7 @@
 #include "items/inventory_system.h"
 #include "items/ui_slot_item.h"
 #include "life/player_life_controller.h"
+#include "localization/localization_controller.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "player/player.h"
@@ -32,6 +33,7 @@ void AppendRotation(std::string& out, const char* name, engine::Quaternion q) {
 std::string GameStateSummary(engine::Engine& engine) {
     std::string out = "state: scene \"" + engine.Scenes().ActiveSceneName() + "\"";
     Append(out, " frame %lld", static_cast<long long>(engine.Time().frameCount));
+    out += " language " + LocalizationController::Language();
     if (engine::SceneObject* player = engine.FindWithTag("Player")) {
         AppendVector(out, "player", player->GetTransform().Position());
         AppendRotation(out, "rotation", player->GetTransform().Rotation());

@@ -301,6 +301,7 @@ TEST(ReplayFileTest, MalformedFilesAreRefusedWithTheirLine) {
         {head + "seed -4\n", 3, "seed"},
         {head + "quality 7\n", 3, "quality"},
         {head + "pref text Difficulty\n", 3, "preference"},
+        {head + "system-language p%74\n", 3, "system language"},
         {scene + "frame zz\n", 4, "frame time"},
         {scene + "frame 7fc00000\n", 4, "frame time"},  // NaN
         {scene + "frame 123456789\n", 4, "frame time"},

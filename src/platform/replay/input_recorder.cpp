@@ -51,6 +51,8 @@ void InputRecorder::Begin(const ReplaySettings& s) {
     o.append("\nautoplay ").append(s.autoplay ? "1" : "0");
     o.append("\nads-fault ");
     AppendText(o, s.adsFault);
+    o.append("\nsystem-language ");
+    AppendText(o, Application::SystemLanguage().code);
     for (const ReplayPreference& p : s.preferences) {
         o.append(p.isText ? "\npref text " : "\npref float ");
         AppendText(o, p.key);

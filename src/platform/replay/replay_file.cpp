@@ -1,5 +1,6 @@
 #include "platform/replay/replay_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -214,7 +215,7 @@ std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_v
         }
         // The run's settings come before its input.
         if (word == "scene" || word == "seed" || word == "quality" || word == "autoplay" || word == "ads-fault" ||
-            word == "pref" || word == "script") {
+            word == "system-language" || word == "pref" || word == "script") {
             if (inInput) return fail(Quoted(word) + " belongs before the recorded input");
             const bool pref = word == "pref";
             if (t.size() != (pref ? 4u : 2u))
@@ -234,6 +235,13 @@ std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_v
                 s.autoplay = t[1] == "1";
             } else if (word == "ads-fault") {
                 if (!ReadText(t[1], s.adsFault)) return fail("a bad advertisement fault name");
+            } else if (word == "system-language") {
+                // What a locale's language part can be: two or three letters.
+                const std::string_view code = t[1];
+                if (code.size() < 2 || code.size() > 3 ||
+                    !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                    return fail("the system language is a code of two or three small letters");
+                s.systemLanguage = std::string(code);
             } else if (word == "pref") {
                 ReplayPreference p;
                 if (t[1] != "text" && t[1] != "float") return fail("a preference is of kind 'text' or 'float'");

@@ -8,6 +8,7 @@
 //   quality 1
 //   autoplay 0
 //   ads-fault none
+//   system-language en
 //   pref text Difficulty Normal   stored preferences at launch
 //   pref float Sensitivity 3f800000
 //   script 0.0%20axis%20Vertical%201    each line of the input script
@@ -53,6 +54,9 @@ struct ReplaySettings {
     int quality = 0;      // the graphics quality level the run played at
     bool autoplay = false;
     std::string adsFault = "none";
+    // The system's language code ("pt"): a game with no stored language
+    // starts in it. The recorder writes this process's own.
+    std::string systemLanguage = "en";
     std::vector<ReplayPreference> preferences;
     std::string script;   // the input script's text, "" for none
 };
