@@ -2,9 +2,12 @@
 // its map, the cell size, the wall height, materials, lights, fog and the
 // per-scene values) and a floor plan (LevelMap). The builder expands them
 // into the scene's objects: merged wall, floor and ceiling pieces with their
-// colliders and renderers, lights, loose crates, the player, the gameplay
-// interface, and named markers where the level's creature, pick-ups and
-// triggers go.
+// colliders and renderers, lights, catwalks and ladders, moving platforms,
+// furniture, pipes, loose crates, the player, the gameplay interface, the
+// creature, guns and pick-ups, the way on, and the air drops (controller,
+// plane and crates) with named markers for their entries and drop points.
+// The per-scene values are checked: a wrong one stops the build with one
+// message naming the file and the key.
 //
 // Legend of the floor plan (one cell = cellSize metres square):
 //   '#' wall, full height          '.' floor
