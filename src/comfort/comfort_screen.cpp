@@ -151,6 +151,7 @@ void ComfortScreen::Build() {
         engine::UiText* label = nullptr;
         engine::Button& tab = ComfortButton(panel, kPages[i], {-420 + 210 * float(i), 228}, {196, 52}, &label);
         label->text = Text("Screen", kPages[i]);
+        tabs_.push_back(label);
         tab.OnClick.Subscribe([self = engine::Ref<ComfortScreen>(this), i] {
             if (ComfortScreen* s = self.Get()) s->ShowPage(i);
         });
@@ -335,6 +336,7 @@ void ComfortScreen::Show() {
     if (panel_.Get() && builtLanguage_ != LocalizationController::Language()) {
         engine::Engine::Get().DestroyImmediate(panel_.Get());
         pages_.clear();
+        tabs_.clear();
         refresh_.clear();
         slotLabels_.clear();
     }
@@ -358,6 +360,9 @@ void ComfortScreen::OnDisable() {
 void ComfortScreen::ShowPage(int page) {
     for (std::size_t i = 0; i < pages_.size(); ++i)
         if (engine::SceneObject* p = pages_[i].Get()) p->SetActive(int(i) == page);
+    // The open page's tab reads in the accent colour.
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (engine::UiText* t = tabs_[i].Get()) t->colour = int(i) == page ? kAccent : kTextColour;
 }
 
 void ComfortScreen::BeginRebind(int index) {

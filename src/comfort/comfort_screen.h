@@ -65,6 +65,7 @@ private:
 
     engine::Ref<engine::SceneObject> panel_;
     std::vector<engine::Ref<engine::SceneObject>> pages_;
+    std::vector<engine::Ref<engine::UiText>> tabs_;
     std::vector<Refresh> refresh_;
     std::vector<engine::BindingSlot> slots_;
     std::vector<engine::Ref<engine::UiText>> slotLabels_;

@@ -315,7 +315,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     engine::SceneObject& icon = Element(ui, "Use Indicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {36, 36});
     icon.AddComponent<engine::UiImage>().colour = Vector4(1, 1, 1, 0.8f);
     // A shape as well as a colour: a hand pointing at the thing to use.
-    Text(icon, "Glyph", {0.5f, 0.5f}, {0, 0}, {36, 36}, 28, "☞").colour = Vector4(0.05f, 0.05f, 0.06f, 1);
+    Text(icon, "Glyph", {0.5f, 0.5f}, {0, 0}, {36, 36}, 34, "☞").colour = Vector4(0.05f, 0.05f, 0.06f, 1);
     icon.SetActive(false);
     auto& interact = ui.AddComponent<InteractController>();
     interact.layerMask = engine::AllLayersBut({"Ignore Raycast", "Player", "NoRaycastTrigger"});
