@@ -191,9 +191,9 @@ protected:
     }
 };
 
-// The creature's routes: from its start to its escape point and to the
-// player's start, whole paths over the navigation mesh.
-TEST_F(LoadedLevelTest, TheCreatureCanWalkToItsEscapeAndToThePlayer) {
+// The routes over the navigation mesh: the creature's from its start to its
+// escape point and to the player's start, and the player's to the pick-ups.
+TEST_F(LoadedLevelTest, TheMeshLeadsTheCreatureToItsEscapeAndThePlayerToThePickUps) {
     for (const char* level : kLevels) {
         auto engine = Load(level);
         const engine::NavMesh* mesh = engine::NavigationSystem::Of(*engine).Mesh();
@@ -204,6 +204,23 @@ TEST_F(LoadedLevelTest, TheCreatureCanWalkToItsEscapeAndToThePlayer) {
             EXPECT_TRUE(mesh->ComputePath(from, engine->Find(to)->GetTransform().Position(), path)) << level << " " << to;
             EXPECT_EQ(path.Status(), engine::PathStatus::Complete) << level << ": no way to the " << to;
         }
+        // The same mesh leads from the player's start to every gun,
+        // ammunition and medical kit lying on the floor (the autoplay bot
+        // walks it too); furniture and pipes block none of them.
+        const engine::Vector3 start = engine->Find("Player")->GetTransform().Position();
+        int pickUps = 0;
+        for (const auto& root : engine->Roots()) {
+            const std::string& name = root->Name();
+            if (name != "Gun Pick-up" && name != "Ammunition" && name != "Medical Kit") continue;
+            ++pickUps;
+            engine::Vector3 at = root->GetTransform().Position();
+            at.y = 0;
+            engine::NavPath path;
+            mesh->ComputePath(start, at, path);
+            EXPECT_EQ(path.Status(), engine::PathStatus::Complete) << level << ": no way to the " << name << " at ("
+                                                                   << at.x << ", " << at.z << ")";
+        }
+        EXPECT_GE(pickUps, 4) << level;
     }
 }
 
