@@ -274,10 +274,10 @@ void ComfortScreen::Build() {
         if (!pad) ++line;  // a new action: its keyboard slot comes first
         const int l = line - 1, column = l < 8 ? 0 : 1, row = l % 8;
         const float y = 130 - 50 * float(row), x = column == 0 ? -540.0f : 0.0f;
-        if (!pad) Label(keys, "Action", {x + 140, y}, {260, 46}, 20, ActionLabel(s), engine::TextAlign::Left);
+        if (!pad) Label(keys, "Action", {x + 140, y}, {260, 48}, 20, ActionLabel(s), engine::TextAlign::Left);
         engine::UiText* label = nullptr;
         engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? 420.0f : 290.0f), y},
-                                          {pad ? 110.0f : 140.0f, 46}, &label);
+                                          {pad ? 110.0f : 140.0f, 48}, &label);
         label->fontSize = 20;
         b.OnClick.Subscribe([self, i] {
             if (ComfortScreen* screen = self.Get()) screen->BeginRebind(int(i));

@@ -317,6 +317,29 @@ TEST_F(ComfortTest, ACreatureRoarIsCaptionedWithItsDirectionWhileItIsHeard) {
     EXPECT_EQ(captions->LineText(0), "");
 }
 
+TEST_F(ComfortTest, TheChaseMusicIsCaptionedWhileItPlaysAndWhenItStops) {
+    LoadLevel();
+    Change([](ComfortSettings& s) { s.captions = true; });
+    GorvaneAI* creature = GorvaneAI::_instance.Get();
+    ASSERT_NE(creature, nullptr);
+    creature->SetEnabled(false);
+    auto* captions = Interface("Captions")->GetComponent<comfort::Captions>();
+    engine::AudioSource* chase = creature->attackClimateMusic.Get();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->outputAudioMixerGroup.Get(), engine::AudioSystem::Of(Game()).FindGroup("Music"));
+    chase->Play();
+    Frames(30);
+    ASSERT_EQ(captions->Current().size(), 1u);
+    EXPECT_EQ(captions->Current()[0].key, "ChaseMusicStarts");
+    EXPECT_EQ(captions->Current()[0].direction, comfort::SoundDirection::None);  // music has no place
+    chase->Stop();
+    Frames(1);
+    ASSERT_EQ(captions->Current().size(), 1u);
+    EXPECT_EQ(captions->Current()[0].key, "ChaseMusicStops");
+    Frames(int(comfort::Captions::kStopLine * 60) + 2);
+    EXPECT_TRUE(captions->Current().empty());
+}
+
 TEST(SoundDirection, FromTheListenersFacing) {
     using comfort::DirectionOf;
     using comfort::SoundDirection;
