@@ -384,6 +384,13 @@ private:
 };
 
 int RunReplay(const Options& o) {
+    if (!o.scene.empty() || o.frames >= 0 || !o.input.empty() || !o.record.empty() || o.autoplay || o.quality >= 0 ||
+        !o.screenshot.empty()) {
+        std::fprintf(stderr,
+                     "gorvane: --replay plays the recording's own scene, frames, quality and input; leave out "
+                     "--scene, --frames, --quality, --input, --autoplay, --record and --screenshot\n");
+        return 2;
+    }
     std::string error;
     auto text = engine::ReadUserFile(o.replay, &error);
     auto file = text ? engine::ReplayFile::Parse(*text, o.replay, &error) : std::nullopt;

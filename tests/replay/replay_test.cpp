@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "allocation_counter.h"
 #include "bot/autoplay.h"
 #include "content/world/game_setup.h"
 #include "game/game_settings.h"
@@ -274,6 +275,43 @@ TEST(InputRecorderTest, AScreenSizeSetAtAStepsStartReachesTheReplayBeforeThatSte
     const std::string expected = "\nscreen 44f00000 44870000\nframe 3c888889\nframe 3c888889\nend 2\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
     engine::UiScreen::SetSize({1280, 720});
+}
+
+TEST(InputRecorderTest, RecordingToAFileAllocatesNothingPerFrame) {
+    const fs::path path = fs::path(testing::TempDir()) / ("frames-" + std::to_string(::getpid()) + ".replay");
+    std::string error;
+    auto recorder = engine::InputRecorder::Open(path.string(), &error);
+    ASSERT_TRUE(recorder) << error;
+    engine::Engine engine;
+    engine::ReplaySettings settings;
+    settings.scene = "Empty";
+    recorder->Begin(settings);
+    auto frames = [&](int n, bool record) {
+        for (int f = 0; f < n; ++f) {
+            if (!record) {
+                engine.Step(1.0f / 60);
+                continue;
+            }
+            // What a busy frame brings: a key, mouse motion, a bot's axes.
+            recorder->Heard({engine::InputOp::Key, 'w', 1});
+            recorder->Heard({engine::InputOp::MouseMotion, 0, 3.5f, -1.25f});
+            recorder->Heard({engine::InputOp::VirtualAxis, 0, 0.5f, 0, "Horizontal"});
+            recorder->Heard({engine::InputOp::VirtualAxis, 0, -1, 0, "Vertical"});
+            recorder->Step(engine, 1.0f / 60);
+        }
+    };
+    frames(120, true);  // the file's buffers exist after the first flushes
+    const long long before = AllocationCount();
+    frames(1200, false);
+    const long long stepOnly = AllocationCount() - before;
+    frames(1200, true);  // twenty flushes to the file
+    const long long recorded = AllocationCount() - before - stepOnly;
+    EXPECT_LE(recorded, stepOnly) << "the recorder allocated per frame";
+    EXPECT_TRUE(recorder->End(""));
+    recorder.reset();
+    std::error_code ignored;
+    EXPECT_GT(fs::file_size(path, ignored), 1200u * 60u);
+    fs::remove(path, ignored);
 }
 
 TEST(ReplayFileTest, AFileOfAnotherBuildIsRefusedNamingBothVersions) {
