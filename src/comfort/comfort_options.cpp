@@ -67,7 +67,7 @@ void ComfortOptions::Apply() {
     // Sources that name no group are the game's effects (steps, shots, calls).
     audio.unroutedGroup = audio.FindGroup("Effects");
 
-    engine::InputManager& input = *engine_.GetService<engine::InputManager>();
+    engine::InputManager& input = engine::InputManager::Of(engine_);
     const float pitch = settings_.invertY ? -1.0f : 1.0f;
     for (const char* axis : kLookX) input.SetSourceGains(axis, 1, settings_.gamepadLook);
     for (const char* axis : kLookY) input.SetSourceGains(axis, pitch, pitch * settings_.gamepadLook);
