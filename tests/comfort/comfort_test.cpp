@@ -379,6 +379,37 @@ TEST_F(ComfortTest, LosingFocusInPlayPausesAndOpensTheSettings) {
     EXPECT_FALSE(panel->ActiveSelf());
 }
 
+TEST_F(ComfortTest, TheGamepadReachesTheComfortScreenFromTheSettingsPanel) {
+    LoadLevel();
+    engine::SceneObject* panel = Interface("Settings Panel");
+    Input().ReportGamepadButton(GamepadButton::Start, true);  // pause
+    Frames(1);
+    Input().ReportGamepadButton(GamepadButton::Start, false);
+    Frames(1);
+    ASSERT_TRUE(panel->ActiveSelf());
+    auto press = [&](GamepadButton b) {
+        Input().ReportGamepadButton(b, true);
+        Frames(1);
+        Input().ReportGamepadButton(b, false);
+        Frames(1);
+    };
+    // Sensitivity, the three quality toggles, restart, main menu, then the
+    // way to the comfort screen; up from the first wraps round to the last.
+    press(GamepadButton::DpadDown);
+    press(GamepadButton::DpadUp);
+    auto* open = panel->FindChild("Comfort")->GetComponent<engine::Button>();
+    EXPECT_TRUE(open->Focused());
+    press(GamepadButton::A);
+    auto* screen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    EXPECT_TRUE(screen->IsShown());
+    // The screen has the focus now: its first tab, then B goes back.
+    press(GamepadButton::DpadDown);
+    EXPECT_TRUE(screen->Panel()->FindChild("Sound")->GetComponent<engine::Button>()->Focused());
+    press(GamepadButton::B);
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_TRUE(panel->ActiveSelf());
+}
+
 TEST_F(ComfortTest, TheLifeBarShowsItsNumber) {
     LoadLevel();
     PlayerLifeController::_instance.Get()->SetDamage(25.5f);
