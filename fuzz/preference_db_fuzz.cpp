@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)store.HasKey("Language");
         (void)store.GetString("Difficulty");
         (void)store.GetFloat("Sensitivity");
+        // Every listed key reads back as held (what a recording keeps).
+        for (const std::string& key : store.Keys())
+            if (!store.HasKey(key)) __builtin_trap();
         store.SetString("Language", "English");
         if (store.GetString("Language") != "English") __builtin_trap();
     }
