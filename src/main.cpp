@@ -367,15 +367,19 @@ public:
     ScratchDataDir() {
         std::error_code ec;
         std::string pattern = (std::filesystem::temp_directory_path(ec) / "gorvane-replay-XXXXXX").string();
-        if (!ec && mkdtemp(pattern.data())) path_ = pattern;
-        engine::SetDataDirOverride(path_.empty() ? engine::DataDir() + "/replay" : path_);
+        if (ec || !mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        engine::SetDataDirOverride(path_);
         engine::PreferenceStore::ResetShared();
     }
     ~ScratchDataDir() {
+        if (path_.empty()) return;
         engine::PreferenceStore::ResetShared();
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(path_, ec);
     }
+    // False when no scratch folder could be made (no temporary folder).
+    bool Ok() const { return !path_.empty(); }
     ScratchDataDir(const ScratchDataDir&) = delete;
     ScratchDataDir& operator=(const ScratchDataDir&) = delete;
 
@@ -399,6 +403,10 @@ int RunReplay(const Options& o) {
         return 2;
     }
     ScratchDataDir scratch;
+    if (!scratch.Ok()) {
+        std::fprintf(stderr, "gorvane: --replay: cannot make a scratch folder for the replay's preferences\n");
+        return 1;
+    }
     engine::Engine engine;
     if (!StartReplay(engine, *file, &error)) {
         std::fprintf(stderr, "gorvane: --replay: %s: %s\n", o.replay.c_str(), error.c_str());
