@@ -343,6 +343,7 @@ TEST(ReplayFileTest, MalformedFilesAreRefusedWithTheirLine) {
         {scene + "frame zz\n", 4, "frame time"},
         {scene + "frame 7fc00000\n", 4, "frame time"},  // NaN
         {scene + "frame 123456789\n", 4, "frame time"},
+        {scene + "frame bf800000\n", 4, "frame time"},  // -1 s
         {scene + "key 99999 1\n", 4, "bad value '99999'"},
         {scene + "pad-axis 6 3f800000\n", 4, "bad value '6'"},
         {scene + "pad-button -1 1\n", 4, "bad value '-1'"},

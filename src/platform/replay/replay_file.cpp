@@ -260,8 +260,9 @@ std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_v
         inInput = true;
         if (word == "frame") {
             Frame f;
-            if (t.size() != 2 || !ReadFloat(t[1], f.dt) || !std::isfinite(f.dt) || f.dt < 0 || f.dt > 60)
-                return fail("a frame line gives its frame time's bits (a time from 0 to 60 s)");
+            // Any wait a window saw (a debugger's pause too): the engine caps it.
+            if (t.size() != 2 || !ReadFloat(t[1], f.dt) || !std::isfinite(f.dt) || f.dt < 0)
+                return fail("a frame line gives its frame time's bits (a finite time of 0 s or more)");
             f.firstEvent = pendingEvents;
             f.endEvent = file.events_.size();
             pendingEvents = f.endEvent;
