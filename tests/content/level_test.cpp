@@ -524,7 +524,9 @@ TEST(LevelPictureTest, EachLevelHasItsPictureInTheSpriteLibrary) {
         const auto& texture = engine::SpriteLibrary::Of(engine).Find(picture.sprite);
         ASSERT_NE(texture, nullptr) << picture.sprite;
         EXPECT_EQ(texture->Width() * 9, texture->Height() * 16) << picture.sprite << ": not 16:9";
-        if (first) EXPECT_NE(texture->image.pixels, first->image.pixels) << picture.sprite << ": the same as the first";
+        if (first) {
+            EXPECT_NE(texture->image.pixels, first->image.pixels) << picture.sprite << ": the same as the first";
+        }
         first = texture.get();
     }
 }
