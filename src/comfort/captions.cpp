@@ -140,7 +140,14 @@ std::string Captions::Text(const Entry& e) {
     static constexpr const char* kArrows[] = {"", "▲ ", "▶ ", "▼ ", "◀ "};
     const int d = int(e.direction);
     if (d == 0) return text;
-    return kArrows[d] + text + " (" + LocalizationController::Text({"Comfort", "Captions", kDirections[d]}) + ")";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on
+    // `const char* + std::string` chains.
+    std::string line = kArrows[d];
+    line += text;
+    line += " (";
+    line += LocalizationController::Text({"Comfort", "Captions", kDirections[d]});
+    line += ')';
+    return line;
 }
 
 void Captions::Layout() {
