@@ -315,11 +315,9 @@ int RunWindow(const Options& o) {
     // The window outlives the engine: the renderer's GL objects go first.
     engine::Engine engine;
     SetUpGame(engine);
-    // The game asks whether a sound still plays, and a sound card answers by
-    // its own clock: a recorded run stays on the game's clock (silent), so
-    // that its replay takes the same turns.
-    if (o.record.empty()) engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
-    else std::fprintf(stderr, "gorvane: --record: the run is silent (sounds keep to the game's clock)\n");
+    // Sounds keep to the game's clock (the device only plays them), so a
+    // recorded run with sound replays the same.
+    engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
     // Scenes without a listener of their own are heard from the main camera.
     engine::MainCameraListener::Of(engine);
     // An explicit quality wins over the stored one applied at launch.

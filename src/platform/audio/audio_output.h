@@ -1,8 +1,9 @@
 // AudioOutput: where voices are heard. The AudioSystem owns one output and
 // drives it every frame; the engine keeps every source's state and tells the
 // output what each voice should sound like. Two outputs: NullAudioOutput
-// (headless runs and tests: time passes with game time, nothing is heard)
-// and OpenAlOutput (the desktop: OpenAL Soft mixes).
+// (headless runs and tests: nothing is heard) and OpenAlOutput (the desktop:
+// OpenAL Soft mixes). In both, a voice's playing state and time follow game
+// time (VoiceClock), never a device's clock, so play is deterministic.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/audio/audio_output.h"
+#include "platform/audio/voice_clock.h"
 #include "platform/audio/voice_slots.h"
 
 namespace engine {
@@ -36,11 +37,7 @@ public:
 private:
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
-        double length = 0;  // s
-        double time = 0;    // s into the clip
-        float pitch = 1;
-        bool loop = false;
-        bool playing = false;
+        VoiceClock clock;
     };
     VoiceSlots<Voice> voices_;
     int sampleRate_;

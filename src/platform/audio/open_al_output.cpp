@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/voice_clock.h"
 #include "platform/audio/voice_slots.h"
 #include "platform/core/log.h"
 
@@ -38,6 +39,7 @@ struct OpenAlOutput::Impl {
     struct Voice {
         ALuint source = 0;
         std::shared_ptr<const AudioClip> clip;
+        VoiceClock clock;  // what the game is told; the device only sounds it
     };
     struct Upload {
         std::weak_ptr<const AudioClip> clip;
@@ -233,13 +235,17 @@ VoiceId OpenAlOutput::StartVoice(const std::shared_ptr<const AudioClip>& clip, c
     alSourcei(source, AL_BUFFER, ALint(buffer));
     impl_->Apply(source, params, clip->Channels() == 1);
     alSourcePlay(source);
-    const VoiceId id = impl_->voices.Add({source, clip});
+    Impl::Voice v{source, clip, {}};
+    v.clock.Start(clip->LengthExact(), params.pitch, params.loop);
+    const VoiceId id = impl_->voices.Add(std::move(v));
     if (!id) impl_->ReleaseSource(source);
     return id;
 }
 
 void OpenAlOutput::UpdateVoice(VoiceId voice, const VoiceParams& params) {
-    if (const Impl::Voice* v = impl_->voices.Find(voice)) {
+    if (Impl::Voice* v = impl_->voices.Find(voice)) {
+        v->clock.pitch = std::max(params.pitch, 0.0f);
+        v->clock.loop = params.loop;
         impl_->MakeCurrent();
         impl_->Apply(v->source, params, v->clip->Channels() == 1);
     }
@@ -255,24 +261,34 @@ void OpenAlOutput::StopVoice(VoiceId voice) {
 
 bool OpenAlOutput::VoicePlaying(VoiceId voice) const {
     const Impl::Voice* v = impl_->voices.Find(voice);
-    if (!v) return false;
-    impl_->MakeCurrent();
-    ALint state = AL_STOPPED;
-    alGetSourcei(v->source, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    return v && v->clock.playing;
 }
 
 float OpenAlOutput::VoiceTime(VoiceId voice) const {
-    if (!VoicePlaying(voice)) return 0;
-    ALfloat seconds = 0;
-    alGetSourcef(impl_->voices.Find(voice)->source, AL_SEC_OFFSET, &seconds);
-    return seconds;
+    const Impl::Voice* v = impl_->voices.Find(voice);
+    return v ? v->clock.Time() : 0.0f;
 }
 
 void OpenAlOutput::SetVoiceTime(VoiceId voice, float seconds) {
-    if (!VoicePlaying(voice)) return;
-    const Impl::Voice* v = impl_->voices.Find(voice);
-    alSourcef(v->source, AL_SEC_OFFSET, std::clamp(seconds, 0.0f, v->clip->Length()));
+    Impl::Voice* v = impl_->voices.Find(voice);
+    if (!v || !v->clock.playing) return;
+    v->clock.SetTime(seconds);
+    impl_->MakeCurrent();
+    alSourcef(v->source, AL_SEC_OFFSET, v->clock.Time());
+}
+
+void OpenAlOutput::Advance(float gameSeconds) {
+    bool current = false;
+    impl_->voices.ForEach([&](VoiceId, Impl::Voice& v) {
+        if (!v.clock.playing) return;
+        v.clock.Advance(gameSeconds);
+        if (v.clock.playing) return;
+        // Ended by the game's clock: the device falls silent with it (it may
+        // be a few milliseconds short of the clip's end, or past it).
+        if (!current) impl_->MakeCurrent();
+        current = true;
+        alSourceStop(v.source);
+    });
 }
 
 void OpenAlOutput::SetListener(const ListenerPose& listener) {

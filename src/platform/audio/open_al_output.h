@@ -28,8 +28,9 @@ public:
     static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate = 48000);
     ~OpenAlOutput() override;
 
-    // Loopback only: mixes frames.size() / 2 stereo frames (L, R, L, R...)
-    // and advances every voice by that much time. Elsewhere it fills zeros.
+    // Loopback only: mixes frames.size() / 2 stereo frames (L, R, L, R...);
+    // the device's voices sound that much further on (what the game reads of
+    // them moves with game time only). Elsewhere it fills zeros.
     void RenderLoopback(std::span<float> frames);
     bool IsLoopback() const;
 
@@ -43,8 +44,9 @@ public:
     float VoiceTime(VoiceId voice) const override;
     void SetVoiceTime(VoiceId voice, float seconds) override;
     void SetListener(const ListenerPose& listener) override;
-    // OpenAL plays in real time by itself.
-    void Advance(float) override {}
+    // Voices' state follows game time (VoiceClock); OpenAL plays them in
+    // real time, and stops a voice whose game clock has reached its end.
+    void Advance(float gameSeconds) override;
     void ReleaseUnused() override;
 
 private:

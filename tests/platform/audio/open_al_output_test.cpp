@@ -1,7 +1,7 @@
 // The OpenAL Soft output, heard through a loopback device (no sound card,
 // mixed on demand): distance models, blends, mixer gains, panning with the
-// listener's turn, pitch and clip ends; and a real-time device on OpenAL
-// Soft's null backend. Tests skip when the library cannot give them one.
+// listener's turn, pitch and clip ends on the game's clock; and a real-time
+// device on OpenAL Soft's null backend. Tests skip when the library cannot give them one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,25 +136,42 @@ TEST_F(OpenAlOutputTest, PanningFollowsTheListenersTurn) {
     EXPECT_LT(Listen().Total(), 1e-4f) << "nobody listens";
 }
 
-TEST_F(OpenAlOutputTest, ClipsEndOnTimeWithPitch) {
+// What the game reads of a voice (playing, time) follows game time, as with
+// the silent output; the device sounds it and falls silent when it ends.
+TEST_F(OpenAlOutputTest, ClipsEndOnGameTimeWithPitch) {
+    auto energy = [](const std::vector<float>& b) {
+        double e = 0;
+        for (float x : b) e += double(x) * x;
+        return e;
+    };
     AudioSource& s = engine.CreateObject("Click").AddComponent<AudioSource>();
-    s.clip = AudioSynth::Tone("click", {.frequency = 300, .seconds = 0.1f, .envelope = {}}, kRate);
+    s.clip = SteadySine();  // 0.1 s
     s.pitch = 2;
     s.Play();
-    std::vector<float> buffer(2 * 1200);  // 25 ms
-    loopback->RenderLoopback(buffer);
-    EXPECT_TRUE(s.IsPlaying());
-    EXPECT_NEAR(s.Time(), 0.05f, 0.011f) << "twice as fast";
-    loopback->RenderLoopback(buffer);
-    loopback->RenderLoopback(buffer);
-    EXPECT_FALSE(s.IsPlaying()) << "ended after 50 ms";
+    std::vector<float> longMix(2 * 4800);  // 100 ms: the device plays it through
+    loopback->RenderLoopback(longMix);
+    EXPECT_TRUE(s.IsPlaying()) << "the device has ended it, the game's clock has not";
+    EXPECT_EQ(s.Time(), 0.0f) << "no game time has passed";
+    engine.Step(0.025f);
+    EXPECT_NEAR(s.Time(), 0.05f, 1e-6f) << "twice as fast";
+
+    s.pitch = 1;
+    s.Play();  // again from the start
+    std::vector<float> shortMix(2 * 480);  // 10 ms
+    loopback->RenderLoopback(shortMix);
+    EXPECT_GT(energy(shortMix), 1.0) << "heard";
+    engine.Step(0.12f);  // past the end of the clip on the game's clock
+    EXPECT_FALSE(s.IsPlaying());
+    loopback->RenderLoopback(shortMix);
+    loopback->RenderLoopback(shortMix);
+    EXPECT_LT(energy(shortMix), 1e-6) << "silent with the game's clock, 80 ms before the device would have ended it";
     engine.Step(1.0f / 60);
     EXPECT_EQ(audio.PlayingVoiceCount(), 0);
     s.Play();  // the voice and its buffer are reused
     EXPECT_TRUE(s.IsPlaying());
 }
 
-TEST(OpenAlDeviceTest, TheDefaultDevicePlaysInRealTime) {
+TEST(OpenAlDeviceTest, ARealTimeDeviceKeepsTheGamesClock) {
     ASSERT_TRUE(kNullBackend);
     Engine engine;
     AudioSystem& audio = AudioSystem::Of(engine);
@@ -169,9 +186,12 @@ TEST(OpenAlDeviceTest, TheDefaultDevicePlaysInRealTime) {
     s.Play();
     engine.Step(1.0f / 60);
     EXPECT_TRUE(s.IsPlaying());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    engine.Step(1.0f / 60);
-    EXPECT_FALSE(s.IsPlaying());
+    // The device plays it through in real time, but the game has not moved
+    // on: for the game (and a replay of it) the beep is still sounding.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(s.IsPlaying());
+    for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60);
+    EXPECT_FALSE(s.IsPlaying()) << "7/60 s of game time is past 0.1 s";
 }
 
 }  // namespace
