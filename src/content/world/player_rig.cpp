@@ -8,7 +8,9 @@
 #include "comfort/comfort_rig.h"
 #include "comfort/comfort_screen.h"
 #include "comfort/slider_number.h"
+#include "content/interface_pictures.h"
 #include "content/player_body.h"
+#include "content/weapon_models.h"
 #include "content/world/gameplay_controls.h"
 #include "game/end_game_controller.h"
 #include "game/feed_back_player_controller.h"
@@ -46,10 +48,12 @@
 #include "player/modules/rigidbody_push_module.h"
 #include "player/modules/stamina_module.h"
 #include "player/player.h"
+#include "weapons/weapon_base.h"
 #include "weapons/weapon_manager.h"
 
 namespace {
 
+namespace pictures = interface_pictures;
 using engine::Vector2;
 using engine::Vector3;
 using engine::Vector4;
@@ -143,6 +147,36 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
     }
 }
 
+// The picture of the gun in hand beside its magazine count: follows the weapon
+// manager's gun in hand (a switch, a pick-up), hidden with no gun in hand.
+class GunInHandPicture : public engine::Component {
+public:
+    engine::Ref<engine::UiImage> image;
+
+protected:
+    void OnUpdate() override {
+        engine::UiImage* picture = image.Get();
+        WeaponManager* weapons = WeaponManager::_instance.Get();
+        WeaponBase* gun = weapons ? weapons->currentWeapon.Get() : nullptr;
+        if (!picture || (gun == shown_.Get() && picture->Enabled() == (gun != nullptr))) return;
+        shown_ = gun;
+        const char* name = gun ? PictureOf(*gun) : nullptr;
+        if (name) picture->sprite = name;  // only on a change: a long name allocates
+        picture->SetEnabled(name != nullptr);
+    }
+
+private:
+    // The gun's picture by its object's name, which is its class's.
+    static const char* PictureOf(const WeaponBase& gun) {
+        using weapon_models::Gun;
+        for (Gun g : {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::RiflePremium, Gun::Shotgun})
+            if (gun.Object().Name() == weapon_models::GunName(g)) return pictures::kGuns[int(g)];
+        return nullptr;
+    }
+
+    engine::Ref<WeaponBase> shown_;
+};
+
 }  // namespace
 
 PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
@@ -190,6 +224,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // Blood overlay over the whole screen, below the panels.
     engine::SceneObject& blood = Element(ui, "Blood Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto& bloodImage = blood.AddComponent<engine::UiImage>();
+    bloodImage.sprite = pictures::kBloodOverlay;  // thick at the edges, clear in the middle
     bloodImage.colour = Vector4(0.55f, 0.0f, 0.0f, 0.6f);
     bloodImage.raycastTarget = false;
 
@@ -203,11 +238,15 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     engine::SceneObject& row = Element(ui, "Inventory", {1, 0}, {1, 0}, {-230, 60}, {420, 70});
     for (int i = 0; i < 6; ++i) {
         engine::SceneObject& slotObject = Element(row, "Slot", {0, 0.5f}, {0, 0.5f}, {35 + 70 * float(i), 0}, {64, 64});
-        slotObject.AddComponent<engine::UiImage>().colour = kPanel;
+        // Faces carry their own backdrop: shown untinted.
+        auto& slotImage = slotObject.AddComponent<engine::UiImage>();
+        slotImage.sprite = pictures::kSlotEmpty;
+        slotImage.colour = Vector4(1, 1, 1, 1);
         slotObject.AddComponent<engine::Button>();
         engine::UiText& count = Text(slotObject, "Count", {1, 0}, {-14, 12}, {40, 24}, 20);
         auto& slot = slotObject.AddComponent<UISlotItem>();
         slot.amount_UI = &count;
+        slot.defaultSprite = pictures::kSlotEmpty;
         inventory.slot.emplace_back(&slotObject);
     }
 
@@ -310,12 +349,20 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     camera.AddComponent<engine::AudioSource>().playOnAwake = false;
     auto& weapons = camera.AddComponent<WeaponManager>();
     weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 0}, {-120, 130}, {200, 40}, 30);
+    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 0}, {1, 0}, {-270, 130}, {96, 48});
+    auto& gunImage = gunObject.AddComponent<engine::UiImage>();
+    gunImage.colour = Vector4(0.91f, 0.89f, 0.85f, 0.9f);  // a mark: tinted like the text beside it
+    gunImage.raycastTarget = false;
+    gunImage.SetEnabled(false);  // no gun in hand yet
+    ui.AddComponent<GunInHandPicture>().image = &gunImage;
 
     // Use: the look ray and its indicator in the middle of the view.
     engine::SceneObject& icon = Element(ui, "Use Indicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {36, 36});
-    icon.AddComponent<engine::UiImage>().colour = Vector4(1, 1, 1, 0.8f);
     // A shape as well as a colour: a hand pointing at the thing to use.
-    Text(icon, "Glyph", {0.5f, 0.5f}, {0, 0}, {36, 36}, 34, "☞").colour = Vector4(0.05f, 0.05f, 0.06f, 1);
+    auto& iconImage = icon.AddComponent<engine::UiImage>();
+    iconImage.sprite = pictures::kInteract;
+    iconImage.colour = Vector4(1, 1, 1, 0.9f);
+    iconImage.raycastTarget = false;  // a finger on it still looks round
     icon.SetActive(false);
     auto& interact = ui.AddComponent<InteractController>();
     interact.layerMask = engine::AllLayersBut({"Ignore Raycast", "Player", "NoRaycastTrigger"});
@@ -336,30 +383,34 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     rewards.flashLight = &flashlightObject;
     struct PowerUp {
         const char* name;
-        const char* label;
+        const char* picture;
         void (RewardedController::*call)();
     };
     const PowerUp powerUps[] = {
-        {"Tracker", "◎", &RewardedController::CallRadarADS},
-        {"Double Stamina", "»", &RewardedController::CallDoubleStamina},
-        {"Flashlight", "☀", &RewardedController::CallFlashLight},
-        {"Full Heal", "✚", &RewardedController::CallMedkitADS},
-        {"Full Magazine", "⁞", &RewardedController::CallBulletADS},
+        {"Tracker", pictures::kPowerUpTracker, &RewardedController::CallRadarADS},
+        {"Double Stamina", pictures::kPowerUpStamina, &RewardedController::CallDoubleStamina},
+        {"Flashlight", pictures::kPowerUpFlashlight, &RewardedController::CallFlashLight},
+        {"Full Heal", pictures::kPowerUpHeal, &RewardedController::CallMedkitADS},
+        {"Full Magazine", pictures::kPowerUpMagazine, &RewardedController::CallBulletADS},
     };
     engine::Button* powerButtons[5] = {};
     for (int i = 0; i < 5; ++i) {
         engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 0.5f}, {1, 0.5f}, {-50, 150 - 70 * float(i)}, {60, 60});
-        o.AddComponent<engine::UiImage>().colour = kPanel;
+        auto& face = o.AddComponent<engine::UiImage>();
+        face.sprite = powerUps[i].picture;
+        face.colour = Vector4(1, 1, 1, 1);
         auto& button = o.AddComponent<engine::Button>();
         button.onClick.Add(engine::Bind(&rewards, powerUps[i].call));
-        Text(o, "Label", {0.5f, 0.5f}, {0, 0}, {60, 60}, 30, powerUps[i].label);
         powerButtons[i] = &button;
     }
     rewards.radarButton = powerButtons[0];
     rewards.stamina_Reward_Button = powerButtons[1];
     rewards.flashLightButton = powerButtons[2];
     engine::SceneObject& markerObject = Element(ui, "Tracker Marker", {0, 0}, {0, 0}, {0, 0}, {40, 40});
-    markerObject.AddComponent<engine::UiImage>().colour = Vector4(0.85f, 0.25f, 0.2f, 0.9f);
+    auto& markerImage = markerObject.AddComponent<engine::UiImage>();
+    markerImage.sprite = pictures::kWaypoint;
+    markerImage.colour = Vector4(0.85f, 0.25f, 0.2f, 0.9f);
+    markerImage.raycastTarget = false;  // it moves over the look area
     auto& marker = markerObject.AddComponent<engine::WaypointMarker>();
     marker.SetEnabled(false);  // the tracker reward enables it
     rewards.wayPointIndicator = &marker;
