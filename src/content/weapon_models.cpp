@@ -77,8 +77,13 @@ const Looks& Materials() {
             m->emission = emission;
             return m;
         };
-        return Looks{make("GunMetal", {0.18f, 0.19f, 0.21f, 1}), make("GunPolymer", {0.07f, 0.07f, 0.08f, 1}),
-                     make("GunWood", {0.36f, 0.22f, 0.12f, 1}),
+        // The levels are dim (ambient light about 0.1 to 0.25): the metal is a
+        // light gun-metal grey and the polymer a darker one, each with a faint
+        // glow of its own, so that the gun in hand reads as two tones of a
+        // shape and never as a black hole; the lamps' shine still plays on it.
+        return Looks{make("GunMetal", {0.5f, 0.52f, 0.56f, 1}, {0.085f, 0.09f, 0.1f, 1}),
+                     make("GunPolymer", {0.26f, 0.26f, 0.28f, 1}, {0.045f, 0.045f, 0.05f, 1}),
+                     make("GunWood", {0.55f, 0.34f, 0.18f, 1}, {0.07f, 0.045f, 0.025f, 1}),
                      make("GunMuzzleFlash", {1.0f, 0.85f, 0.45f, 1}, {1.0f, 0.75f, 0.3f, 1})};
     }();
     return looks;
