@@ -20,6 +20,7 @@
 #include "content/world/level_builder.h"
 #include "content/world/level_map.h"
 #include "content/world/level_pictures.h"
+#include "content/world/pulse.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "items/item_bullets.h"
@@ -29,6 +30,8 @@
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/sprite_library.h"
 #include "platform/render/texture.h"
 #include "platform/sensors/line_of_sight_sensor.h"
@@ -342,6 +345,42 @@ TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
             EXPECT_LT(nearest, 1.0f) << "not at a drop point";
         }
         EXPECT_NE(crate()->GetComponentInChildren<Item_Bullets>(), nullptr) << "no ammunition on it";
+        EXPECT_NE(crate()->GetComponentInChildren<Pulse>(), nullptr) << "its pick-ups do not pulse";
+    }
+}
+
+// Every pick-up on the floor pulses on a material of its own, between 0.2
+// and 0.6 of its colour over 1.2 s; the material it was built with (shared
+// by every pick-up of its kind) keeps its glow.
+TEST_F(LoadedLevelTest, EachPickUpPulsesOnItsOwnMaterial) {
+    auto engine = Load("Habitable Zone");
+    std::vector<engine::MeshRenderer*> picks;
+    for (const auto& root : engine->Roots())
+        if (root->GetComponent<Pulse>()) picks.push_back(root->GetComponent<engine::MeshRenderer>());
+    // Two guns, an ammunition box and a medical kit, at least.
+    ASSERT_GE(picks.size(), 4u);
+    std::set<const engine::Material*> materials;
+    for (auto* r : picks) materials.insert(r->SharedMaterial().get());
+    EXPECT_EQ(materials.size(), picks.size()) << "pick-ups share a pulsing material";
+    engine::MaterialDescription ammo;
+    ammo.colour = {0.4f, 0.7f, 0.35f, 1};
+    ammo.emission = ammo.colour * 0.35f;
+    const auto shared = ammo.Build();
+
+    std::vector<float> least(picks.size(), 1), most(picks.size(), 0);
+    for (int frame = 0; frame < 80; ++frame) {  // a little over one period
+        engine->Step(1.0f / 60);
+        for (std::size_t i = 0; i < picks.size(); ++i) {
+            const engine::Material& m = *picks[i]->SharedMaterial();
+            const float share = m.emission.g / m.colour.g;
+            least[i] = std::min(least[i], share);
+            most[i] = std::max(most[i], share);
+        }
+        EXPECT_FLOAT_EQ(shared->emission.g, 0.7f * 0.35f) << "the shared material changed";
+    }
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        EXPECT_NEAR(least[i], 0.2f, 0.01f) << picks[i]->Object().Name();
+        EXPECT_NEAR(most[i], 0.6f, 0.01f) << picks[i]->Object().Name();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "content/world/air_drop_models.h"
 #include "content/world/level_map.h"
 #include "content/world/level_pictures.h"
+#include "content/world/pulse.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
@@ -163,6 +164,18 @@ std::shared_ptr<engine::Mesh> WorldTiledBox(const Vector3& centre, const Vector3
     }
     mesh->MarkChanged();
     return mesh;
+}
+
+// `crate` with a Pulse on each pick-up it carries.
+engine::ObjectTemplate Pulsing(engine::ObjectTemplate crate) {
+    const std::string name = crate.Name();
+    return engine::ObjectTemplate(name, [crate = std::move(crate)](engine::Engine& engine) {
+        std::unique_ptr<engine::SceneObject> o = crate.Build(engine);
+        if (!o) return o;
+        for (const auto& child : o->Children())
+            if (child->GetComponent<Item_Bullets>() || child->GetComponent<Item_Generic>()) child->AddComponent<Pulse>();
+        return o;
+    });
 }
 
 class Builder {
@@ -620,15 +633,16 @@ private:
         using air_drop_models::Content;
         const float mass = 8;  // too heavy to carry off, light enough to shove
         const Content bullets{ammo, true}, kit{medkit, false};
-        drops.drops = {air_drop_models::Crate("Ammunition Crate", {bullets, bullets}, mass, height_, crate_),
-                       air_drop_models::Crate("Medical Crate", {kit, bullets}, mass, height_, crate_)};
+        drops.drops = {Pulsing(air_drop_models::Crate("Ammunition Crate", {bullets, bullets}, mass, height_, crate_)),
+                       Pulsing(air_drop_models::Crate("Medical Crate", {kit, bullets}, mass, height_, crate_))};
         std::vector<Content> special{bullets, kit, kit};
         if (secondAmmo) {
             const Content second{secondAmmo, true};
-            drops.drops.push_back(air_drop_models::Crate("Ammunition Crate", {second, second}, mass, height_, crate_));
+            drops.drops.push_back(
+                Pulsing(air_drop_models::Crate("Ammunition Crate", {second, second}, mass, height_, crate_)));
             special.push_back(second);
         }
-        drops.specialDrop = air_drop_models::Crate("Special Crate", special, mass, height_, crate_);
+        drops.specialDrop = Pulsing(air_drop_models::Crate("Special Crate", special, mass, height_, crate_));
     }
 
     // First where everything is, then the things, in an order where each
@@ -718,6 +732,7 @@ private:
         auto& r = o.AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(0.45f, 0.3f, 0.45f)));
         r.materials = {d.Build()};
+        o.AddComponent<Pulse>();
         return o;
     }
 
