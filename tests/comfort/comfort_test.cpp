@@ -157,7 +157,8 @@ TEST_F(ComfortTest, InvertedLookAndTheThreeSensitivitiesReachTheLookStep) {
         }
         if (device == 2) {
             engine::TouchControls::SetTouchInUse(true);  // as the window's devices report a touch
-            const engine::Vector2 at = engine::UiScreen::Size() * engine::Vector2(0.8f, 0.5f);
+            // The look area, above the thumb's buttons.
+            const engine::Vector2 at = engine::UiScreen::Size() * engine::Vector2(0.75f, 0.7f);
             EXPECT_TRUE(touch->FingerDown(7, at));
             touch->FingerMove(7, at + engine::Vector2(30, 30));
         }

@@ -228,14 +228,22 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     bloodImage.colour = Vector4(0.55f, 0.0f, 0.0f, 0.6f);
     bloodImage.raycastTarget = false;
 
+    // Where the controls go (reference px, 720 high; the narrowest screen,
+    // 4:3, is 960 wide): the inventory along the top left and the power-ups
+    // along the top right, the messages below them in the middle, the bars
+    // and the move stick bottom left, the magazine under the power-ups, and
+    // the thumb's buttons bottom right in three rows (the on-screen
+    // controls' own row along the bottom edge). Nothing meets at 4:3, 16:9 or
+    // a phone's 19.5:9 (tests/content/interface_layout_test.cpp).
+
     // The message line, upper middle.
-    engine::UiText& message = Text(ui, "Message", {0.5f, 1}, {0, -90}, {900, 48}, 30);
+    engine::UiText& message = Text(ui, "Message", {0.5f, 1}, {0, -130}, {900, 48}, 30);
     auto& messages = ui.AddComponent<FeedBackPlayerController>();
     messages.feedBackText = &message;
 
-    // Six inventory slots, bottom right.
+    // Six inventory slots, top left.
     auto& inventory = ui.AddComponent<InventorySystem>();
-    engine::SceneObject& row = Element(ui, "Inventory", {1, 0}, {1, 0}, {-230, 60}, {420, 70});
+    engine::SceneObject& row = Element(ui, "Inventory", {0, 1}, {0, 1}, {230, -55}, {420, 70});
     for (int i = 0; i < 6; ++i) {
         engine::SceneObject& slotObject = Element(row, "Slot", {0, 0.5f}, {0, 0.5f}, {35 + 70 * float(i), 0}, {64, 64});
         // Faces carry their own backdrop: shown untinted.
@@ -254,11 +262,27 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // the player's input; they draw only while touch is in use).
     engine::SceneObject& touch = Element(ui, "Touch Controls", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto& touchControls = touch.AddComponent<engine::TouchControls>();
+    // Jump, crouch and sprint as the controls place them, with the pictures
+    // that exist (sprint keeps its symbol); the gameplay buttons in two rows
+    // above them, fire the largest, next to the thumb's rest. They press the
+    // named buttons that the desktop keys press (GameplayControls).
+    for (engine::TouchControls::TouchButton& button : touchControls.buttons) {
+        if (button.name == "Jump") button.sprite = pictures::kTouchJump;
+        if (button.name == "Crouch Toggle") button.sprite = pictures::kTouchCrouch;
+    }
+    const engine::TouchControls::TouchButton gameplayButtons[] = {
+        {"Fire", "", pictures::kTouchFire, {1, 0}, {-110, 200}, 58},
+        {"Reload", "", pictures::kTouchReload, {1, 0}, {-240, 200}, 40},
+        {"Switch Weapon", "", pictures::kTouchSwitch, {1, 0}, {-350, 200}, 38},
+        {"Interact", "", pictures::kInteract, {1, 0}, {-110, 320}, 40},
+        {"Medkit", "", pictures::kTouchMedkit, {1, 0}, {-240, 320}, 38},
+    };
+    touchControls.buttons.insert(touchControls.buttons.end(), std::begin(gameplayButtons), std::end(gameplayButtons));
 
     auto& game = ui.AddComponent<GameController>();
     game.mobileInput = &touch;
     game.player_Kestrum = &controller;
-    game.versonCode = &Text(ui, "Version", {1, 1}, {-60, -20}, {120, 24}, 16);
+    game.versonCode = &Text(ui, "Version", {0, 0}, {75, 18}, {130, 22}, 15);  // under the bars
 
     // The texts of the settings, game-over and end panels, set at start in
     // the current language.
@@ -345,11 +369,11 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     lifeController.gameOverPanel = &gameOver;
 
     // Guns: the manager on the camera (the guns are its children), the
-    // magazine count above the inventory.
+    // magazine count with the gun's picture under the power-ups.
     camera.AddComponent<engine::AudioSource>().playOnAwake = false;
     auto& weapons = camera.AddComponent<WeaponManager>();
-    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 0}, {-120, 130}, {200, 40}, 30);
-    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 0}, {1, 0}, {-270, 130}, {96, 48});
+    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 1}, {-85, -125}, {130, 40}, 30);
+    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 1}, {1, 1}, {-210, -125}, {96, 48});
     auto& gunImage = gunObject.AddComponent<engine::UiImage>();
     gunImage.colour = Vector4(0.91f, 0.89f, 0.85f, 0.9f);  // a mark: tinted like the text beside it
     gunImage.raycastTarget = false;
@@ -374,9 +398,9 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     controls.settingsPanel = &settings;
 
     // Advertising: the service (one for the whole run; a later copy removes
-    // itself), the five power-ups down the right edge, and practice mode.
+    // itself), the five power-ups along the top right, and practice mode.
     b.CreateObject("Advertising").AddComponent<ADS_System>();
-    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -140}, {900, 40}, 26);
+    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -175}, {900, 40}, 26);
     auto& rewards = ui.AddComponent<RewardedController>();
     rewards.staminaModule = &stamina;
     rewards.feedBackText = &powerUpLine;
@@ -395,7 +419,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     };
     engine::Button* powerButtons[5] = {};
     for (int i = 0; i < 5; ++i) {
-        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 0.5f}, {1, 0.5f}, {-50, 150 - 70 * float(i)}, {60, 60});
+        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 1}, {1, 1}, {-330 + 70 * float(i), -55}, {60, 60});
         auto& face = o.AddComponent<engine::UiImage>();
         face.sprite = powerUps[i].picture;
         face.colour = Vector4(1, 1, 1, 1);

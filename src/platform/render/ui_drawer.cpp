@@ -254,12 +254,18 @@ void UiDrawer::DrawTouchControls(const TouchControls& t) {
         const bool held = t.ButtonHeld(i);
         painter_->DrawCircle(at, br, held ? WithAlpha(style.accent, 0.5f) : WithAlpha(style.panel, 0.6f));
         painter_->DrawCircle(at, br, WithAlpha(style.accent, held ? 0.9f : 0.45f), 2 * scale);
+        const Colour mark = WithAlpha(style.accent, held ? 1.0f : 0.8f);
+        static const std::shared_ptr<Texture> none;
+        const std::shared_ptr<Texture>& picture = sprites_ ? sprites_->Find(t.buttons[i].sprite) : none;
         const std::string& label = t.buttons[i].label;
-        if (font && !label.empty()) {
+        if (picture) {
+            // A mark: a light shape, tinted like a label, in the circle.
+            const float side = br * 1.3f;
+            painter_->DrawImage(at.x - side * 0.5f, at.y - side * 0.5f, side, side, picture, mark, {1, 1});
+        } else if (font && !label.empty()) {
             const float size = br * 0.8f;
             const Vector2 extent = font->Measure(label, size);
-            painter_->DrawText(label, at.x - extent.x * 0.5f, at.y - extent.y * 0.5f, size,
-                               WithAlpha(style.accent, held ? 1.0f : 0.8f));
+            painter_->DrawText(label, at.x - extent.x * 0.5f, at.y - extent.y * 0.5f, size, mark);
         }
     }
 }

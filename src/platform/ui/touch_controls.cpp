@@ -16,19 +16,17 @@ std::vector<TouchControls*>& List() {
 // Where a touch control sits in the enabled list: how a recording names it.
 int Place(const TouchControls* t) { return int(std::find(List().begin(), List().end(), t) - List().begin()); }
 
-// A button catches a finger a little outside its drawn circle: thumbs are
-// wider than they look.
-constexpr float kButtonReach = 1.2f;
-
 }  // namespace
 
 TouchControls::TouchControls() {
-    // Right thumb: jump nearest, crouch and sprint around it. Labels are
-    // symbols of DejaVu Sans, so they need no translation.
+    // Right thumb, along the bottom edge: jump in the corner, crouch and
+    // sprint beside it, 120 px apart so that their reaches never meet; the
+    // rows above are free for a scene's own buttons. Labels are symbols of
+    // DejaVu Sans, so they need no translation.
     buttons = {
-        {"Jump", "\u25B2", {1, 0}, {-110, 120}, 58},
-        {"Crouch Toggle", "\u25BC", {1, 0}, {-250, 70}, 44},
-        {"Sprint", "\u00BB", {1, 0}, {-90, 270}, 44},
+        {"Jump", "\u25B2", {}, {1, 0}, {-75, 70}, 50},
+        {"Crouch Toggle", "\u25BC", {}, {1, 0}, {-200, 75}, 42},
+        {"Sprint", "\u00BB", {}, {1, 0}, {-320, 75}, 42},
     };
 }
 
@@ -99,8 +97,7 @@ bool TouchControls::FingerDown(std::int64_t finger, Vector2 at) {
     InputTap tap({InputOp::TouchDown, Place(this), at.x, at.y, {}, finger});
     if (!IsActiveAndEnabled() || FindFinger(finger)) return false;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const float reach = ButtonRadiusPx(i) * kButtonReach;
-        if (Distance(at, ButtonCentre(i)) <= reach) {
+        if (Distance(at, ButtonCentre(i)) <= ButtonReachPx(i)) {
             fingers_.push_back({finger, Role::Button, i, at});
             HoldButton(i, true);
             return true;

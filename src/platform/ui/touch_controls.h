@@ -27,6 +27,7 @@ public:
     struct TouchButton {
         std::string name;   // the virtual button held while a finger is on it
         std::string label;  // drawn on it (a symbol reads in every language)
+        std::string sprite;  // a picture by name, drawn in place of the label when the library has it
         Vector2 anchor{1, 0};       // fraction of the controls' rect
         Vector2 offset{-120, 120};  // reference px from the anchor to the centre
         float radius = 50;          // reference px; at least 24 for a thumb
@@ -34,6 +35,7 @@ public:
         template <class V> void describe(V& v) {
             v.field("name", name);
             v.field("label", label);
+            v.field("sprite", sprite);
             v.field("anchor", anchor);
             v.field("offset", offset);
             v.field("radius", radius);
@@ -99,6 +101,10 @@ public:
     float StickRadiusPx() const { return stickRadius * Scale(); }
     Vector2 ButtonCentre(std::size_t i) const;
     float ButtonRadiusPx(std::size_t i) const { return buttons[i].radius * Scale(); }
+    // How far from its centre a button catches a finger: a little outside
+    // its drawn circle, since thumbs are wider than they look.
+    static constexpr float kButtonReach = 1.2f;
+    float ButtonReachPx(std::size_t i) const { return ButtonRadiusPx(i) * kButtonReach; }
     bool ButtonHeld(std::size_t i) const;
 
     template <class V> void describe(V& v) {

@@ -1,0 +1,174 @@
+// The gameplay interface as a level builds it, laid out headless (rects are
+// plain data): on a 4:3 tablet, a 16:9 screen and a 19.5:9 phone, with the
+// on-screen controls in use, no two controls that a finger can reach share
+// any screen px, each stays on the screen and is a thumb's size, and the
+// move stick's zone is free of buttons. Also: the gun's picture beside the
+// magazine count follows the gun in hand.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/interface_pictures.h"
+#include "content/weapon_models.h"
+#include "content/world/game_setup.h"
+#include "platform/render/sprite_library.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/scene/scene_object.h"
+#include "platform/storage/data_paths.h"
+#include "platform/storage/preference_store.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/ui_image.h"
+#include "weapons/weapon_base.h"
+#include "weapons/weapon_manager.h"
+
+namespace {
+
+using engine::ScreenRect;
+using engine::Vector2;
+
+// 720 px high: the interface's reference height, so px are reference px.
+constexpr float kHeight = 720;
+// ART: touch targets of at least 48 px at 720p.
+constexpr float kMinTarget = 48;
+
+struct Control {
+    std::string name;
+    ScreenRect rect;  // what catches a finger (a touch button: its reach)
+    ScreenRect drawn;
+};
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool Inside(const ScreenRect& r, Vector2 screen) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= screen.x && r.y + r.height <= screen.y;
+}
+
+ScreenRect Square(Vector2 centre, float half) { return {centre.x - half, centre.y - half, 2 * half, 2 * half}; }
+
+class InterfaceLayoutTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::SetDataDirOverride(std::string(testing::TempDir()) + "/layout-" + std::to_string(::getpid()));
+        engine::PreferenceStore::ResetShared();
+        engine_ = std::make_unique<engine::Engine>();
+        SetUpGame(*engine_);
+        ASSERT_TRUE(engine_->Scenes().Load("The Lobby"));
+        engine_->Run(3);
+        ui_ = engine_->Find("Gameplay Interface");
+        ASSERT_NE(ui_, nullptr);
+    }
+    void TearDown() override {
+        engine::TouchControls::SetTouchInUse(false);
+        engine::UiScreen::SetSize({1280, 720});
+        engine_.reset();
+        engine::PreferenceStore::ResetShared();
+        engine::SetDataDirOverride("");
+    }
+
+    // Every visible control of the interface: its buttons, toggles and
+    // sliders that can be dragged (a gauge is no control), the on-screen
+    // buttons and the move stick at rest.
+    std::vector<Control> Controls() {
+        std::vector<Control> out;
+        std::vector<engine::Selectable*> selectables;
+        ui_->GetComponentsInChildren(selectables);
+        for (engine::Selectable* s : selectables) {
+            if (!s->IsActiveAndEnabled()) continue;
+            if (auto* slider = dynamic_cast<engine::Slider*>(s); slider && !slider->Interactable()) continue;
+            const auto* layout = s->Object().GetComponent<engine::RectLayout>();
+            if (!layout) continue;
+            out.push_back({s->Object().Name(), layout->Rect(), layout->Rect()});
+        }
+        for (const engine::TouchControls* t : engine::TouchControls::Enabled()) {
+            for (std::size_t i = 0; i < t->buttons.size(); ++i)
+                out.push_back({"touch " + t->buttons[i].name, Square(t->ButtonCentre(i), t->ButtonReachPx(i)),
+                               Square(t->ButtonCentre(i), t->ButtonRadiusPx(i))});
+            const ScreenRect stick = Square(t->StickBase(), t->StickRadiusPx());
+            out.push_back({"move stick", stick, stick});
+        }
+        return out;
+    }
+
+    std::unique_ptr<engine::Engine> engine_;
+    engine::SceneObject* ui_ = nullptr;
+};
+
+TEST_F(InterfaceLayoutTest, NoTwoControlsMeetAtTabletScreenAndPhoneShapes) {
+    engine::TouchControls::SetTouchInUse(true);
+    ASSERT_EQ(engine::TouchControls::Enabled().size(), 1u) << "the level shows its on-screen controls";
+    const engine::TouchControls& touch = *engine::TouchControls::Enabled().front();
+    // The gameplay buttons are on-screen buttons of the level, with pictures
+    // from the library (sprint alone keeps its symbol).
+    const engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(*engine_);
+    std::vector<std::string> names;
+    for (const auto& b : touch.buttons) {
+        names.push_back(b.name);
+        if (b.name != "Sprint") {
+            EXPECT_TRUE(sprites.Find(b.sprite)) << b.name << ": no picture " << b.sprite;
+        }
+    }
+    for (const char* wanted : {"Jump", "Crouch Toggle", "Sprint", "Fire", "Reload", "Switch Weapon", "Interact", "Medkit"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+
+    for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 19.5f / 9.0f}) {
+        const Vector2 screen(kHeight * aspect, kHeight);
+        engine::UiScreen::SetSize(screen);
+        engine_->Run(1);
+        const std::vector<Control> controls = Controls();
+        // Six slots, five power-ups, eight on-screen buttons and the stick.
+        ASSERT_GE(controls.size(), 20u) << aspect;
+        const float moveZoneEnd = touch.Area().x + touch.Area().width * touch.moveZoneWidth;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            const Control& a = controls[i];
+            EXPECT_TRUE(Inside(a.drawn, screen)) << aspect << ": " << a.name << " leaves the screen";
+            EXPECT_GE(std::min(a.drawn.width, a.drawn.height), kMinTarget) << aspect << ": " << a.name;
+            if (a.name.rfind("touch ", 0) == 0) {
+                EXPECT_GE(a.rect.x, moveZoneEnd) << aspect << ": " << a.name << " in the move stick's zone";
+            }
+            for (std::size_t k = i + 1; k < controls.size(); ++k)
+                EXPECT_FALSE(Overlap(a.rect, controls[k].rect))
+                    << aspect << ": " << a.name << " meets " << controls[k].name << " at x " << a.rect.x << " y "
+                    << a.rect.y;
+        }
+    }
+}
+
+TEST_F(InterfaceLayoutTest, TheGunsPictureFollowsTheGunInHand) {
+    using weapon_models::Gun;
+    auto* picture = ui_->FindChild("Gun In Hand")->GetComponent<engine::UiImage>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->Enabled()) << "no gun in hand yet";
+    std::vector<WeaponBase*> guns;
+    engine_->FindWithTag("Player")->GetComponentsInChildren(guns, true);
+    ASSERT_EQ(guns.size(), 1u) << "The Lobby offers one gun";
+    WeaponManager& weapons = *WeaponManager::_instance.Get();
+    weapons.EquipWeapon(guns[0]);
+    engine_->Run(1);
+    EXPECT_TRUE(picture->Enabled());
+    const std::string first = picture->sprite;
+    EXPECT_NE(std::find(std::begin(interface_pictures::kGuns), std::end(interface_pictures::kGuns), first),
+              std::end(interface_pictures::kGuns))
+        << first;
+    // A second gun of another kind, as a pick-up adds it: its own picture.
+    const Gun second = guns[0]->Object().Name() == weapon_models::GunName(Gun::Shotgun) ? Gun::Mp5 : Gun::Shotgun;
+    weapons.EquipWeapon(&weapon_models::BuildGun(weapons.Object(), second, nullptr));
+    engine_->Run(1);
+    EXPECT_EQ(picture->sprite, interface_pictures::kGuns[int(second)]);
+    EXPECT_NE(picture->sprite, first);
+    weapons.SwitchWeapon();
+    engine_->Run(1);
+    EXPECT_EQ(picture->sprite, first);
+}
+
+}  // namespace
