@@ -1022,7 +1022,7 @@ struct ClosestHit {
 };
 
 struct RayCallback : btCollisionWorld::RayResultCallback, ClosestHit {
-    explicit RayCallback(const QueryFilter& f) : ClosestHit{f} {}
+    explicit RayCallback(const QueryFilter& f) : ClosestHit{{f}} {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         if (!Take(r, r.m_collisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
@@ -1034,7 +1034,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback, ClosestHit {
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback, ClosestHit {
     btVector3 point{0, 0, 0};
-    explicit SweepCallback(const QueryFilter& f) : ClosestHit{f} {}
+    explicit SweepCallback(const QueryFilter& f) : ClosestHit{{f}} {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (!Take(r, r.m_hitCollisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
