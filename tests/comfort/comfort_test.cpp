@@ -434,4 +434,53 @@ TEST_F(ComfortTest, TheMainMenusOptionsOpenTheComfortScreen) {
     EXPECT_FALSE(screen->IsShown());
 }
 
+TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALevel) {
+    ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
+    Frames(2);
+    auto press = [&](GamepadButton b) {
+        Input().ReportGamepadButton(b, true);
+        Frames(1);
+        Input().ReportGamepadButton(b, false);
+        Frames(1);
+    };
+    engine::SceneObject* menu = Game().Find("Menu");
+    ASSERT_NE(menu, nullptr);
+    auto focused = [&](const char* path) { return menu->FindChild(path)->GetComponent<engine::Button>()->Focused(); };
+    engine::SceneObject* main = menu->FindChild("Main Panel");
+    engine::SceneObject* levels = menu->FindChild("Level Selection Panel");
+    // The first panel: Play, Options, Rate us in turn, wrapping round.
+    press(GamepadButton::DpadDown);
+    EXPECT_TRUE(focused("Main Panel/Play"));
+    press(GamepadButton::DpadDown);
+    EXPECT_TRUE(focused("Main Panel/Options"));
+    press(GamepadButton::DpadDown);
+    EXPECT_TRUE(focused("Main Panel/Rate Us"));
+    press(GamepadButton::DpadDown);
+    ASSERT_TRUE(focused("Main Panel/Play"));
+    press(GamepadButton::A);
+    ASSERT_TRUE(levels->ActiveSelf());
+    EXPECT_FALSE(main->ActiveSelf());
+    // B goes back, and A on Play comes in again.
+    press(GamepadButton::B);
+    EXPECT_TRUE(main->ActiveSelf());
+    EXPECT_FALSE(levels->ActiveSelf());
+    press(GamepadButton::DpadDown);
+    press(GamepadButton::A);
+    ASSERT_TRUE(levels->ActiveSelf());
+
+    // The level selection: the first level's picture, then, wrapping up from
+    // the first control past Back, the start button.
+    press(GamepadButton::DpadDown);
+    ASSERT_TRUE(focused("Level Selection Panel/The Lobby"));
+    press(GamepadButton::A);
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetString("LevelToLoad"), "The Lobby");
+    press(GamepadButton::DpadUp);
+    EXPECT_TRUE(focused("Level Selection Panel/Back"));
+    press(GamepadButton::DpadUp);
+    ASSERT_TRUE(focused("Level Selection Panel/Start"));
+    press(GamepadButton::A);
+    for (int i = 0; i < 600 && Game().Scenes().ActiveSceneName() != "The Lobby"; ++i) Frames(1);
+    EXPECT_EQ(Game().Scenes().ActiveSceneName(), "The Lobby");
+}
+
 }  // namespace
