@@ -1,6 +1,12 @@
 #include "audio/audio.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/audio/audio_system.h"
 #include "platform/scene/engine.h"
@@ -13,25 +19,144 @@ using engine::Vector3;
 
 namespace {
 
+using engine::SceneObject;
 using Setting = std::optional<float>;
 constexpr std::nullopt_t kUnset = std::nullopt;
+constexpr std::string_view kNamePrefix = "AudioClip: ";
+
+bool NamedFor(const SceneObject& object, const engine::AudioClip& clip) {
+    const std::string_view name = object.Name();
+    return name.size() == kNamePrefix.size() + clip.Name().size() && name.starts_with(kNamePrefix) &&
+           name.ends_with(clip.Name());
+}
+
+// The temporary objects of one engine: those playing, each with the game
+// time it ends, and finished ones kept inactive under one shelf object of the
+// scene to be used again, so steady play makes no new objects. A finished
+// object gets a new identity when it is shelved (every Ref to it or to its
+// source reads as empty, as after destruction), and a reused one is put back
+// to a new object's state. Finished objects leave the scene after every late
+// step and the audio's own render step, like a destruction due that frame;
+// ones that cannot be reused (something else was added to them) are destroyed.
+class OneShotObjects : public engine::EngineService {
+public:
+    explicit OneShotObjects(engine::Engine& world) : world_(world) {
+        playing_.reserve(kShelfSize);
+        shelved_.reserve(kShelfSize);
+    }
+
+    static OneShotObjects& Of(engine::Engine& world) {
+        if (auto* objects = world.GetService<OneShotObjects>()) return *objects;
+        engine::AudioSystem::Of(world);  // its render step comes first
+        return world.AddService(std::make_unique<OneShotObjects>(world));
+    }
+
+    // A source for `clip` on an object named for it, at a new object's state,
+    // as a child of `parent` (at its origin) or a root at the world origin.
+    AudioSource& Take(const engine::AudioClip& clip, SceneObject* parent) {
+        AudioSource* reused = nullptr;
+        for (std::size_t i = 0; i < shelved_.size() && !reused;) {
+            AudioSource* source = shelved_[i].Get();
+            if (source && !NamedFor(source->Object(), clip)) {
+                ++i;
+                continue;
+            }
+            shelved_[i] = shelved_.back();
+            shelved_.pop_back();
+            reused = source;
+        }
+        if (!reused) {
+            SceneObject& object = world_.CreateObject(std::string(kNamePrefix) + clip.Name());
+            if (parent) object.SetParent(parent, false);
+            return object.AddComponent<AudioSource>();
+        }
+        SceneObject& object = reused->Object();
+        if (!object.CompareTag("Untagged")) object.SetTag("Untagged");
+        object.SetLayer(0);
+        object.SetActive(true);
+        object.GetTransform().SetLocalPositionAndRotation(engine::VectorZero(), engine::QuaternionIdentity());
+        object.GetTransform().SetLocalScale(engine::Vector3(1.0f));
+        reused->RestoreDefaults();
+        reused->SetEnabled(true);
+        object.SetParent(parent, false);  // off the shelf: enabled here, with no clip yet
+        return *reused;
+    }
+
+    void Finish(AudioSource& source, float after) {
+        const engine::Clock& clock = world_.Time();
+        playing_.push_back({&source, clock.time + std::max(0.0f, after), clock.frameCount});
+    }
+
+    void Render() override {
+        const engine::Clock& clock = world_.Time();
+        for (std::size_t i = 0; i < playing_.size();) {
+            const Playing p = playing_[i];
+            AudioSource* source = p.source.Get();
+            if (source && p.due > clock.time + 1e-6) {  // the tolerance of scheduled destruction
+                ++i;
+                continue;
+            }
+            playing_.erase(playing_.begin() + std::ptrdiff_t(i));
+            if (source) Shelve(*source, p.frame < clock.frameCount);
+        }
+    }
+
+    // The shelf went with the scene. (Sounds still playing may be on objects
+    // kept across scenes: they finish as usual.)
+    void SceneUnloaded() override { shelved_.clear(); }
+
+private:
+    // Enough for every clip heard at once in a level; more are destroyed.
+    static constexpr std::size_t kShelfSize = 48;
+
+    struct Playing {
+        engine::Ref<AudioSource> source;
+        double due;
+        std::int64_t frame;  // made in this frame
+    };
+
+    // `started`: its start step has run (it was made before this frame), so
+    // the engine holds nothing of it that would go stale.
+    void Shelve(AudioSource& source, bool started) {
+        SceneObject& object = source.Object();
+        if (!started || object.Components().size() != 1 || !object.Children().empty() ||
+            shelved_.size() >= kShelfSize) {
+            world_.Destroy(&object);
+            return;
+        }
+        if (!shelf_) {
+            SceneObject& shelf = world_.CreateObject("Finished one-shot sounds");
+            shelf.SetActive(false);
+            shelf_ = &shelf;
+        }
+        object.SetParent(shelf_.Get(), false);  // disabled: its voices stop
+        source.clip = nullptr;
+        object.Reissue();
+        source.Reissue();
+        shelved_.push_back(&source);
+    }
+
+    engine::Engine& world_;
+    std::vector<Playing> playing_;
+    std::vector<engine::Ref<AudioSource>> shelved_;
+    engine::Ref<SceneObject> shelf_;
+};
 
 // Every form in one place, in this order: the object, its placement, the
 // source and its routing, the range, the clip and settings, play, the
-// scheduled destruction. Unset settings keep the source's defaults.
+// scheduled end. Unset settings keep the source's defaults.
 AudioSource* Spawn(const Audio::Clip& clip, Transform* parent, const Vector3* position, Setting volume, Setting pitch,
                    Setting range) {
     if (!clip) return nullptr;
-    engine::Engine& world = engine::Engine::Get();
-    engine::SceneObject& object = world.CreateObject("AudioClip: " + clip->Name());
+    OneShotObjects& objects = engine::CachedService<OneShotObjects>();
+    AudioSource& source = objects.Take(*clip, parent ? &parent->Object() : nullptr);
+    engine::SceneObject& object = source.Object();
     if (parent) {
-        object.SetParent(&parent->Object(), false);
         object.GetTransform().SetLocalPosition(engine::VectorZero());
     } else if (position) {
         object.GetTransform().SetPosition(*position);
     }
 
-    AudioSource& source = object.AddComponent<AudioSource>();
     source.outputAudioMixerGroup = Audio::OutputAudioMixerGroup();
     if (range) {
         source.rolloffMode = engine::AudioRolloffMode::Linear;
@@ -45,7 +170,7 @@ AudioSource* Spawn(const Audio::Clip& clip, Transform* parent, const Vector3* po
 
     // A higher pitch ends the clip sooner. Callers pass a positive pitch.
     const float length = pitch ? clip->Length() / *pitch : clip->Length();
-    world.Destroy(&object, length + Audio::DSPBufferDuration());
+    objects.Finish(source, length + Audio::DSPBufferDuration());
     return &source;
 }
 

@@ -148,6 +148,52 @@ TEST_F(AudioTest, AnAttachedSoundFollowsItsParentAndGoesWithIt) {
     EXPECT_EQ(audio.PlayingVoiceCount(), 0);
 }
 
+// Finished objects are kept and used again: nothing of the last use may show.
+TEST_F(AudioTest, AnObjectUsedAgainIsLikeANewOne) {
+    const auto other = engine::AudioSynth::Silence("a longer clip name", 0.2f, 8000);
+    AudioSource* first = Audio::Play3D(step, parent.GetTransform(), 0.3f, 1.5f, 12);
+    engine::Ref<AudioSource> firstSource = first;
+    engine::Ref<engine::SceneObject> firstObject = &first->Object();
+    first->loop = true;
+    first->minDistance = 4;
+    first->Object().SetTag("Player");
+    first->Object().SetLayer(5);
+    first->GetTransform().SetLocalEulerAngles({0, 40, 0});
+    first->GetTransform().SetLocalScale(Vector3(2.0f));
+    while (firstObject) engine.Step(kFrame);
+    EXPECT_FALSE(firstSource) << "the source reads as gone with its object";
+    EXPECT_EQ(parent.Children().size(), 0u);
+
+    const AudioSource defaults;
+    for (const auto& clip : {step, other}) {
+        SCOPED_TRACE(clip->Name());
+        AudioSource* s = Audio::Play(clip, 0.5f);
+        ASSERT_NE(s, nullptr);
+        engine::SceneObject& o = s->Object();
+        EXPECT_EQ(o.Name(), "AudioClip: " + clip->Name());
+        EXPECT_EQ(o.Parent(), nullptr);
+        EXPECT_TRUE(o.ActiveInHierarchy());
+        EXPECT_EQ(o.Tag(), "Untagged");
+        EXPECT_EQ(o.Layer(), 0);
+        EXPECT_EQ(o.GetTransform().Position(), Vector3(0.0f));
+        EXPECT_NEAR(engine::Angle(o.GetTransform().Forward(), Vector3(0, 0, 1)), 0, 1e-3);
+        EXPECT_EQ(o.GetTransform().LossyScale(), Vector3(1.0f));
+        EXPECT_EQ(o.Components().size(), 1u);
+        EXPECT_TRUE(s->IsPlaying());
+        EXPECT_FLOAT_EQ(s->volume, 0.5f);
+        EXPECT_FLOAT_EQ(s->pitch, defaults.pitch);
+        EXPECT_FLOAT_EQ(s->spatialBlend, defaults.spatialBlend);
+        EXPECT_EQ(s->rolloffMode, defaults.rolloffMode);
+        EXPECT_FLOAT_EQ(s->minDistance, defaults.minDistance);
+        EXPECT_FLOAT_EQ(s->maxDistance, defaults.maxDistance);
+        EXPECT_EQ(s->loop, defaults.loop);
+        EXPECT_EQ(engine.Find(o.Name()), &o);
+        engine::Ref<engine::SceneObject> object = &o;
+        while (object) engine.Step(kFrame);
+        EXPECT_EQ(engine.Find("AudioClip: " + clip->Name()), nullptr) << "a finished object is out of the scene";
+    }
+}
+
 TEST_F(AudioTest, SourcesGoToTheOutputGroupWhileItExists) {
     engine::AudioMixerGroup* effects = audio.FindGroup("Effects");
     Audio::SetOutputAudioMixerGroup(effects);

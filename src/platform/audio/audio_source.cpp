@@ -8,6 +8,11 @@
 
 namespace engine {
 
+namespace {
+// One-shots a source plays at once before its list has to grow.
+constexpr std::size_t kOneShotsReserved = 8;
+}  // namespace
+
 void AudioSource::OnCreate() {
     AudioSystem& system = CachedService<AudioSystem>();
     if (!clipName_.empty() && !clip) {
@@ -34,6 +39,20 @@ void AudioSource::OnDisable() {
     system_ = nullptr;
 }
 
+void AudioSource::RestoreDefaults() {
+    const AudioSource fresh;
+    clip = fresh.clip;
+    volume = fresh.volume;
+    pitch = fresh.pitch;
+    spatialBlend = fresh.spatialBlend;
+    rolloffMode = fresh.rolloffMode;
+    minDistance = fresh.minDistance;
+    maxDistance = fresh.maxDistance;
+    outputAudioMixerGroup = fresh.outputAudioMixerGroup;
+    loop = fresh.loop;
+    playOnAwake = fresh.playOnAwake;
+}
+
 void AudioSource::Play() {
     if (!system_ || !clip) return;
     AudioOutput& out = system_->Output();
@@ -46,6 +65,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
     if (!system_ || !oneShot) return;
     VoiceId voice = system_->Output().StartVoice(oneShot, system_->ParamsFor(*this, true, volumeScale));
     if (!voice) return;
+    if (oneShots_.capacity() == 0) oneShots_.reserve(kOneShotsReserved);  // once, not at every doubling
     oneShots_.push_back({voice, volumeScale});
     system_->Played.Raise(*this, *oneShot);
 }

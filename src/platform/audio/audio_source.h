@@ -50,6 +50,10 @@ public:
     // Play the main clip each time the source is enabled.
     bool playOnAwake = true;
 
+    // Every setting above back to a new source's value (no clip), for a
+    // source reused in place of a new one; the voices are left alone.
+    void RestoreDefaults();
+
     // (Re)starts the main clip from its beginning; one-shots go on. Nothing
     // without a clip, or while the source is not active and enabled.
     void Play();

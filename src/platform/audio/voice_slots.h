@@ -1,8 +1,8 @@
 // VoiceSlots: the voice table of an audio output: values in reusable slots,
 // named by VoiceIds that carry the slot's generation, so the id of a voice
 // that ended never reaches a newer voice in the same slot. Grows to the
-// largest number of voices ever alive at once, then reuses (no allocation in
-// steady play).
+// largest number of voices ever alive at once (room for kFirstSlots from
+// the start), then reuses (no allocation in steady play).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,13 @@ class VoiceSlots {
 public:
     // An id layout of 16 bits of slot index + 1 and 16 bits of generation.
     static constexpr std::size_t kMaxSlots = 0xFFFE;
+    // Room made at once for the voices a level plays together.
+    static constexpr std::size_t kFirstSlots = 64;
+
+    VoiceSlots() {
+        slots_.reserve(kFirstSlots);
+        free_.reserve(kFirstSlots);
+    }
 
     // 0 when the table is full.
     VoiceId Add(T value) {

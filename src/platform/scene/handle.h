@@ -48,6 +48,13 @@ public:
     Handled& operator=(const Handled&) = delete;
     virtual ~Handled() { detail::HandleTable::Release(index_); }
 
+    // A new identity: every Ref taken so far reads as empty, as if this had
+    // been destroyed. For things recycled in place of new ones.
+    void Reissue() {
+        detail::HandleTable::Release(index_);
+        index_ = detail::HandleTable::Acquire(this);
+    }
+
     std::uint32_t HandleIndex() const { return index_; }
     std::uint32_t HandleGeneration() const { return detail::HandleTable::Generation(index_); }
 
@@ -98,6 +105,15 @@ template <class T, class... Args>
 auto Bind(T* target, void (T::*method)(Args...)) {
     return [ref = Ref<T>(target), method](Args... args) {
         if (T* t = ref.Get()) (t->*method)(std::forward<Args>(args)...);
+    };
+}
+
+// The same with the member fixed at compile time: small enough for a
+// std::function to hold without a heap allocation, for callbacks set often.
+template <auto method, class T>
+auto Bind(T* target) {
+    return [ref = Ref<T>(target)] {
+        if (T* t = ref.Get()) (t->*method)();
     };
 }
 
