@@ -312,14 +312,14 @@ void GorvaneAI::RandomChanceToChasePlayer() {
 
 void GorvaneAI::GetPath() {
     if (EnemyCalculatePath* path = _enemyCalculatePath.Get()) {
-        path->SetPatrolCallback = Bind(this, &GorvaneAI::Set_Patrol);
+        path->SetPatrolCallback = Bind<&GorvaneAI::Set_Patrol>(this);
         path->searchingPath = true;
     }
 }
 
 void GorvaneAI::GetPath_GetAway() {
     if (EnemyCalculatePath* path = _enemyCalculatePath.Get()) {
-        path->SetPatrolCallback = Bind(this, &GorvaneAI::Set_GetAway);
+        path->SetPatrolCallback = Bind<&GorvaneAI::Set_GetAway>(this);
         path->searchingPath = true;
     }
 }

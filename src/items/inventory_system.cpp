@@ -33,6 +33,8 @@ void InventorySystem::AddItem(std::shared_ptr<Item> newItem) {
         }
         return;
     }
+    // Room for a kind per slot at the first pick-up: the list never grows in play.
+    if (inventory.capacity() < slot.size()) inventory.reserve(slot.size());
     inventory.push_back(newItem);
     if (UISlotItem* free = FirstSlotWith(nullptr)) free->SetItem(newItem, newItem->amount);
 }

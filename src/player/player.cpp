@@ -24,6 +24,8 @@ namespace {
 
 const Vector3 kUp(0.0f, 1.0f, 0.0f);
 const Vector3 kDown(0.0f, -1.0f, 0.0f);
+// Distinct colliders one frame's capsule moves may touch.
+constexpr std::size_t kContactsReserved = 32;
 
 bool NonZero(const Vector3& v) { return engine::SqrLength(v) > 0.0f; }
 
@@ -68,6 +70,9 @@ void Player::OnStart() {
     Capsule().onContact = engine::Bind(this, &Player::OnCapsuleContact);
     collidingColliders_.clear();
     colliderHits_.clear();
+    // Room for the contacts of the busiest move, so they never grow in play.
+    collidingColliders_.reserve(kContactsReserved);
+    colliderHits_.reserve(kContactsReserved);
     oldIsGrounded_ = Capsule().IsGrounded();
     currentHeight_ = mainSettings_.Height();
     currentSpeedMultiplier_ = 1;

@@ -37,6 +37,35 @@ void Log(LogLevel level, std::string_view message) {
     if (g_file) WriteLine(g_file, level, message);
 }
 
+namespace detail {
+
+namespace {
+thread_local std::ostringstream t_line;
+thread_local bool t_lineInUse = false;
+}  // namespace
+
+std::ostringstream* TakeLineStream() {
+    if (t_lineInUse) return nullptr;
+    t_lineInUse = true;
+    return &t_line;
+}
+
+void WriteLineStream(LogLevel level, std::ostringstream& out) {
+    std::string text = std::move(out).str();
+    Log(level, text);
+    text.clear();
+    out.str(std::move(text));  // the buffer goes back, its room kept
+    // A manipulator among the arguments must not reach the next line.
+    out.clear();
+    out.flags(std::ios_base::skipws | std::ios_base::dec);
+    out.precision(6);
+    out.width(0);
+    out.fill(' ');
+    t_lineInUse = false;
+}
+
+}  // namespace detail
+
 void SetLogStderrLevel(LogLevel level) { g_stderrLevel = level; }
 
 bool SetLogFile(const std::string& path) {

@@ -16,9 +16,23 @@ std::string_view LogLevelName(LogLevel level);
 // Writes one line. Never throws; the message is written as given.
 void Log(LogLevel level, std::string_view message);
 
+namespace detail {
+// The stream a line is put together in, reused so that a line costs no heap
+// allocation once its buffer has grown; nullptr while it is in use (an
+// argument's output that logs a line of its own).
+std::ostringstream* TakeLineStream();
+// Writes the line, then hands the stream back empty, with its buffer.
+void WriteLineStream(LogLevel level, std::ostringstream& out);
+}  // namespace detail
+
 // Streams every argument into one line: LogWarning("file ", path, " is bad").
 template <class... Args>
 void LogAt(LogLevel level, const Args&... args) {
+    if (std::ostringstream* out = detail::TakeLineStream()) {
+        (*out << ... << args);
+        detail::WriteLineStream(level, *out);
+        return;
+    }
     std::ostringstream out;
     (out << ... << args);
     Log(level, out.str());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -84,6 +86,26 @@ TEST(LogTest, LevelNames) {
     EXPECT_EQ(LogLevelName(LogLevel::Info), "info");
     EXPECT_EQ(LogLevelName(LogLevel::Warning), "warning");
     EXPECT_EQ(LogLevelName(LogLevel::Error), "error");
+}
+
+// Lines are put together in one reused stream: what one line sets on it
+// (a manipulator) must not reach the next, and once its buffer has grown a
+// line costs no heap allocation (the creature logs a line per blow in play).
+TEST(LogTest, TheReusedLineStreamStartsEachLineAfresh) {
+    {
+        LogCapture capture;
+        LogInfo("hex ", std::hex, 255, " fixed ", std::fixed, 1.5);
+        LogInfo("plain ", 255, " ", 1.5);
+        ASSERT_EQ(capture.Lines().size(), 2u);
+        EXPECT_EQ(capture.Lines()[0].text, "hex ff fixed 1.500000");
+        EXPECT_EQ(capture.Lines()[1].text, "plain 255 1.5");
+    }
+    SetLogStderrLevel(LogLevel::Error);
+    LogInfo("GorvaneAI: persistence roll ", 999, " of a long enough line");
+    const long long before = AllocationCount();
+    for (int i = 0; i < 10; ++i) LogInfo("GorvaneAI: persistence roll ", i, " of a long enough line");
+    EXPECT_EQ(AllocationCount() - before, 0);
+    SetLogStderrLevel(LogLevel::Info);
 }
 
 }  // namespace
