@@ -1,0 +1,59 @@
+// Steady play allocates (next to) nothing: each level with the autoplay bot at the
+// controls, headless, counting heap allocations made by the frame steps (and
+// by the bot's look at the world) once the level has warmed up, until the
+// creature breaks off for its escape: what follows (the message, the opened
+// way, the bot's new mesh, the next scene's load) happens once a level.
+#include <gtest/gtest.h>
+
+#include "allocation_counter.h"
+#include "bot/autoplay.h"
+#include "bot_fixture.h"
+#include "creature/gorvane_ai.h"
+#include "platform/scene/scene_manager.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// The first 20 s: the first footsteps, pick-ups and shots, the creature's
+// first flights. Then up to a minute of play.
+constexpr long long kWarmUp = 1200;
+constexpr long long kMeasured = 3600;
+
+class SteadyPlay : public testing::TestWithParam<const char*> {
+protected:
+    BotGame game{5};
+    engine::Engine& engine = game.engine;
+};
+
+TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
+    const std::string level = GetParam();
+    ASSERT_TRUE(engine.Scenes().Load(level));
+    Autoplay bot(engine, 5);
+    long long stepAllocations = 0, botAllocations = 0, measured = 0;
+    for (long long i = 0; i < kWarmUp + kMeasured; ++i) {
+        const long long a0 = AllocationCount();
+        bot.BeforeFrame();
+        const long long a1 = AllocationCount();
+        engine.Step(kFrame);
+        const long long a2 = AllocationCount();
+        const GorvaneAI* creature = GorvaneAI::_instance.Get();
+        if (!creature || creature->currentEnemyLife <= 0 || creature->currentEnemyState == EnemyState::LevelEscape) break;
+        if (i < kWarmUp) continue;
+        stepAllocations += a2 - a1;
+        botAllocations += a1 - a0;
+        ++measured;
+    }
+    EXPECT_GE(measured, 600) << "at least 10 s of play measured";
+    EXPECT_GT(bot.GetStats().shots, 0) << "the measured play includes shooting";
+    // Not 0 yet: what remains are first uses in a level (a clip's first
+    // play makes its object, a gun's first shot binds its animation, the
+    // physics' lists grow at the first pick-ups) and the frames of the music
+    // fades' routines, made at each change of chase. Measured: 19 to 28.
+    EXPECT_LE(stepAllocations, 32) << "over " << measured << " frames of play";
+    EXPECT_EQ(botAllocations, 0) << "over " << measured << " frames of play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SteadyPlay, testing::Values("The Lobby", "Habitable Zone", "Pipe Dreams"),
+                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
+
+}  // namespace
