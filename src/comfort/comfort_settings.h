@@ -39,7 +39,9 @@ struct ComfortSettings {
     // Sprint: false holds to sprint; true switches sprinting on and off.
     bool sprintToggle = false;
     // Crouch: the Player's own choice (0 hold only, 1 toggle only, 2 both).
-    int crouchMode = 0;
+    // Both by default, as the levels set the player: the controls offer a
+    // key to hold (Left Ctrl) and one to toggle (C), and each should work.
+    int crouchMode = 2;
 
     // Captions of the sounds that tell where the creature is.
     bool captions = false;

@@ -434,6 +434,25 @@ TEST_F(ComfortTest, TheMainMenusOptionsOpenTheComfortScreen) {
     EXPECT_FALSE(screen->IsShown());
 }
 
+TEST_F(ComfortTest, InALevelLeftCtrlHoldsACrouchAndCToggles) {
+    LoadLevel();
+    auto key = [&](KeyCode k, bool down) {
+        Input().ReportKey(k, down);
+        Frames(2);
+    };
+    ASSERT_FALSE(Player().IsCrouching());
+    key(KeyCode::LeftControl, true);
+    EXPECT_TRUE(Player().IsCrouching()) << "held";
+    key(KeyCode::LeftControl, false);
+    EXPECT_FALSE(Player().IsCrouching()) << "let go";
+    for (bool crouched : {true, false}) {
+        key(KeyCode::C, true);
+        key(KeyCode::C, false);
+        Frames(30);
+        EXPECT_EQ(Player().IsCrouching(), crouched) << "after a press of C";
+    }
+}
+
 TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALevel) {
     ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
     Frames(2);

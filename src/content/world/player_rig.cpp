@@ -197,6 +197,10 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
 
     auto& controller = player.AddComponent<Kestrum::Player>();
     controller.Main().SetCamera(&camera);
+    // The controls offer both a crouch to hold and one to toggle: both work
+    // (the comfort option may narrow it to one).
+    controller.Movement().Crouch().SetCrouchToggle(
+        Kestrum::Player::MovementSettings::CrouchSettings::CrouchToggleOption::Both);
     if (auto asset = Kestrum::FootstepAsset::Find("Default")) controller.Footstep().SetAsset(asset);
     auto& stamina = player.AddComponent<Kestrum::Modules::StaminaModule>();
     player.AddComponent<Kestrum::Modules::BobModule>();
