@@ -382,10 +382,15 @@ const std::string& ComfortScreen::ConflictText() const {
     return conflict_.Get() ? conflict_.Get()->text : none;
 }
 
+bool ComfortScreen::TakesPresses() const {
+    return Waiting() || answeredFrame_ == engine::Engine::Get().Time().frameCount;
+}
+
 void ComfortScreen::FinishRebind(int code) {
     const engine::BindingSlot slot = slots_[std::size_t(waiting_)];
     waiting_ = -1;
-    navigatorFrom_ = engine::Engine::Get().Time().frameCount + 1;
+    answeredFrame_ = engine::Engine::Get().Time().frameCount;
+    navigatorFrom_ = answeredFrame_ + 1;
     std::string message;
     if (code >= 0) {
         const std::string user = ComfortOptions::Of(engine::Engine::Get()).Rebind(slot, code);

@@ -41,6 +41,10 @@ public:
     // order of ComfortOptions::Slots()).
     void BeginRebind(int index);
     bool Waiting() const { return waiting_ >= 0; }
+    // Waiting, or answered in this frame: the press that answers (Escape
+    // giving up, Start bound to a slot) is for the rebinding alone, so the
+    // pause key's users leave it be.
+    bool TakesPresses() const;
     // The last rebinding's message: "" or "Also used by: Jump".
     const std::string& ConflictText() const;
     engine::SceneObject* Panel() const { return panel_.Get(); }
@@ -75,6 +79,7 @@ private:
     int waiting_ = -1;
     std::int64_t waitFrom_ = 0;      // frame of the click: its own press is not the answer
     std::int64_t navigatorFrom_ = -1;  // frame the focus may act again after a binding
+    std::int64_t answeredFrame_ = -1;  // frame of the last press that ended a rebinding
 };
 
 // Adds a (hidden) comfort screen under `parent` and returns it.

@@ -434,6 +434,44 @@ TEST_F(ComfortTest, TheMainMenusOptionsOpenTheComfortScreen) {
     EXPECT_FALSE(screen->IsShown());
 }
 
+TEST_F(ComfortTest, ThePressThatEndsARebindingLeavesTheSettingsPanelOpen) {
+    LoadLevel();
+    engine::SceneObject* panel = Interface("Settings Panel");
+    auto key = [&](KeyCode k) {
+        Input().ReportKey(k, true);
+        Frames(1);
+        Input().ReportKey(k, false);
+        Frames(1);
+    };
+    key(KeyCode::Escape);  // pause
+    ASSERT_TRUE(panel->ActiveSelf());
+    auto* screen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    screen->Show();
+    screen->ShowPage(3);
+    // Escape gives up a key's rebinding; Start, the gamepad's pause, is
+    // taken as a pad button's new binding. Neither closes the panel.
+    screen->BeginRebind(SlotIndex(kJumpKey));
+    Frames(1);
+    key(KeyCode::Escape);
+    EXPECT_FALSE(screen->Waiting());
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Space));
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_TRUE(screen->IsShown());
+    screen->BeginRebind(SlotIndex(kJumpPad));
+    Frames(1);
+    Input().ReportGamepadButton(GamepadButton::Start, true);
+    Frames(1);
+    Input().ReportGamepadButton(GamepadButton::Start, false);
+    Frames(1);
+    EXPECT_EQ(Input().BoundTo(kJumpPad), int(GamepadButton::Start));
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_FALSE(Player().Controls().ControlsEnabled()) << "still paused";
+    // Out of a rebinding, Escape resumes as before.
+    key(KeyCode::Escape);
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_TRUE(Player().Controls().ControlsEnabled());
+}
+
 TEST_F(ComfortTest, InALevelLeftCtrlHoldsACrouchAndCToggles) {
     LoadLevel();
     auto key = [&](KeyCode k, bool down) {

@@ -1,5 +1,6 @@
 #include "content/world/gameplay_controls.h"
 
+#include "comfort/comfort_screen.h"
 #include "game/game_controller.h"
 #include "items/interact_controller.h"
 #include "life/player_life_controller.h"
@@ -17,7 +18,13 @@ void GameplayControls::OnUpdate() {
     // stopped the player (death, the closing screen) the key does nothing,
     // or closing the panel again would give the player back their input.
     const bool playing = p && p->Controls().ControlsEnabled();
-    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf()))) {
+    // A press that a key rebinding on the panel's comfort screen takes (its
+    // Escape gives up) is that screen's alone.
+    const auto rebinding = [panel] {
+        const auto* screen = panel ? panel->GetComponentInChildren<comfort::ComfortScreen>() : nullptr;
+        return screen && screen->TakesPresses();
+    };
+    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !rebinding()) {
         GameController* game = GameController::_instance.Get();
         const bool open = panel && !panel->ActiveSelf();
         if (panel) panel->SetActive(open);
