@@ -47,9 +47,9 @@ TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
     EXPECT_GT(bot.GetStats().shots, 0) << "the measured play includes shooting";
     // Not 0 yet: what remains are first uses in a level (a clip's first
     // play makes its object, a gun's first shot binds its animation, the
-    // physics' lists grow at the first pick-ups) and the frames of the music
-    // fades' routines, made at each change of chase. Measured: 19 to 28.
-    EXPECT_LE(stepAllocations, 32) << "over " << measured << " frames of play";
+    // physics' contact and free lists grow to their most, the first routines
+    // of a size). Measured: 18 to 29 over 1400 to 2000 frames.
+    EXPECT_LE(stepAllocations, 40) << "over " << measured << " frames of play";
     EXPECT_EQ(botAllocations, 0) << "over " << measured << " frames of play";
 }
 

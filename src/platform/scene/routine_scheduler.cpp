@@ -1,6 +1,8 @@
 #include "platform/scene/routine_scheduler.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/scene/component.h"
@@ -10,7 +12,59 @@ namespace {
 // Float frame times add up with rounding errors; a wait counts as due when
 // the clock is within this of its end (far below any frame time).
 constexpr double kDueTolerance = 1e-6;
+
+// Freed routine frames by size, in steps of kFrameStep bytes up to
+// kFrameStep * kFrameClasses (larger ones go straight to the heap). Kept per
+// thread; everything kept is freed when the thread ends, and frames freed
+// after that go straight back to the heap.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kFrameClasses = 32;
+
+struct FramePool {
+    static constexpr std::size_t kFirstRoom = 16;  // frames of a size kept before a list grows
+    std::vector<void*> kept[kFrameClasses];
+    FramePool() {
+        for (auto& frames : kept) frames.reserve(kFirstRoom);
+    }
+    ~FramePool() {
+        for (auto& frames : kept)
+            for (void* f : frames) ::operator delete(f);
+        gone = true;
+    }
+    static inline thread_local bool gone = false;
+};
+thread_local FramePool t_frames;
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep; }  // 1-based
 }  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    const std::size_t c = FrameClass(size);
+    if (c <= kFrameClasses && !FramePool::gone) {
+        std::vector<void*>& kept = t_frames.kept[c - 1];
+        if (!kept.empty()) {
+            void* frame = kept.back();
+            kept.pop_back();
+            return frame;
+        }
+        return ::operator new(c * kFrameStep);
+    }
+    return ::operator new(size);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t c = FrameClass(size);
+    if (c > kFrameClasses || FramePool::gone) {
+        ::operator delete(frame);
+        return;
+    }
+    std::vector<void*>& kept = t_frames.kept[c - 1];
+    try {
+        kept.push_back(frame);
+    } catch (...) {  // no room to keep it
+        ::operator delete(frame);
+    }
+}
 
 RoutineScheduler::~RoutineScheduler() {
     for (Entry& e : entries_)

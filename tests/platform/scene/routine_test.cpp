@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "allocation_counter.h"
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
 
@@ -119,6 +120,24 @@ TEST_F(RoutineTest, ScalesWithTimeScaleAndRunsInStartOrder) {
     EXPECT_EQ(w.marks.size(), 1u);
     engine.Run(1);
     EXPECT_EQ(w.marks.size(), 2u);
+}
+
+// Frames of finished routines are kept for the next ones of their size: a
+// routine started over and over in play (the music fades) costs no heap
+// allocation after the first, and a kept frame starts clean.
+TEST_F(RoutineTest, AFinishedRoutinesFrameServesTheNext) {
+    w.marks.reserve(64);
+    long long before = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 2) before = AllocationCount();  // the frames and lists have grown to their most
+        w.StartRoutine(w.WaitThenMark(0.05f));
+        w.StartRoutine(w.Forever());
+        engine.Run(10);
+        w.StopAllRoutines();
+    }
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(w.finished, 6);
+    EXPECT_EQ(w.marks.size(), 18u) << "each run marked its three steps";
 }
 
 }  // namespace
