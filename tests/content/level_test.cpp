@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "audio/ambience.h"
 #include "audio/footstep_asset.h"
 #include "content/world/game_setup.h"
 #include "content/world/level_builder.h"
@@ -26,6 +27,10 @@
 #include "items/item_bullets.h"
 #include "items/plane_behaviour.h"
 #include "life/player_life_controller.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/random.h"
 #include "platform/input/input_manager.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/box_collider.h"
@@ -384,6 +389,110 @@ TEST_F(LoadedLevelTest, EachPickUpPulsesOnItsOwnMaterial) {
     }
 }
 
+double Rms(const engine::AudioClip& clip) {
+    double sum = 0;
+    for (float v : clip.Samples()) sum += double(v) * v;
+    return std::sqrt(sum / double(clip.Samples().size()));
+}
+
+// Each level's bed loops in the "Effects" group; its loop and its one-shots
+// (at their nearest) stay well under the creature's quietest call from 20 m
+// away, and every loop runs on from its end into its start with no seam: the
+// step over the seam bends no more than any step inside the clip.
+TEST_F(LoadedLevelTest, EachLevelsSoundBedLoopsSeamlesslyUnderTheCreaturesCalls) {
+    const char* beds[] = {"Hum", "Ventilation", "Machinery"};  // per level, in order
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kLevels[i]);
+        auto engine = Load(kLevels[i]);
+        auto* ambience = engine->FindObjectOfType<Ambience>();
+        ASSERT_NE(ambience, nullptr);
+        EXPECT_EQ(ambience->Bed(), beds[i]);
+        engine::AudioSource* loop = ambience->Loop();
+        ASSERT_TRUE(loop && loop->clip);
+        EXPECT_TRUE(loop->loop && loop->IsPlaying());
+        EXPECT_EQ(loop->outputAudioMixerGroup.Get(), engine::AudioSystem::Of(*engine).FindGroup("Effects"));
+
+        const GorvaneAI* ai = GorvaneAI::_instance.Get();
+        ASSERT_TRUE(ai && !ai->idleSounds.empty());
+        const engine::AudioSource& voice = *ai->audioS_Idle.Get();
+        double call = 1;
+        for (const auto& clip : ai->idleSounds)
+            call = std::min(call, Rms(*clip) * voice.volume *
+                                      engine::DistanceAttenuation(voice.rolloffMode, 20, voice.minDistance,
+                                                                  voice.maxDistance));
+        EXPECT_LT(2 * Rms(*loop->clip) * ambience->loopVolume, call) << "the loop drowns the creature";
+        for (const Ambience::Sparse& sparse : ambience->SparseSounds())
+            for (const char* name : sparse.clips) {
+                if (!name) continue;
+                auto clip = engine::AudioSystem::Of(*engine).FindClip(name);
+                ASSERT_NE(clip, nullptr) << name;
+                EXPECT_LT(Rms(*clip) * sparse.volume *
+                              engine::DistanceAttenuation(engine::AudioRolloffMode::Linear, ambience->closest, 2, 20),
+                          call)
+                    << name;
+            }
+
+        const auto samples = loop->clip->Samples();
+        const std::size_t n = samples.size();
+        auto bend = [&](std::size_t a, std::size_t b, std::size_t c) {
+            return std::fabs(samples[c] - 2 * samples[b] + samples[a]);
+        };
+        float most = 0;
+        for (std::size_t k = 2; k < n; ++k) most = std::max(most, bend(k - 2, k - 1, k));
+        EXPECT_LE(bend(n - 2, n - 1, 0), most) << "a seam at the loop's end";
+        EXPECT_LE(bend(n - 1, 0, 1), most) << "a seam at the loop's start";
+    }
+}
+
+// Pipe Dreams' drips and hisses: from cells near the listener, at heights
+// of their own, at the bed's intervals; the same ones at the same times in
+// a second run of the same seed.
+TEST_F(LoadedLevelTest, TheBedsOneShotsSoundFromCellsNearTheListenerAtRandomIntervals) {
+    struct Heard {
+        std::string clip;
+        engine::Vector3 at;
+        double time;
+        bool operator==(const Heard&) const = default;
+    };
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");  // nobody is hurt
+    auto listen = [&] {
+        engine::SharedRandom().Seed(5);
+        auto engine = Load("Pipe Dreams");
+        std::vector<Heard> heard;
+        const engine::Vector3 ears = engine->MainCamera()->GetTransform().Position();
+        engine::AudioSystem::Of(*engine).Played.Subscribe([&](const engine::AudioSource& source, const engine::AudioClip& clip) {
+            if (source.Object().Name() == "Ambience Emitter")
+                heard.push_back({clip.Name(), source.GetTransform().Position(), engine->Time().time});
+        });
+        engine->Run(40 * 60);
+        return std::make_pair(heard, ears);
+    };
+    const auto [heard, ears] = listen();
+    std::vector<double> drips;
+    int hisses = 0;
+    for (const Heard& h : heard) {
+        const bool drip = h.clip.rfind("Ambience Drip", 0) == 0;
+        EXPECT_TRUE(drip || h.clip.rfind("Ambience Hiss", 0) == 0) << h.clip;
+        if (drip) drips.push_back(h.time);
+        else ++hisses;
+        EXPECT_NEAR(h.at.y, drip ? 0.1f : 2.5f, 1e-3f) << h.clip;
+        // At a cell's centre (3.5 m cells from 0), 4 to 16 m from the
+        // player, who stands still unless the creature shoves them.
+        EXPECT_NEAR(std::remainder(h.at.x, 3.5f), 0.0f, 1e-3f);
+        EXPECT_NEAR(std::remainder(h.at.z, 3.5f), 0.0f, 1e-3f);
+        const float away = std::hypot(h.at.x - ears.x, h.at.z - ears.z);
+        EXPECT_GE(away, 3.5f);
+        EXPECT_LE(away, 16.5f);
+    }
+    ASSERT_GE(drips.size(), 8u) << "1.5 to 5 s apart over 40 s";
+    EXPECT_GE(hisses, 1);
+    for (std::size_t i = 1; i < drips.size(); ++i) {
+        EXPECT_GE(drips[i] - drips[i - 1], 1.5 - 0.02);
+        EXPECT_LE(drips[i] - drips[i - 1], 5.0 + 0.02);
+    }
+    EXPECT_EQ(listen().first, heard) << "another run of the same seed heard otherwise";
+}
+
 // A level of our own in a content folder of its own: its description is the
 // test's, its map a small room with the player, a pistol, ammunition, a
 // medical kit and the creature.
@@ -502,6 +611,7 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         {R"("airDrop": {"speed": 30})", "airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"},
         {R"("medkitAmount": 0)", "medkitAmount: expected a whole number of at least 1"},
         {R"("medkitAmount": 2, "medkitAmmount": 2)", "medkitAmmount: not a value a level sets"},
+        {R"("ambience": "Wind")", "ambience: no sound bed \"Wind\" (Hum, Ventilation or Machinery)"},
     };
     for (const auto& c : cases) {
         engine::SceneBuilder b(engine);

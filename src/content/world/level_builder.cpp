@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ads/get_weapon_trigger_rewarded.h"
+#include "audio/ambience.h"
 #include "audio/footstep_override.h"
 #include "audio/surface_footsteps.h"
 #include "content/gorvane_model.h"
@@ -189,7 +190,7 @@ public:
                {"map", "cellSize", "wallHeight", "textureTile", "playerYaw", "nextLevel", "wall", "floor", "footsteps",
                 "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
                 "ammoPerPickUp", "medkitAmount", "catwalkHeight", "catwalk", "ladder", "furniture", "fabric",
-                "heavyCrateMass", "pipes", "airDrop"}) {
+                "heavyCrateMass", "pipes", "airDrop", "ambience"}) {
         cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
         height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
         tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
@@ -218,6 +219,7 @@ public:
 
     void Run() {
         Atmosphere();
+        SoundBed();
         Walls();
         FloorsAndCeilings();
         Catwalks();
@@ -312,6 +314,19 @@ private:
             s.fogStart = NumberOf(fog["start"], s.fogStart, label_ + ": fog.start");
             s.fogEnd = NumberOf(fog["end"], s.fogEnd, label_ + ": fog.end");
         }
+    }
+
+    // The level's sound bed ("ambience"), its one-shots heard from the
+    // walkable cells.
+    void SoundBed() {
+        const engine::JsonNode bed = doc_["ambience"];
+        if (!bed.Exists()) return;
+        std::vector<Vector3> spots;
+        for (int row = 0; row < map_.Depth(); ++row)
+            for (int col = 0; col < map_.Width(); ++col)
+                if (Covered(map_.At(col, row))) spots.push_back(CellCentre(col, row));
+        if (!bed.IsString() || !Ambience::Install(b_.CreateObject("Ambience"), bed.ToText(), std::move(spots), height_))
+            throw BuildError{label_ + ": ambience: no sound bed \"" + bed.ToText() + "\" (Hum, Ventilation or Machinery)"};
     }
 
     // Calls `run(row, first, end)` for each longest run of cells along a row
@@ -950,6 +965,7 @@ bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* e
 
 void RegisterLevels(engine::Engine& engine) {
     level_pictures::AddLevelPictures(engine);
+    Ambience::AddSounds(engine::AudioSystem::Of(engine));
     for (const char* name : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
         engine.Scenes().RegisterBuilder(name, [level = std::string(name)](engine::SceneBuilder& b) {
             std::string error;
