@@ -84,20 +84,23 @@ public:
 
     void Finish(AudioSource& source, float after) {
         const engine::Clock& clock = world_.Time();
-        playing_.push_back({&source, clock.time + std::max(0.0f, after), clock.frameCount});
+        playing_.push_back({&source, &source.Object(), clock.time + std::max(0.0f, after), clock.frameCount});
     }
 
     void Render() override {
         const engine::Clock& clock = world_.Time();
         for (std::size_t i = 0; i < playing_.size();) {
             const Playing p = playing_[i];
-            AudioSource* source = p.source.Get();
-            if (source && p.due > clock.time + 1e-6) {  // the tolerance of scheduled destruction
+            SceneObject* object = p.object.Get();
+            if (object && p.due > clock.time + 1e-6) {  // the tolerance of scheduled destruction
                 ++i;
                 continue;
             }
             playing_.erase(playing_.begin() + std::ptrdiff_t(i));
-            if (source) Shelve(*source, p.frame < clock.frameCount);
+            if (AudioSource* source = p.source.Get(); source && &source->Object() == object)
+                Shelve(*source, p.frame < clock.frameCount);
+            else if (object)
+                world_.Destroy(object);  // its source was taken away: nothing to reuse
         }
     }
 
@@ -111,6 +114,7 @@ private:
 
     struct Playing {
         engine::Ref<AudioSource> source;
+        engine::Ref<SceneObject> object;  // the source's, even if the source goes first
         double due;
         std::int64_t frame;  // made in this frame
     };

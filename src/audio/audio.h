@@ -5,7 +5,9 @@
 // Play is heard the same everywhere (2D); Play3D is positional, attached to a
 // parent transform (it follows the parent, and goes with it) or at a world
 // position. Class-wide; no instances. Callers must not keep the returned
-// source past the clip's end.
+// source past the clip's end. A finished object is kept out of the scene and
+// used again for a later call instead of a new one (no allocation in steady
+// play); to everyone else it is gone at its end, as if destroyed.
 #pragma once
 
 #include <memory>

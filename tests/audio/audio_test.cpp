@@ -194,6 +194,16 @@ TEST_F(AudioTest, AnObjectUsedAgainIsLikeANewOne) {
     }
 }
 
+TEST_F(AudioTest, AnObjectWhoseSourceWasTakenAwayStillGoesAtItsEnd) {
+    AudioSource* s = Audio::Play(step, 1, 2);
+    engine::Ref<engine::SceneObject> object = &s->Object();
+    engine.DestroyImmediate(s);
+    engine.Run(int((0.5f + kBuffer) / kFrame) - 1, kFrame);
+    EXPECT_TRUE(object);
+    engine.Run(3, kFrame);
+    EXPECT_FALSE(object);
+}
+
 TEST_F(AudioTest, SourcesGoToTheOutputGroupWhileItExists) {
     engine::AudioMixerGroup* effects = audio.FindGroup("Effects");
     Audio::SetOutputAudioMixerGroup(effects);
