@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "allocation_counter.h"
 #include "audio/audio.h"
 #include "audio/extensions.h"
 #include "platform/audio/audio_synth.h"
@@ -192,6 +193,26 @@ TEST_F(AudioTest, AnObjectUsedAgainIsLikeANewOne) {
         while (object) engine.Step(kFrame);
         EXPECT_EQ(engine.Find("AudioClip: " + clip->Name()), nullptr) << "a finished object is out of the scene";
     }
+}
+
+// Footsteps: two clips in turn every 0.1 s on the player, five or six heard
+// at once.
+// Once the first ones have made their objects, walking on allocates nothing.
+TEST_F(AudioTest, StepsAfterTheFirstAllocateNothing) {
+    const auto other = engine::AudioSynth::Silence("another step", 1.0f, 8000);
+    int played = 0;
+    auto walk = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            played += Audio::Play3D(i % 2 ? step : other, parent.GetTransform(), 0.5f, 2.0f) != nullptr;
+            engine.Run(20, kFrame);
+        }
+    };
+    walk(20);
+    const long long before = AllocationCount();
+    walk(40);
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(played, 60);
+    EXPECT_EQ(parent.Children().size(), 5u) << "the steps still heard";
 }
 
 TEST_F(AudioTest, AnObjectWhoseSourceWasTakenAwayStillGoesAtItsEnd) {
