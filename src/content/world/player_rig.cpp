@@ -377,6 +377,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     camera.AddComponent<engine::AudioSource>().playOnAwake = false;
     auto& weapons = camera.AddComponent<WeaponManager>();
     weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 1}, {-85, -125}, {130, 40}, 30);
+    weapons.currentWeaponAmmo.Get()->align = engine::TextAlign::Left;  // right beside the gun
     engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 1}, {1, 1}, {-210, -125}, {96, 48});
     auto& gunImage = gunObject.AddComponent<engine::UiImage>();
     gunImage.colour = Vector4(0.91f, 0.89f, 0.85f, 0.9f);  // a mark: tinted like the text beside it
