@@ -640,29 +640,50 @@ TEST_F(LevelFileTest, AMapThatCannotBeBuiltIsRefusedNamingTheCell) {
     }
 }
 
-// The level pictures: the plan's cells in the level's colours, and the
-// three pictures in the sprite library under the menu's names.
-TEST(LevelPictureTest, ThePlanShowsWallsFloorsAndLampsInTheLevelsColours) {
+// The level pictures: the view from the start along the level's facing.
+// A corridor running north from the start, a lamp two cells ahead, in plain
+// colours: floor below the middle, ceiling above, the corridor's walls at
+// the sides, the lamp a bright panel overhead, and down the middle the fog
+// where the corridor runs out of sight.
+TEST(LevelPictureTest, TheViewShowsTheLevelFromItsStartInItsColoursAndFog) {
     std::string error;
-    // 4 x 3 cells in 320 x 180: cells of 56 px, the plan centred.
-    auto map = LevelMap::Parse("####\n#.l#\n####\n", level_builder::kLegend, "m.map", &error);
+    auto map = LevelMap::Parse("###\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#l#\n#.#\n#P#\n###\n",
+                               level_builder::kLegend, "m.map", &error);
     ASSERT_TRUE(map) << error;
-    const level_pictures::Colours colours{{1, 0, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
-    const engine::Image image = level_pictures::DrawPlan(*map, colours);
+    level_pictures::Look look;
+    look.wall = {0.8f, 0.1f, 0.1f, 1};
+    look.floor = {0.1f, 0.1f, 0.8f, 1};
+    look.ceiling = {0.1f, 0.8f, 0.1f, 1};
+    look.light = {1.0f, 0.9f, 0.6f, 1};
+    look.ambient = {0.5f, 0.5f, 0.5f, 1};
+    look.fog = {0.2f, 0.05f, 0.3f, 1};
+    look.fogStart = 20, look.fogEnd = 30;  // the corridor is 42 m long
+    const engine::Image image = level_pictures::DrawView(*map, look);
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 180);
-    const int cell = 56, left = (320 - 4 * cell) / 2, top = (180 - 3 * cell) / 2;
-    auto at = [&](int col, int row, float fx = 0.5f, float fy = 0.5f) {
-        const std::uint8_t* p = image.At(left + int((float(col) + fx) * cell), top + int((float(row) + fy) * cell));
+    auto at = [&](int x, int y) {
+        const std::uint8_t* p = image.At(x, y);
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    EXPECT_EQ(at(0, 0), (std::array<int, 3>{255, 0, 0})) << "wall";
-    EXPECT_EQ(at(1, 1), (std::array<int, 3>{0, 0, 255})) << "floor";
-    EXPECT_EQ(at(2, 1), (std::array<int, 3>{255, 255, 0})) << "the lamp's dot";
-    EXPECT_EQ(at(2, 1, 0.1f, 0.1f), (std::array<int, 3>{0, 0, 255})) << "the lamp's floor around the dot";
-    const std::uint8_t* corner = image.At(2, 2);  // the background: darker than the walls
-    EXPECT_LT(corner[0], 100);
-    EXPECT_EQ(corner[3], 255);
+    // The strongest channel names the surface: red walls, green ceiling, blue floor.
+    auto strongest = [&](int x, int y) {
+        const auto c = at(x, y);
+        return int(std::max_element(c.begin(), c.end()) - c.begin());
+    };
+    EXPECT_EQ(strongest(160, 175), 2) << "the floor below";
+    EXPECT_EQ(strongest(160, 4), 1) << "the ceiling above (beside the lamp)";
+    EXPECT_EQ(strongest(2, 90), 0) << "the left wall";
+    EXPECT_EQ(strongest(317, 90), 0) << "the right wall";
+    EXPECT_EQ(at(160, 90), (std::array<int, 3>{51, 13, 77})) << "the fog down the corridor";
+    // The lamp three metres ahead, under the ceiling 1.5 m above the eye.
+    bool lamp = false;
+    for (int y = 0; y < 90; ++y)
+        if (at(160, y) == std::array<int, 3>{255, 230, 153}) lamp = true;
+    EXPECT_TRUE(lamp) << "no lamp panel overhead";
+
+    // Turned round (facing south), the wall behind the start fills the middle.
+    look.yaw = 180;
+    EXPECT_EQ(level_pictures::DrawView(*map, look).At(160, 90)[0] > 100, true) << "no wall behind";
 }
 
 TEST(LevelPictureTest, EachLevelHasItsPictureInTheSpriteLibrary) {
