@@ -28,7 +28,8 @@ const Vector4 kTrack(0.1f, 0.1f, 0.1f, 0.8f);
 const Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);
 const Vector4 kTextColour(0.91f, 0.89f, 0.85f, 1);
 
-constexpr Vector2 kPanelSize{1080, 660};
+// Within the narrowest screen, 4:3 (960 reference px wide).
+constexpr Vector2 kPanelSize{940, 660};
 constexpr float kRowTop = 170, kRowStep = 64;
 constexpr float kControlX = 200;  // centre of a row's control, from the panel's centre
 
@@ -57,7 +58,7 @@ engine::UiText& Label(engine::SceneObject& parent, const char* name, Vector2 pos
 
 // A setting's name at the left of its row.
 void RowName(engine::SceneObject& page, float y, std::string text) {
-    Label(page, "Name", {-260, y}, {460, 48}, 24, std::move(text), engine::TextAlign::Left);
+    Label(page, "Name", {-235, y}, {420, 48}, 24, std::move(text), engine::TextAlign::Left);
 }
 
 std::string Percent(float v) { return std::to_string(int(std::lround(v * 100))) + "%"; }
@@ -149,7 +150,7 @@ void ComfortScreen::Build() {
     static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions"};
     for (int i = 0; i < 5; ++i) {
         engine::UiText* label = nullptr;
-        engine::Button& tab = ComfortButton(panel, kPages[i], {-420 + 210 * float(i), 228}, {196, 52}, &label);
+        engine::Button& tab = ComfortButton(panel, kPages[i], {-368 + 184 * float(i), 228}, {176, 52}, &label);
         label->text = Text("Screen", kPages[i]);
         tabs_.push_back(label);
         tab.OnClick.Subscribe([self = engine::Ref<ComfortScreen>(this), i] {
@@ -263,21 +264,25 @@ void ComfortScreen::Build() {
     // Keys: each action with its key and its gamepad button, in two columns.
     engine::SceneObject& keys = *pages_[3].Get();
     slots_ = options.Slots();
-    Label(keys, "Keyboard", {-250, 172}, {150, 30}, 20, Text("Screen", "Keyboard"));
-    Label(keys, "Gamepad", {-120, 172}, {120, 30}, 20, Text("Screen", "Gamepad"));
-    Label(keys, "Keyboard", {290, 172}, {150, 30}, 20, Text("Screen", "Keyboard"));
-    Label(keys, "Gamepad", {420, 172}, {120, 30}, 20, Text("Screen", "Gamepad"));
+    // Two columns, each from its left edge: the action, its key, its pad
+    // button.
+    constexpr float kColumns[] = {-470, 0};
+    constexpr float kAction = 125, kKey = 305, kPad = 420;
+    for (float x : kColumns) {
+        Label(keys, "Keyboard", {x + kKey, 172}, {130, 30}, 20, Text("Screen", "Keyboard"));
+        Label(keys, "Gamepad", {x + kPad, 172}, {110, 30}, 20, Text("Screen", "Gamepad"));
+    }
     int line = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const engine::BindingSlot& s = slots_[i];
         const bool pad = s.device == engine::BindingDevice::Gamepad;
         if (!pad) ++line;  // a new action: its keyboard slot comes first
         const int l = line - 1, column = l < 8 ? 0 : 1, row = l % 8;
-        const float y = 130 - 50 * float(row), x = column == 0 ? -540.0f : 0.0f;
-        if (!pad) Label(keys, "Action", {x + 140, y}, {260, 48}, 20, ActionLabel(s), engine::TextAlign::Left);
+        const float y = 130 - 50 * float(row), x = kColumns[column];
+        if (!pad) Label(keys, "Action", {x + kAction, y}, {220, 48}, 20, ActionLabel(s), engine::TextAlign::Left);
         engine::UiText* label = nullptr;
-        engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? 420.0f : 290.0f), y},
-                                          {pad ? 110.0f : 140.0f, 48}, &label);
+        engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? kPad : kKey), y},
+                                          {pad ? 90.0f : 130.0f, 48}, &label);
         label->fontSize = 20;
         b.OnClick.Subscribe([self, i] {
             if (ComfortScreen* screen = self.Get()) screen->BeginRebind(int(i));
@@ -285,7 +290,7 @@ void ComfortScreen::Build() {
         slotLabels_.push_back(label);
     }
     // In the second column's free last row.
-    conflict_ = &Label(keys, "Conflict", {280, -220}, {520, 44}, 20, {});
+    conflict_ = &Label(keys, "Conflict", {235, -220}, {460, 44}, 20, {});
     conflict_.Get()->colour = kAccent;
     refresh_.push_back([self] {
         if (ComfortScreen* screen = self.Get()) screen->ShowBindings();

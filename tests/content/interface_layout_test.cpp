@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "comfort/comfort_screen.h"
 #include "content/interface_pictures.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
@@ -76,13 +77,12 @@ protected:
         engine::SetDataDirOverride("");
     }
 
-    // Every visible control of the interface: its buttons, toggles and
-    // sliders that can be dragged (a gauge is no control), the on-screen
-    // buttons and the move stick at rest.
-    std::vector<Control> Controls() {
+    // Every visible control under `root`: its buttons, toggles and sliders
+    // that can be dragged (a gauge is no control).
+    static std::vector<Control> ControlsUnder(const engine::SceneObject& root) {
         std::vector<Control> out;
         std::vector<engine::Selectable*> selectables;
-        ui_->GetComponentsInChildren(selectables);
+        root.GetComponentsInChildren(selectables);
         for (engine::Selectable* s : selectables) {
             if (!s->IsActiveAndEnabled()) continue;
             if (auto* slider = dynamic_cast<engine::Slider*>(s); slider && !slider->Interactable()) continue;
@@ -90,6 +90,13 @@ protected:
             if (!layout) continue;
             out.push_back({s->Object().Name(), layout->Rect(), layout->Rect()});
         }
+        return out;
+    }
+
+    // The interface's controls, the on-screen buttons and the move stick at
+    // rest.
+    std::vector<Control> Controls() {
+        std::vector<Control> out = ControlsUnder(*ui_);
         for (const engine::TouchControls* t : engine::TouchControls::Enabled()) {
             for (std::size_t i = 0; i < t->buttons.size(); ++i)
                 out.push_back({"touch " + t->buttons[i].name, Square(t->ButtonCentre(i), t->ButtonReachPx(i)),
@@ -103,6 +110,16 @@ protected:
     std::unique_ptr<engine::Engine> engine_;
     engine::SceneObject* ui_ = nullptr;
 };
+
+// Each control on the screen and apart from every other.
+void ExpectOnScreenAndApart(const std::vector<Control>& controls, Vector2 screen, const std::string& where) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Control& a = controls[i];
+        EXPECT_TRUE(Inside(a.drawn, screen)) << where << ": " << a.name << " leaves the screen at x " << a.drawn.x;
+        for (std::size_t k = i + 1; k < controls.size(); ++k)
+            EXPECT_FALSE(Overlap(a.rect, controls[k].rect)) << where << ": " << a.name << " meets " << controls[k].name;
+    }
+}
 
 TEST_F(InterfaceLayoutTest, NoTwoControlsMeetAtTabletScreenAndPhoneShapes) {
     engine::TouchControls::SetTouchInUse(true);
@@ -129,18 +146,34 @@ TEST_F(InterfaceLayoutTest, NoTwoControlsMeetAtTabletScreenAndPhoneShapes) {
         // Six slots, five power-ups, eight on-screen buttons and the stick.
         ASSERT_GE(controls.size(), 20u) << aspect;
         const float moveZoneEnd = touch.Area().x + touch.Area().width * touch.moveZoneWidth;
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            const Control& a = controls[i];
-            EXPECT_TRUE(Inside(a.drawn, screen)) << aspect << ": " << a.name << " leaves the screen";
+        ExpectOnScreenAndApart(controls, screen, "aspect " + std::to_string(aspect));
+        for (const Control& a : controls) {
             EXPECT_GE(std::min(a.drawn.width, a.drawn.height), kMinTarget) << aspect << ": " << a.name;
             if (a.name.rfind("touch ", 0) == 0) {
                 EXPECT_GE(a.rect.x, moveZoneEnd) << aspect << ": " << a.name << " in the move stick's zone";
             }
-            for (std::size_t k = i + 1; k < controls.size(); ++k)
-                EXPECT_FALSE(Overlap(a.rect, controls[k].rect))
-                    << aspect << ": " << a.name << " meets " << controls[k].name << " at x " << a.rect.x << " y "
-                    << a.rect.y;
         }
+    }
+}
+
+TEST_F(InterfaceLayoutTest, TheSettingsPanelAndEveryComfortPageFitTheNarrowestScreen) {
+    const Vector2 screen(kHeight * 4 / 3, kHeight);
+    engine::UiScreen::SetSize(screen);
+    engine::SceneObject* panel = ui_->FindChild("Settings Panel");
+    ASSERT_NE(panel, nullptr);
+    panel->SetActive(true);
+    engine_->Run(1);
+    const std::vector<Control> settings = ControlsUnder(*panel);
+    EXPECT_GE(settings.size(), 7u);  // sensitivity, three qualities, restart, menu, comfort
+    ExpectOnScreenAndApart(settings, screen, "settings");
+    auto* comfortScreen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    comfortScreen->Show();
+    for (int page = 0; page < 5; ++page) {
+        comfortScreen->ShowPage(page);
+        engine_->Run(1);
+        const std::vector<Control> controls = ControlsUnder(*comfortScreen->Panel());
+        EXPECT_GE(controls.size(), 8u) << page;  // five tabs, back, two rows at least
+        ExpectOnScreenAndApart(controls, screen, "comfort page " + std::to_string(page));
     }
 }
 
