@@ -306,6 +306,8 @@ void CapsuleController::Record(const Collider* collider, const Vector3& point, c
     k.normal = normal;
     k.moveDirection = direction;
     k.moveLength = moveLength;
+    // Room once for the contacts of a busy move, not at every doubling in play.
+    if (contacts_.capacity() == 0) contacts_.reserve(16);
     contacts_.push_back(k);
 }
 
@@ -317,6 +319,7 @@ void CapsuleController::Deliver() {
         ~Depth() { --d; }
     } depth(deliverDepth_);
     if (deliverDepth_ == 1) {
+        delivering_.reserve(contacts_.capacity());
         delivering_.assign(contacts_.begin(), contacts_.end());
         for (std::size_t i = 0; i < delivering_.size(); ++i) onContact(delivering_[i]);
     } else {

@@ -345,6 +345,7 @@ int AcquireSlot(Records& records, std::vector<int>& freeSlots) {
         return slot;
     }
     records.emplace_back();
+    freeSlots.reserve(records.capacity());  // so that freeing a slot in play never allocates
     return int(records.size() - 1);
 }
 }  // namespace
