@@ -24,12 +24,6 @@ using Setting = std::optional<float>;
 constexpr std::nullopt_t kUnset = std::nullopt;
 constexpr std::string_view kNamePrefix = "AudioClip: ";
 
-bool NamedFor(const SceneObject& object, const engine::AudioClip& clip) {
-    const std::string_view name = object.Name();
-    return name.size() == kNamePrefix.size() + clip.Name().size() && name.starts_with(kNamePrefix) &&
-           name.ends_with(clip.Name());
-}
-
 // The temporary objects of one engine: those playing, each with the game
 // time it ends, and finished ones kept inactive under one shelf object of the
 // scene to be used again, so steady play makes no new objects. A finished
@@ -54,23 +48,21 @@ public:
     // A source for `clip` on an object named for it, at a new object's state,
     // as a child of `parent` (at its origin) or a root at the world origin.
     AudioSource& Take(const engine::AudioClip& clip, SceneObject* parent) {
-        AudioSource* reused = nullptr;
-        for (std::size_t i = 0; i < shelved_.size() && !reused;) {
-            AudioSource* source = shelved_[i].Get();
-            if (source && !NamedFor(source->Object(), clip)) {
-                ++i;
-                continue;
-            }
-            shelved_[i] = shelved_.back();
-            shelved_.pop_back();
-            reused = source;
-        }
-        if (!reused) {
-            SceneObject& object = world_.CreateObject(std::string(kNamePrefix) + clip.Name());
+        name_.assign(kNamePrefix).append(clip.Name());
+        // One named for the clip, else any (renamed in place: no allocation
+        // once its name has had room for the longest), else a new one.
+        std::erase_if(shelved_, [](const engine::Ref<AudioSource>& s) { return !s; });
+        if (shelved_.empty()) {
+            SceneObject& object = world_.CreateObject(name_);
             if (parent) object.SetParent(parent, false);
             return object.AddComponent<AudioSource>();
         }
+        auto named = std::find_if(shelved_.begin(), shelved_.end(),
+                                  [&](const engine::Ref<AudioSource>& s) { return s->Object().Name() == name_; });
+        AudioSource* reused = (named != shelved_.end() ? *named : shelved_.front()).Get();
+        shelved_.erase(named != shelved_.end() ? named : shelved_.begin());
         SceneObject& object = reused->Object();
+        if (object.Name() != name_) object.SetName(name_);
         if (!object.CompareTag("Untagged")) object.SetTag("Untagged");
         object.SetLayer(0);
         object.SetActive(true);
@@ -141,6 +133,7 @@ private:
     }
 
     engine::Engine& world_;
+    std::string name_;  // the name being looked for, its room kept
     std::vector<Playing> playing_;
     std::vector<engine::Ref<AudioSource>> shelved_;
     engine::Ref<SceneObject> shelf_;

@@ -45,12 +45,11 @@ TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
     }
     EXPECT_GE(measured, 600) << "at least 10 s of play measured";
     EXPECT_GT(bot.GetStats().shots, 0) << "the measured play includes shooting";
-    // Not 0 yet: what remains are first uses in a level (a clip's first
-    // play makes its object, a gun's first shot binds its animation and
-    // makes room for its one-shots, the first routines of a size, the
-    // physics' contact lists at their first busy move). Measured: 13 to 22
-    // over 1400 to 2000 frames.
-    EXPECT_LE(stepAllocations, 30) << "over " << measured << " frames of play";
+    // Not 0 yet: what remains are first uses (a gun's first shot binds its
+    // animation and makes room for its one-shots, the first sound objects
+    // and routine frames of a run, a sound object's name growing to the
+    // longest clip name). Measured: 6 to 12 over 1400 to 2000 frames.
+    EXPECT_LE(stepAllocations, 20) << "over " << measured << " frames of play";
     EXPECT_EQ(botAllocations, 0) << "over " << measured << " frames of play";
 }
 
