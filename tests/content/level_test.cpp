@@ -683,7 +683,7 @@ TEST(LevelPictureTest, TheViewShowsTheLevelFromItsStartInItsColoursAndFog) {
 
     // Turned round (facing south), the wall behind the start fills the middle.
     look.yaw = 180;
-    EXPECT_EQ(level_pictures::DrawView(*map, look).At(160, 90)[0] > 100, true) << "no wall behind";
+    EXPECT_GT(level_pictures::DrawView(*map, look).At(160, 90)[0], 100) << "no wall behind";
 }
 
 TEST(LevelPictureTest, EachLevelHasItsPictureInTheSpriteLibrary) {

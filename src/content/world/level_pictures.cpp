@@ -309,8 +309,10 @@ Look LookOf(const engine::JsonNode& d) {
     k.wallPattern = PatternOf(d["wall"]);
     k.floorPattern = PatternOf(d["floor"]);
     k.ceilingPattern = PatternOf(d["ceiling"]);
-    k.cellSize = Number(d["cellSize"], k.cellSize);
-    k.wallHeight = Number(d["wallHeight"], k.wallHeight);
+    // The builder refuses a level outside these; the picture is drawn all
+    // the same, so it keeps to them too.
+    k.cellSize = std::max(0.5f, Number(d["cellSize"], k.cellSize));
+    k.wallHeight = std::max(1.5f, Number(d["wallHeight"], k.wallHeight));
     k.textureTile = std::max(0.1f, Number(d["textureTile"], k.textureTile));
     k.yaw = Number(d["playerYaw"], k.yaw);
     k.lightIntensity = Number(d["light"]["intensity"], k.lightIntensity);
@@ -319,7 +321,7 @@ Look LookOf(const engine::JsonNode& d) {
     if (const engine::JsonNode fog = d["fog"]; fog.Exists()) {
         k.fog = ColourIn(fog["colour"], k.fog);
         k.fogStart = Number(fog["start"], 5);
-        k.fogEnd = Number(fog["end"], 40);
+        k.fogEnd = std::clamp(Number(fog["end"], 40), 1.0f, 1000.0f);
     }
     if (const engine::JsonNode pipes = d["pipes"]; pipes.Exists()) {
         k.pipe = ColourIn(pipes["colour"], k.pipe);
