@@ -40,8 +40,8 @@ public:
     static constexpr std::array<const char*, 2> kDrips = {"Ambience Drip", "Ambience Drip Small"};
     static constexpr std::array<const char*, 2> kHisses = {"Ambience Hiss", "Ambience Hiss Long"};
 
-    // Adds (or replaces) every clip above in `audio`'s library: about a
-    // dozen seconds of mono sound, made in a few milliseconds.
+    // Adds (or replaces) every clip above in `audio`'s library: some 25 s of
+    // mono sound at 44.1 kHz, made in about 20 ms (at start-up, once).
     static void AddSounds(engine::AudioSystem& audio);
 
     // Puts the bed `bed` (one of kBeds) on `o`: this component, its loop's
