@@ -62,7 +62,10 @@ protected:
     }
     std::string InterfaceText(const char* path) {
         engine::SceneObject* o = Interface(path);
-        return o ? o->GetComponent<engine::UiText>()->Text() : "<" + std::string(path) + " missing>";
+        if (o) return o->GetComponent<engine::UiText>()->Text();
+        std::string missing = path;  // appended, not `"<" + string`: GCC 12's false -Wrestrict
+        missing += " missing";
+        return missing;
     }
     std::string TextOf(const char* path) { return engine.Find(path)->GetComponent<engine::UiText>()->Text(); }
 
