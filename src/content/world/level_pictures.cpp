@@ -25,6 +25,13 @@ Colour Mix(const Colour& a, const Colour& b, float t) {
 }
 Colour Times(const Colour& a, const Colour& b) { return Colour(a.r * b.r, a.g * b.g, a.b * b.b, 1.0f); }
 
+// floor() for the patterns' coordinates (well inside an int's range):
+// without SSE 4.1 std::floor is a library call, here one per pixel or more.
+float Floor(float v) {
+    const float t = float(int(v));
+    return t > v ? t - 1 : t;
+}
+
 bool Solid(char c) { return c == '#' || c == ' ' || c == 'B'; }
 
 // A lamp under the ceiling, as the shader lights: colour × intensity, with
@@ -168,19 +175,19 @@ private:
     // panels, and a blotchy noise), cheaper than making the texture itself.
     float Pattern(Pattern_ kind, float s, float t) const {
         const float a = s / k_.textureTile, b = t / k_.textureTile;
-        auto fract = [](float v) { return v - std::floor(v); };
+        auto fract = [](float v) { return v - Floor(v); };
         auto grid = [&](float count, float grout, float tile, float line) {
             return fract(a * count) < grout || fract(b * count) < grout ? line : tile;
         };
         switch (kind) {
             case Pattern_::Stripes: return fract(a * 8) < 0.5f ? 1.0f : 0.78f;
-            case Pattern_::Checker: return (int(std::floor(a * 8)) + int(std::floor(b * 8))) & 1 ? 0.62f : 1.0f;
+            case Pattern_::Checker: return (int(Floor(a * 8)) + int(Floor(b * 8))) & 1 ? 0.62f : 1.0f;
             case Pattern_::Tiles: return grid(8, 0.06f, 0.97f, 0.55f);
             case Pattern_::Panels: return grid(2, 0.04f, 0.95f, 0.45f);
             case Pattern_::Noise:
             case Pattern_::Grime: {
-                std::uint32_t h = std::uint32_t(int(std::floor(a * 12))) * 73856093u ^
-                                  std::uint32_t(int(std::floor(b * 12))) * 19349663u;
+                std::uint32_t h = std::uint32_t(int(Floor(a * 12))) * 73856093u ^
+                                  std::uint32_t(int(Floor(b * 12))) * 19349663u;
                 h = (h ^ (h >> 13)) * 1274126177u;
                 const float n = float(h >> 8 & 0xffff) / 65535.0f;
                 return kind == Pattern_::Noise ? 0.75f + 0.25f * n : 0.6f + 0.4f * n;
@@ -195,8 +202,8 @@ private:
         const float e = eye_.y, deckTop = k_.catwalkHeight, deckBottom = deckTop - 0.2f;
         for (const Segment& s : segments_) {
             const float h0 = e + v * s.t0;
-            const Vector3 side = s.acrossX ? Vector3(float(-s.step), 0, 0) : Vector3(0, 0, float(-s.step));
             auto face = [&](const Colour& colour, Pattern_ texture) {
+                const Vector3 side = s.acrossX ? Vector3(float(-s.step), 0, 0) : Vector3(0, 0, float(-s.step));
                 Hit h = Surface(s.t0, dx, dz, v, side, colour);
                 h.albedo = h.albedo * Pattern(texture, s.acrossX ? h.at.z : h.at.x, h.at.y);
                 return h;
@@ -253,6 +260,10 @@ private:
     // then fogged by the distance: `length` m of ray per metre forward.
     Colour Shade(const Hit& h, float length) const {
         if (h.t < 0) return k_.fog;
+        const float distance = h.t * length;
+        const float fog = k_.fogEnd <= k_.fogStart ? (distance >= k_.fogEnd ? 1.0f : 0.0f)
+                                                  : std::clamp((distance - k_.fogStart) / (k_.fogEnd - k_.fogStart), 0.0f, 1.0f);
+        if (fog >= 1) return k_.fog;
         Colour c = h.albedo;
         if (!h.glows) {
             Colour light = k_.ambient;
@@ -260,17 +271,15 @@ private:
                 const Lamp& lamp = *near;
                 const Vector3 to = lamp.at - h.at;
                 const float d2 = engine::Dot(to, to);
-                float fall = std::clamp(1.0f - d2 * lamp.inverseRange2, 0.0f, 1.0f);
+                float fall = 1.0f - d2 * lamp.inverseRange2;
                 if (fall <= 0) continue;
-                fall *= fall;
-                const float facing = engine::Dot(h.normal, to) / std::sqrt(std::max(d2, 1e-6f));
-                if (facing > 0) light = light + lamp.colour * (fall * facing);
+                const float facing = engine::Dot(h.normal, to);
+                if (facing <= 0) continue;
+                fall = std::min(fall, 1.0f);
+                light = light + lamp.colour * (fall * fall * facing / std::sqrt(std::max(d2, 1e-6f)));
             }
             c = Times(c, light);
         }
-        const float distance = h.t * length;
-        const float fog = k_.fogEnd <= k_.fogStart ? (distance >= k_.fogEnd ? 1.0f : 0.0f)
-                                                  : std::clamp((distance - k_.fogStart) / (k_.fogEnd - k_.fogStart), 0.0f, 1.0f);
         const Colour out = Mix(c, k_.fog, fog);
         return Colour(std::min(out.r, 1.0f), std::min(out.g, 1.0f), std::min(out.b, 1.0f), 1.0f);
     }
