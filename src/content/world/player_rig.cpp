@@ -453,6 +453,11 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     comfortRig.sensitivitySlider = &sensitivitySlider;
     Element(ui, "Captions", {0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 200}, {0.5f, 0}).AddComponent<comfort::Captions>();
 
+    // The panels cover everything built after them (power-ups, marker, use
+    // indicator, captions): last in drawing order, so also the first to take
+    // a pointer; the loading panel over all.
+    for (engine::SceneObject* panel : {&settings, &gameOver, &end, &loading}) panel->SetAsLastSibling();
+
     PlayerRig rig;
     rig.rewards = &rewards;
     rig.tracker = &marker;
