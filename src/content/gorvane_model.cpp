@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "creature/enemy_calculate_path.h"
@@ -209,6 +210,14 @@ GorvaneAI& BuildGorvane(SceneObject& root) {
         animation.AddMarkerEvent(attack, clips::kEnd, Bind(&ai, &GorvaneAI::PostAttack));
     }
     animation.AddMarkerEvent(clips::kRoar, clips::kEnd, Bind(&ai, &GorvaneAI::Set_GoToPlayer));
+    // Each foot sounds where it lands, harder at a run.
+    for (const auto& [clip, gait] : {std::pair{clips::kWalk, &gorvane_sounds::kWalkStep},
+                                     std::pair{clips::kRun, &gorvane_sounds::kRunStep}})
+        for (const auto& [marker, path] : {std::pair{clips::kStepLeft, clips::kFootL},
+                                           std::pair{clips::kStepRight, clips::kFootR}})
+            animation.AddMarkerEvent(clip, marker, [foot = Ref<SceneObject>(root.FindChild(path)), gait] {
+                if (SceneObject* f = foot.Get()) gorvane_sounds::PlayStep(f->GetTransform().Position(), *gait);
+            });
 
     const AudioSystem& audio = AudioSystem::Of(engine);
     SceneObject& voices = root.CreateChild("Voices");

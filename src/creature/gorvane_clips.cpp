@@ -20,7 +20,9 @@ Vector3 Hips(float drop) { return {0.0f, kHipHeight - drop, 0.0f}; }
 
 // A looping gait: legs swing by `stride` degrees each way, knees fold up to
 // `fold` on the back swing, arms counter-swing by `armSwing`, the hips drop
-// by `bob` m twice a cycle, the torso leans `lean` degrees.
+// by `bob` m twice a cycle, the torso leans `lean` degrees. A foot lands as
+// its leg reaches the front of its swing: the left at the start, the right
+// half way, so a loop is two steps.
 std::shared_ptr<engine::AnimationClip> Gait(const char* name, float length, float stride, float fold,
                                             float armSwing, float bob, float lean) {
     ClipBuilder b(name, length, true);
@@ -42,6 +44,8 @@ std::shared_ptr<engine::AnimationClip> Gait(const char* name, float length, floa
         b.Rotation(kTorso, t, {lean + (i % 2 == 1 ? 3.0f : 0.0f), 0, 0});
         b.Rotation(kNeck, t, {-lean * 0.5f, 0, 0});
     }
+    b.Marker(kStepLeft, 0);
+    b.Marker(kStepRight, length * 0.5f);
     return b.Build();
 }
 

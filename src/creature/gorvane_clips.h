@@ -20,9 +20,12 @@ inline constexpr const char* kRun = "GorvaneRun";
 inline constexpr const char* kRoar = "GorvaneRoar";
 inline constexpr const char* kAttackSwipe = "GorvaneAttackSwipe";
 inline constexpr const char* kAttackSmash = "GorvaneAttackSmash";
-// Markers: the blow lands (attacks); the clip is over (attacks, roar).
+// Markers: the blow lands (attacks); the clip is over (attacks, roar); a
+// foot takes the weight (walk, run: each foot once per loop).
 inline constexpr const char* kBlow = "Blow";
 inline constexpr const char* kEnd = "End";
+inline constexpr const char* kStepLeft = "StepLeft";
+inline constexpr const char* kStepRight = "StepRight";
 
 // The rig's joints, as paths below the creature's root. Each joint is an
 // empty pivot; the visible parts hang from it.
@@ -37,6 +40,10 @@ inline constexpr const char* kHipL = "Rig/HipL";
 inline constexpr const char* kKneeL = "Rig/HipL/KneeL";
 inline constexpr const char* kHipR = "Rig/HipR";
 inline constexpr const char* kKneeR = "Rig/HipR/KneeR";
+
+// The feet, as paths below the creature's root (the step sounds' places).
+inline constexpr const char* kFootL = "Rig/HipL/KneeL/Foot";
+inline constexpr const char* kFootR = "Rig/HipR/KneeR/Foot";
 
 // The rest pose the clips are keyed around: the hips' height (m) and the
 // hunch of the torso (degrees forward).

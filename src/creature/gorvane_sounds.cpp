@@ -1,12 +1,16 @@
 #include "creature/gorvane_sounds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "audio/audio.h"
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 
 using namespace engine;
 
@@ -80,6 +84,69 @@ std::shared_ptr<AudioClip> ChaseMusic() {
     return AudioClip::Create(kChaseMusic, std::move(samples), 1, kRate);
 }
 
+// One footstep variant. The thump alone (40 to 75 Hz) is felt more than
+// heard and small speakers drop it, so the body's ring and the scrape above
+// it are what carries down a corridor.
+struct StepVoice {
+    float thumpFrom, thumpTo;  // Hz: the thump's pitch sags as the weight settles
+    float body;                // Hz of the short ring of the body
+    float scrapeAt;            // s after the contact: the claws drag
+    float scrape;              // its peak, 0..1
+    std::uint32_t seed;        // of the scrape's and the pad's noise
+};
+constexpr StepVoice kStepVoices[kStep.size()] = {
+    {68, 40, 165, 0.055f, 0.22f, 21},
+    {62, 37, 150, 0.070f, 0.28f, 22},
+    {74, 44, 185, 0.050f, 0.18f, 23},
+    {65, 39, 172, 0.085f, 0.25f, 24},
+};
+
+std::shared_ptr<AudioClip> Step(const char* name, const StepVoice& v) {
+    const float seconds = 0.45f;
+    std::vector<float> samples(std::size_t(seconds * kRate));
+    std::uint32_t noise = v.seed * 2654435761u + 1;
+    auto white = [&] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return float(noise) / 2147483648.0f - 1.0f;
+    };
+    // One-pole low-passes: the pad's dull thud, and the scrape's band (the
+    // difference of a bright and a dull pass of the same noise).
+    float pad = 0, bright = 0, dull = 0;
+    const auto pole = [](float hz) { return 1.0f - std::exp(-2 * kPi * hz / kRate); };
+    const float padPole = pole(300), brightPole = pole(2400), dullPole = pole(450);
+    double thumpPhase = 0, bodyPhase = 0;
+    float peak = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float t = float(i) / kRate;
+        // A padded contact: no click, a rise over 6 ms.
+        const float rise = std::min(t / 0.006f, 1.0f);
+        const float land = rise * rise * (3 - 2 * rise);
+        const float thumpHz = v.thumpTo + (v.thumpFrom - v.thumpTo) * std::exp(-t / 0.06f);
+        thumpPhase += thumpHz / kRate;
+        bodyPhase += v.body / kRate;
+        const float thump = land * std::exp(-t / 0.11f) *
+                            (std::sin(float(2 * kPi * thumpPhase)) + 0.3f * std::sin(float(4 * kPi * thumpPhase)));
+        const float body = land * std::exp(-t / 0.045f) * std::sin(float(2 * kPi * bodyPhase));
+        const float n = white();
+        pad += padPole * (n - pad);
+        bright += brightPole * (n - bright);
+        dull += dullPole * (n - dull);
+        const float padded = land * std::exp(-t / 0.03f) * pad;
+        const float s = t - v.scrapeAt;
+        const float scrape = s <= 0 ? 0.0f : std::min(s / 0.025f, 1.0f) * std::exp(-s / 0.06f) * (bright - dull);
+        samples[i] = 0.8f * thump + 0.35f * body + 2.5f * padded + v.scrape * 4.0f * scrape;
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    // Silent at the end (no click), then to a common peak.
+    const std::size_t fade = std::size_t(0.01f * kRate);
+    for (std::size_t i = 0; i < fade; ++i) samples[samples.size() - 1 - i] *= float(i) / float(fade);
+    const float gain = peak > 0 ? 0.9f / peak : 1.0f;
+    for (float& x : samples) x *= gain;
+    return AudioClip::Create(name, std::move(samples), 1, kRate);
+}
+
 }  // namespace
 
 void AddGorvaneSounds(AudioSystem& audio) {
@@ -104,8 +171,28 @@ void AddGorvaneSounds(AudioSystem& audio) {
                                   Breath("", 0.2f, 0.35f, 0, 17, {0.002f, 0.04f, 0.4f, 0.08f})}));
     audio.AddClip(Layer(kCry[1], {Tone("", Waveform::Saw, 560, 300, 0.25f, 0.35f, {0.002f, 0.04f, 0.5f, 0.08f}),
                                   Breath("", 0.15f, 0.3f, 0, 18, {0.002f, 0.03f, 0.4f, 0.06f})}));
+    for (std::size_t i = 0; i < kStep.size(); ++i) audio.AddClip(Step(kStep[i], kStepVoices[i]));
     audio.AddClip(CalmMusic());
     audio.AddClip(ChaseMusic());
+}
+
+AudioSource* PlayStep(const Vector3& foot, const StepGait& gait) {
+    AudioSystem& audio = CachedService<AudioSystem>();
+    Random& random = SharedRandom();
+    auto clip = audio.FindClip(kStep[std::size_t(random.Range(0, int(kStep.size())))]);
+    const float pitch = random.Range(gait.minPitch, gait.maxPitch);
+    if (!clip) return nullptr;
+    // Lend the one-shot helper the effects group for this call, so the
+    // voice starts there (the comfort volume of effects applies).
+    AudioMixerGroup* before = Kestrum::Audio::OutputAudioMixerGroup();
+    Kestrum::Audio::SetOutputAudioMixerGroup(audio.FindGroup("Effects"));
+    AudioSource* source = Kestrum::Audio::Play3D(clip, foot, gait.volume, pitch, kStepReach);
+    Kestrum::Audio::SetOutputAudioMixerGroup(before);
+    // The helper's range form keeps the default 1 m of full volume; a
+    // creature this size is loud further out (pushed to the output this
+    // frame, before the voice is mixed).
+    if (source) source->minDistance = kStepNear;
+    return source;
 }
 
 }  // namespace gorvane_sounds
