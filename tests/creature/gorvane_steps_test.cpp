@@ -1,7 +1,8 @@
 // The creature's footsteps: its walk and run clips land a foot at a gait's
 // cadence, each landing plays a step clip where that foot is, the two feet
 // take turns, a run is louder, and the variants and pitches come from the
-// shared random so the same seed gives the same steps.
+// shared random so the same seed gives the same steps, and stepping on
+// allocates nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "creature/gorvane_sounds.h"
 #include "creature_fixture.h"
 #include "platform/audio/audio_system.h"
@@ -136,6 +138,22 @@ TEST_F(GorvaneSteps, TheSameSeedGivesTheSameSteps) {
     ASSERT_GE(first.size(), 5u);
     EXPECT_EQ(walk(7), first);
     EXPECT_NE(walk(8), first);
+}
+
+TEST_F(GorvaneSteps, StepsAfterTheFirstFewAllocateNothing) {
+    Play(ai->runAnimClip, 1, 0);  // the first sound objects and their names
+    Play(ai->walkAnimClip, 1, 0);
+    steps.clear();
+    steps.reserve(100);
+    long long allocations = 0;
+    for (const ClipTransition* clip : {&ai->runAnimClip, &ai->walkAnimClip}) {
+        animation->Play(*clip);
+        const long long before = AllocationCount();
+        for (int f = 0; f < 5 * 60; ++f) engine.Step(kDt);
+        allocations += AllocationCount() - before;
+    }
+    ASSERT_GE(steps.size(), 15u);
+    EXPECT_EQ(allocations, 0) << "over " << steps.size() << " steps";
 }
 
 TEST_F(GorvaneSteps, AStepIsAPositionalEffectHeardFromAfar) {
