@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "comfort/comfort_options.h"
 #include "creature/gorvane_sounds.h"
@@ -18,6 +19,8 @@
 namespace comfort {
 namespace {
 
+constexpr const char* kStepsKey = "CreatureSteps";
+
 // The caption key of a clip, or nullptr for a sound that is not captioned.
 const char* KeyOf(std::string_view clip) {
     auto in = [&](const auto& names) { return std::find(names.begin(), names.end(), clip) != names.end(); };
@@ -25,8 +28,16 @@ const char* KeyOf(std::string_view clip) {
     if (in(gorvane_sounds::kShout)) return "CreatureRoar";
     if (in(gorvane_sounds::kAttack)) return "CreatureAttack";
     if (in(gorvane_sounds::kCry)) return "CreaturePain";
+    if (in(gorvane_sounds::kStep)) return kStepsKey;
     if (clip == gorvane_sounds::kChaseMusic) return "ChaseMusicStarts";
     return nullptr;
+}
+
+// Where `at` lies for the listener; None without one.
+SoundDirection DirectionFor(const engine::AudioListener* listener, const engine::Vector3& at) {
+    if (!listener) return SoundDirection::None;
+    const engine::Transform& t = listener->GetTransform();
+    return DirectionOf(t.Position(), t.Forward(), t.Right(), at);
 }
 
 constexpr float kFontSizes[] = {22, 28, 36};
@@ -81,6 +92,10 @@ void Captions::OnPlayed(const engine::AudioSource& source, const engine::AudioCl
     if (listener && source.spatialBlend > 0 &&
         engine::Length(source.GetTransform().Position() - listener->GetTransform().Position()) > source.maxDistance)
         return;
+    if (std::string_view(key) == kStepsKey) {
+        OnStep(source.GetTransform().Position(), listener);
+        return;
+    }
     auto same = std::find_if(entries_.begin(), entries_.end(),
                              [&](const Entry& e) { return e.source.Get() == &source; });
     if (same != entries_.end()) entries_.erase(same);
@@ -93,18 +108,38 @@ void Captions::OnPlayed(const engine::AudioSource& source, const engine::AudioCl
     Layout();
 }
 
+void Captions::OnStep(const engine::Vector3& at, const engine::AudioListener* listener) {
+    if (listener && engine::Length(at - listener->GetTransform().Position()) > kStepsNear) return;
+    const double endsAt = engine::Engine::Get().Time().time + kStepsGap;
+    auto steps = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.steps; });
+    if (steps == entries_.end()) {
+        // The first step heard near: a new line (later steps keep it in its place).
+        if (int(entries_.size()) >= kLines) entries_.erase(entries_.begin());
+        Entry e;
+        e.key = kStepsKey;
+        e.steps = true;
+        entries_.push_back(std::move(e));
+        steps = entries_.end() - 1;
+    }
+    steps->at = at;
+    steps->endsAt = endsAt;
+    steps->direction = DirectionFor(listener, at);
+    Layout();
+}
+
 void Captions::OnLateUpdate() {
     if (entries_.empty()) return;
     const double now = engine::Engine::Get().Time().time;
     const engine::AudioListener* listener = engine::AudioSystem::Of(engine::Engine::Get()).ActiveListener();
     for (Entry& e : entries_) {
+        if (e.steps) {  // the listener turns: the last step's side follows
+            e.direction = DirectionFor(listener, e.at);
+            continue;
+        }
         const engine::AudioSource* s = e.source.Get();
         if (s && s->IsPlaying()) {
-            e.direction = SoundDirection::None;
-            if (listener && s->spatialBlend > 0) {
-                const engine::Transform& t = listener->GetTransform();
-                e.direction = DirectionOf(t.Position(), t.Forward(), t.Right(), s->GetTransform().Position());
-            }
+            e.direction = s->spatialBlend > 0 ? DirectionFor(listener, s->GetTransform().Position())
+                                              : SoundDirection::None;
             continue;
         }
         if (e.endsAt > 1e299) {

@@ -1,8 +1,10 @@
 // Captions: on-screen lines for the sounds that carry play information: the
-// creature's calls, roar, attack and pain cries, and the chase music starting
-// and stopping. Each line says what is heard and where it comes from
-// relative to the listener (left, right, behind, ahead), follows the source
-// while it is heard and goes a moment after it ends. Off unless the player
+// creature's calls, roar, attack and pain cries, its footsteps when near,
+// and the chase music starting and stopping. Each line says what is heard
+// and where it comes from relative to the listener (left, right, behind,
+// ahead), follows the source while it is heard and goes a moment after it
+// ends. The footsteps are one line, kept while step follows step and placed
+// at the last one. Off unless the player
 // switches captions on; size and background follow the settings. On the
 // gameplay interface; builds its lines under its own object at creation and
 // listens to the audio service's Played event while enabled.
@@ -18,6 +20,7 @@
 
 namespace engine {
 class AudioClip;
+class AudioListener;
 class AudioSource;
 class UiImage;
 class UiText;
@@ -41,6 +44,11 @@ public:
     static constexpr float kLinger = 0.5f;
     // Seconds the "chase music stops" line stays.
     static constexpr float kStopLine = 3;
+    // Footsteps are captioned within this many metres of the listener, and
+    // their line stays this many seconds after the last step (longer than
+    // the slowest walk's pause between steps, so it does not flicker).
+    static constexpr float kStepsNear = 15;
+    static constexpr float kStepsGap = 1.5f;
 
     // One shown caption: its key under Comfort / Captions and its direction.
     struct Shown {
@@ -68,9 +76,12 @@ private:
         engine::Ref<engine::AudioSource> source;  // empty for a timed line
         std::string key;
         bool chase = false;      // the chase music: its end shows a line
+        bool steps = false;      // footsteps: timed, placed at the last step
+        engine::Vector3 at{};    // where the last step was (steps only)
         double endsAt = 1e300;   // game time (s): set once the sound ends
         SoundDirection direction = SoundDirection::None;
     };
+    void OnStep(const engine::Vector3& at, const engine::AudioListener* listener);
     void Layout();
     static std::string Text(const Entry& e);
 
