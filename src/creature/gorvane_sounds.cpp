@@ -95,10 +95,10 @@ struct StepVoice {
     std::uint32_t seed;        // of the scrape's and the pad's noise
 };
 constexpr StepVoice kStepVoices[kStep.size()] = {
-    {68, 40, 165, 0.055f, 0.22f, 21},
-    {62, 37, 150, 0.070f, 0.28f, 22},
-    {74, 44, 185, 0.050f, 0.18f, 23},
-    {65, 39, 172, 0.085f, 0.25f, 24},
+    {68, 40, 225, 0.055f, 0.22f, 21},
+    {62, 37, 205, 0.070f, 0.28f, 22},
+    {74, 44, 250, 0.050f, 0.18f, 23},
+    {65, 39, 232, 0.085f, 0.25f, 24},
 };
 
 std::shared_ptr<AudioClip> Step(const char* name, const StepVoice& v) {
@@ -136,7 +136,7 @@ std::shared_ptr<AudioClip> Step(const char* name, const StepVoice& v) {
         const float padded = land * std::exp(-t / 0.03f) * pad;
         const float s = t - v.scrapeAt;
         const float scrape = s <= 0 ? 0.0f : std::min(s / 0.025f, 1.0f) * std::exp(-s / 0.06f) * (bright - dull);
-        samples[i] = 0.8f * thump + 0.35f * body + 2.5f * padded + v.scrape * 4.0f * scrape;
+        samples[i] = 0.8f * thump + 0.5f * body + 2.5f * padded + v.scrape * 5.5f * scrape;
         peak = std::max(peak, std::fabs(samples[i]));
     }
     // Silent at the end (no click), then to a common peak.
