@@ -33,6 +33,11 @@ void PinGlDriver() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Mesa's software rasteriser draws on worker threads of its own; when a
+    // process ends while they wind down, LeakSanitizer's thread tracer can
+    // crash ("Tracer caught signal 11") and fail a passing run. Sanitizer
+    // builds draw on the calling thread unless the environment says otherwise.
+    setenv("LP_NUM_THREADS", "0", 0);
     const char* libraries[] = {"libGL.so.1", "libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
                                "libGLESv2.so.2"};
     for (const char* name : libraries) dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
