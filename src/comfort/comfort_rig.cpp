@@ -39,7 +39,7 @@ void ComfortRig::Apply() {
     }
     if (engine::TouchControls* touch = touchControls.Get())
         touch->lookGain = {s.touchLook, s.invertY ? -s.touchLook : s.touchLook};
-    // The spec'd slider stays the one that writes the player's sensitivity.
+    // The settings panel's own slider stays the one that writes the player's sensitivity.
     if (engine::Slider* slider = sensitivitySlider.Get()) slider->SetValue(ComfortOptions::MouseSensitivity());
     if (!s.sprintToggle) SetSprint(false);
     // The creature's two music loops play through "Music".
