@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "comfort/comfort_options.h"
+#include "game/interface_look.h"
 #include "localization/localization_controller.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
@@ -18,15 +19,8 @@ namespace comfort {
 namespace {
 
 using engine::Vector2;
-using engine::Vector4;
 
-// The interface's look (ART: dark translucent panels, the accent for
-// highlights).
-const Vector4 kPanel(0.05f, 0.05f, 0.06f, 1);
-const Vector4 kControl(0.16f, 0.17f, 0.2f, 0.95f);
-const Vector4 kTrack(0.1f, 0.1f, 0.1f, 0.8f);
-const Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);
-const Vector4 kTextColour(0.91f, 0.89f, 0.85f, 1);
+namespace look = interface_look;
 
 // Within the narrowest screen, 4:3 (960 reference px wide).
 constexpr Vector2 kPanelSize{940, 660};
@@ -51,7 +45,7 @@ engine::UiText& Label(engine::SceneObject& parent, const char* name, Vector2 pos
     auto& t = Element(parent, name, position, size).AddComponent<engine::UiText>();
     t.fontSize = fontSize;
     t.text = std::move(text);
-    t.colour = kTextColour;
+    t.colour = look::kText;
     t.align = align;
     return t;
 }
@@ -116,7 +110,7 @@ std::string ActionLabel(const engine::BindingSlot& s) {
 engine::Button& ComfortButton(engine::SceneObject& parent, const char* name, Vector2 position, Vector2 size,
                               engine::UiText** label) {
     engine::SceneObject& o = Element(parent, name, position, size);
-    o.AddComponent<engine::UiImage>().colour = kControl;
+    o.AddComponent<engine::UiImage>().colour = look::kControl;
     auto& button = o.AddComponent<engine::Button>();
     engine::UiText& text = Label(o, "Label", {0, 0}, size, 24, {});
     if (label) *label = &text;
@@ -141,10 +135,10 @@ void ComfortScreen::Build() {
     builtLanguage_ = LocalizationController::Language();
     engine::SceneObject& panel = Element(Object(), "Panel", {0, 0}, kPanelSize);
     panel_ = &panel;
-    panel.AddComponent<engine::UiImage>().colour = kPanel;
+    panel.AddComponent<engine::UiImage>().colour = look::kPanelOpaque;
     auto& navigator = panel.AddComponent<engine::FocusNavigator>();
     navigator_ = &navigator;
-    Label(panel, "Title", {0, 290}, {900, 50}, 34, Text("Screen", "Title")).colour = kAccent;
+    Label(panel, "Title", {0, 290}, {900, 50}, 34, Text("Screen", "Title")).colour = look::kAccent;
 
     // The tabs.
     static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions"};
@@ -177,7 +171,7 @@ void ComfortScreen::Build() {
         const float y = kRowTop - kRowStep * float(row);
         RowName(page, y, std::move(name));
         engine::SceneObject& o = Element(page, "Slider", {kControlX, y}, {300, 26});
-        o.AddComponent<engine::UiImage>().colour = kTrack;
+        o.AddComponent<engine::UiImage>().colour = look::kTrack;
         auto& s = o.AddComponent<engine::Slider>();
         s.minValue = min;
         s.maxValue = max;
@@ -187,7 +181,7 @@ void ComfortScreen::Build() {
         fr.anchorMax = {1, 1};
         fr.sizeDelta = {0, 0};
         auto& fi = fill.AddComponent<engine::UiImage>();
-        fi.colour = kAccent;
+        fi.colour = look::kAccent;
         fi.raycastTarget = false;
         s.fillRect = &fr;
         engine::UiText& value = Label(page, "Value", {kControlX + 210, y}, {100, 40}, 22, {});
@@ -291,7 +285,7 @@ void ComfortScreen::Build() {
     }
     // In the second column's free last row.
     conflict_ = &Label(keys, "Conflict", {235, -220}, {460, 44}, 20, {});
-    conflict_.Get()->colour = kAccent;
+    conflict_.Get()->colour = look::kAccent;
     refresh_.push_back([self] {
         if (ComfortScreen* screen = self.Get()) screen->ShowBindings();
     });
@@ -367,7 +361,7 @@ void ComfortScreen::ShowPage(int page) {
         if (engine::SceneObject* p = pages_[i].Get()) p->SetActive(int(i) == page);
     // The open page's tab reads in the accent colour.
     for (std::size_t i = 0; i < tabs_.size(); ++i)
-        if (engine::UiText* t = tabs_[i].Get()) t->colour = int(i) == page ? kAccent : kTextColour;
+        if (engine::UiText* t = tabs_[i].Get()) t->colour = int(i) == page ? look::kAccent : look::kText;
 }
 
 void ComfortScreen::BeginRebind(int index) {

@@ -16,6 +16,7 @@
 #include "game/feed_back_player_controller.h"
 #include "game/game_controller.h"
 #include "game/graphic_quality_controller.h"
+#include "game/interface_look.h"
 #include "game/sensitivity_controller.h"
 #include "items/interact_controller.h"
 #include "items/inventory_system.h"
@@ -58,10 +59,7 @@ using engine::Vector2;
 using engine::Vector3;
 using engine::Vector4;
 
-const Vector4 kPanel(0.05f, 0.05f, 0.06f, 0.7f);
-const Vector4 kBarBack(0.1f, 0.1f, 0.1f, 0.8f);
-const Vector4 kButton(0.16f, 0.17f, 0.2f, 0.95f);
-const Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);
+namespace look = interface_look;
 
 engine::SceneObject& Element(engine::SceneObject& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
                              Vector2 position, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
@@ -88,7 +86,7 @@ engine::UiText& Text(engine::SceneObject& parent, const char* name, Vector2 anch
 engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
                     Vector4 fill) {
     engine::SceneObject& o = Element(parent, name, anchor, anchor, position, size);
-    o.AddComponent<engine::UiImage>().colour = kBarBack;
+    o.AddComponent<engine::UiImage>().colour = look::kTrack;
     auto& slider = o.AddComponent<engine::Slider>();
     slider.interactable = false;
     engine::SceneObject& f = Element(o, "Fill", {0, 0}, {1, 1}, {0, 0}, {0, 0});
@@ -105,7 +103,7 @@ engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 ancho
 engine::Button& PanelButton(engine::SceneObject& parent, const char* name, Vector2 position, engine::UiText** label,
                             Vector2 size = {240, 56}) {
     engine::SceneObject& o = Element(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-    o.AddComponent<engine::UiImage>().colour = kButton;
+    o.AddComponent<engine::UiImage>().colour = look::kControl;
     auto& button = o.AddComponent<engine::Button>();
     *label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, size, 26);
     return button;
@@ -133,11 +131,11 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
     for (int i = 0; i < 3; ++i) {
         const Choice& c = choices[i];
         engine::SceneObject& o = Element(row, c.name, {0.5f, 0.5f}, {0.5f, 0.5f}, {-150 + 150 * float(i), 0}, {140, 50});
-        o.AddComponent<engine::UiImage>().colour = kButton;
+        o.AddComponent<engine::UiImage>().colour = look::kControl;
         auto& toggle = o.AddComponent<engine::Toggle>();
         engine::SceneObject& check = Element(o, "Check", {0, 0}, {1, 0}, {0, 3}, {0, 4});
         auto& mark = check.AddComponent<engine::UiImage>();
-        mark.colour = kAccent;
+        mark.colour = look::kAccent;
         mark.raycastTarget = false;
         toggle.graphic = &mark;
         toggle.SetGroup(&group);
@@ -295,7 +293,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // Settings panel, hidden until the pause button opens it: sensitivity,
     // graphics quality, the on-screen controls' note, restart, main menu.
     engine::SceneObject& settings = Element(ui, "Settings Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 560});
-    settings.AddComponent<engine::UiImage>().colour = kPanel;
+    settings.AddComponent<engine::UiImage>().colour = look::kPanel;
     texts.Sensitivity = &Text(settings, "Sensitivity Label", {0.5f, 0.5f}, {0, 225}, {600, 36}, 28);
     engine::Slider& sensitivitySlider = Bar(settings, "Sensitivity", {0.5f, 0.5f}, {-30, 180}, {400, 24}, Vector4(0.8f, 0.8f, 0.8f, 1));
     sensitivitySlider.interactable = true;
