@@ -96,9 +96,9 @@ void Leg(SceneObject& hips, const char* hip, const char* knee, float side) {
     const Looks& look = Materials();
     SceneObject& h = Joint(hips, hip, {0.14f * side, -0.05f, 0});
     Limb(h, "Thigh", 0.09f, 0.82f, look.body);
-    SceneObject& k = Joint(h, knee, {0, -0.74f, 0}, {5, 0, 0});
+    SceneObject& k = Joint(h, knee, {0, -clips::kThigh, 0}, {5, 0, 0});
     Limb(k, "Shin", 0.07f, 0.72f, look.body);
-    Part(k, "Foot", MakeBox({0.13f, 0.07f, 0.32f}), look.skin, {0, -0.655f, 0.08f});
+    Part(k, "Foot", MakeBox({0.13f, 0.07f, 0.32f}), look.skin, {0, -clips::kShin, 0.08f});
 }
 
 // The last element of a joint path ("Rig/Torso/Neck" → "Neck").

@@ -1,9 +1,11 @@
 #include "creature/gorvane_ai.h"
 
+#include <cmath>
 #include <utility>
 
 #include "audio/audio_fade_script.h"
 #include "creature/enemy_calculate_path.h"
+#include "creature/gorvane_clips.h"
 #include "game/feed_back_player_controller.h"
 #include "life/player_life_controller.h"
 #include "platform/audio/audio_source.h"
@@ -36,6 +38,22 @@ constexpr float kMusicFadeTime = 1.0f;
 constexpr float kMusicVolume = 0.4f;
 
 const char* const kDifficultyKey = "Difficulty";
+
+// How far a gait's playback may be sped up or slowed down to match the
+// ground speed: beyond this the limbs look wrong sooner than the feet slide.
+constexpr float kMinGaitRate = 0.6f;
+constexpr float kMaxGaitRate = 1.6f;
+
+// A walk or run plays at the rate that keeps its planted foot still on the
+// ground: the agent's actual speed over the speed the clip was keyed for.
+// The step markers, and so the footsteps, follow. Other clips are left alone.
+void MatchGaitToGround(AnimationPlayer& anim, const PathAgent& agent) {
+    const float natural = gorvane_clips::NaturalSpeed(anim.CurrentClipName());
+    if (natural <= 0) return;
+    const Vector3& v = agent.Velocity();
+    const float ground = std::sqrt(v.x * v.x + v.z * v.z);
+    anim.SetCurrentSpeed(Clamp(ground / natural, kMinGaitRate, kMaxGaitRate));
+}
 
 // Chase-roll period (s), chase threshold (of 0..99), persistence threshold
 // (of 0..999), damage per blow. Practice never chases, never persists, never
@@ -381,6 +399,9 @@ void GorvaneAI::UpdatePass() {
         case EnemyState::Death:
             break;
     }
+    AnimationPlayer* anim = animationPlayer.Get();
+    const PathAgent* moving = _agent.Get();
+    if (anim && moving) MatchGaitToGround(*anim, *moving);
 }
 
 void GorvaneAI::UpdateChaseTimer(float dt) {

@@ -1,5 +1,7 @@
 #include "creature/gorvane_clips.h"
 
+#include <cmath>
+
 #include "platform/animation/clip_builder.h"
 #include "platform/animation/clip_library.h"
 
@@ -18,24 +20,42 @@ constexpr float kArmDown = -kHunch;
 
 Vector3 Hips(float drop) { return {0.0f, kHipHeight - drop, 0.0f}; }
 
-// A looping gait: legs swing by `stride` degrees each way, knees fold up to
+// A looping gait: legs swing by `swing` degrees each way, knees fold up to
 // `fold` on the back swing, arms counter-swing by `armSwing`, the hips drop
 // by `bob` m twice a cycle, the torso leans `lean` degrees. A foot lands as
 // its leg reaches the front of its swing: the left at the start, the right
-// half way, so a loop is two steps.
-std::shared_ptr<engine::AnimationClip> Gait(const char* name, float length, float stride, float fold,
-                                            float armSwing, float bob, float lean) {
-    ClipBuilder b(name, length, true);
+// half way, so a loop (`length` s) is two steps.
+struct GaitShape {
+    const char* name;
+    float length, swing, fold, armSwing, bob, lean;
+};
+constexpr GaitShape kGaits[] = {
+    {kWalk, 1.4f, 22, 45, 14, 0.04f, kHunch + 6},
+    {kRun, 0.8f, 40, 85, 35, 0.1f, kHunch + 16},
+};
+// The knee's bend where a foot lands and where it leaves the ground (deg).
+constexpr float kPlantedKnee = 5.0f;
+
+const GaitShape* FindGait(std::string_view clip) {
+    for (const GaitShape& g : kGaits)
+        if (clip == g.name) return &g;
+    return nullptr;
+}
+
+std::shared_ptr<engine::AnimationClip> Gait(const GaitShape& shape) {
+    const float length = shape.length, swing = shape.swing, fold = shape.fold, armSwing = shape.armSwing,
+                bob = shape.bob, lean = shape.lean;
+    ClipBuilder b(shape.name, length, true);
     const float q = length * 0.25f;
     for (int i = 0; i <= 4; ++i) {
         const float t = q * float(i);
         // Phase: 0 left leg forward, 2 right leg forward.
         const float s = (i % 4 == 0) ? -1.0f : (i == 2 ? 1.0f : 0.0f);
-        b.Rotation(kHipL, t, {stride * s, 0, 0});
-        b.Rotation(kHipR, t, {-stride * s, 0, 0});
+        b.Rotation(kHipL, t, {swing * s, 0, 0});
+        b.Rotation(kHipR, t, {-swing * s, 0, 0});
         // The knee folds on the leg that passes under the body going back.
-        b.Rotation(kKneeL, t, {i == 1 ? fold : (i == 3 ? fold * 0.3f : 5.0f), 0, 0});
-        b.Rotation(kKneeR, t, {i == 3 ? fold : (i == 1 ? fold * 0.3f : 5.0f), 0, 0});
+        b.Rotation(kKneeL, t, {i == 1 ? fold : (i == 3 ? fold * 0.3f : kPlantedKnee), 0, 0});
+        b.Rotation(kKneeR, t, {i == 3 ? fold : (i == 1 ? fold * 0.3f : kPlantedKnee), 0, 0});
         b.Rotation(kShoulderL, t, {kArmDown - armSwing * s, 0, -6});
         b.Rotation(kShoulderR, t, {kArmDown + armSwing * s, 0, 6});
         b.Rotation(kElbowL, t, {-15, 0, 0});
@@ -144,11 +164,25 @@ std::shared_ptr<engine::AnimationClip> AttackSmash() {
 
 }  // namespace
 
+float Stride(std::string_view clip) {
+    const GaitShape* g = FindGait(clip);
+    if (!g) return 0;
+    // Hip to foot with the knee at its planted bend; the planted foot goes
+    // from `swing` degrees ahead of the hip to `swing` behind it in a step.
+    const float leg = std::sqrt(kThigh * kThigh + kShin * kShin +
+                                2.0f * kThigh * kShin * std::cos(kPlantedKnee * engine::kDeg2Rad));
+    return 2.0f * (2.0f * leg * std::sin(g->swing * engine::kDeg2Rad));
+}
+
+float NaturalSpeed(std::string_view clip) {
+    const GaitShape* g = FindGait(clip);
+    return g ? Stride(clip) / g->length : 0.0f;
+}
+
 void AddGorvaneClips(engine::ClipLibrary& library) {
     library.Add(IdleBreath());
     library.Add(IdleLook());
-    library.Add(Gait(kWalk, 1.4f, 22, 45, 14, 0.04f, kHunch + 6));
-    library.Add(Gait(kRun, 0.8f, 40, 85, 35, 0.1f, kHunch + 16));
+    for (const GaitShape& g : kGaits) library.Add(Gait(g));
     library.Add(Roar());
     library.Add(AttackSwipe());
     library.Add(AttackSmash());

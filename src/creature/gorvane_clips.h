@@ -6,6 +6,8 @@
 // by whoever builds a level with the creature.
 #pragma once
 
+#include <string_view>
+
 namespace engine {
 class ClipLibrary;
 }
@@ -49,6 +51,20 @@ inline constexpr const char* kFootR = "Rig/HipR/KneeR/Foot";
 // hunch of the torso (degrees forward).
 inline constexpr float kHipHeight = 1.45f;
 inline constexpr float kHunch = 18.0f;
+
+// The legs: hip joint to knee joint, and knee joint to the middle of the
+// foot (m). The model is built to these; the gaits' strides follow from them.
+inline constexpr float kThigh = 0.74f;
+inline constexpr float kShin = 0.655f;
+
+// Ground a gait clip covers in one loop at its keyed rate (two steps: each
+// foot is pushed from the front of its swing to the back once), m; 0 for a
+// clip that is no gait.
+float Stride(std::string_view clip);
+// The ground speed at which that clip's planted foot keeps still, at rate 1
+// (m/s); 0 for a clip that is no gait. Play the clip at (ground speed / this)
+// and the feet do not slide.
+float NaturalSpeed(std::string_view clip);
 
 // Adds (or replaces) every clip above in `library`.
 void AddGorvaneClips(engine::ClipLibrary& library);

@@ -111,6 +111,12 @@ void AnimationPlayer::SetNormalizedTime(float normalized) {
     SetTime(normalized * states_.front().clip->Length());
 }
 
+void AnimationPlayer::SetCurrentSpeed(float speed) {
+    if (!states_.empty()) states_.front().speed = std::max(speed, 0.0f);
+}
+
+float AnimationPlayer::CurrentSpeed() const { return states_.empty() ? 0.0f : states_.front().speed; }
+
 // ---- queries -----------------------------------------------------------------
 
 const AnimationClip* AnimationPlayer::CurrentClip() const {

@@ -143,6 +143,14 @@ public:
     void SetTime(float seconds);
     void SetNormalizedTime(float normalized);
 
+    // The current clip's playback rate, as ClipTransition::speed (below 0
+    // reads 0); the next play sets it again from its transition. Nothing
+    // without a current clip. A gait matched to the ground speed calls it
+    // every frame.
+    void SetCurrentSpeed(float speed);
+    // 0 without a current clip.
+    float CurrentSpeed() const;
+
     // The current clip, nullptr (or "") when none plays.
     const AnimationClip* CurrentClip() const;
     std::string_view CurrentClipName() const;
