@@ -6,6 +6,7 @@
 #include "comfort/comfort_options.h"
 #include "game/interface_look.h"
 #include "localization/localization_controller.h"
+#include "platform/input/virtual_input.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/button.h"
@@ -382,7 +383,7 @@ const std::string& ComfortScreen::ConflictText() const {
 }
 
 bool ComfortScreen::TakesPresses() const {
-    return Waiting() || answeredFrame_ == engine::Engine::Get().Time().frameCount;
+    return Waiting() || IsShown() || answeredFrame_ == engine::Engine::Get().Time().frameCount;
 }
 
 void ComfortScreen::FinishRebind(int code) {
@@ -410,7 +411,17 @@ void ComfortScreen::OnUpdate() {
         if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(true);
         navigatorFrom_ = -1;
     }
-    if (waiting_ < 0 || frame <= waitFrom_) return;
+    if (waiting_ < 0) {
+        // The pause key (Escape, the pad's Start) goes back one page, to
+        // whatever opened the screen, as B does; the gameplay's pause handling
+        // leaves that press be (TakesPresses).
+        if (IsShown() && engine::VirtualInput::Get().GetButtonDown("Pause")) {
+            Hide();
+            answeredFrame_ = frame;
+        }
+        return;
+    }
+    if (frame <= waitFrom_) return;
     const engine::InputManager& input = engine::InputManager::Get();
     const bool pad = slots_[std::size_t(waiting_)].device == engine::BindingDevice::Gamepad;
     if (input.GetKeyDown(engine::KeyCode::Escape) || input.GetGamepadButtonDown(engine::GamepadButton::Back))

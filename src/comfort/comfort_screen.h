@@ -8,7 +8,9 @@
 //
 // Rebinding: choosing a key or gamepad place waits for the next key, mouse
 // button or gamepad button pressed (Escape or the gamepad's Back cancels),
-// binds it, and names any other control that uses it too.
+// binds it, and names any other control that uses it too. Otherwise the
+// pause key ("Pause": Escape, the pad's Start) closes the screen and goes
+// back to what opened it.
 #pragma once
 
 #include <functional>
@@ -41,9 +43,10 @@ public:
     // order of ComfortOptions::Slots()).
     void BeginRebind(int index);
     bool Waiting() const { return waiting_ >= 0; }
-    // Waiting, or answered in this frame: the press that answers (Escape
-    // giving up, Start bound to a slot) is for the rebinding alone, so the
-    // pause key's users leave it be.
+    // Shown, waiting, or closed or answered in this frame: the press is the
+    // screen's alone (Escape giving up a rebinding, Start bound to a slot,
+    // the pause key going back one page), so the pause key's other users
+    // leave it be.
     bool TakesPresses() const;
     // The last rebinding's message: "" or "Also used by: Jump".
     const std::string& ConflictText() const;

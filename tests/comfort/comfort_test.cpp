@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "comfort/captions.h"
@@ -466,10 +467,49 @@ TEST_F(ComfortTest, ThePressThatEndsARebindingLeavesTheSettingsPanelOpen) {
     EXPECT_EQ(Input().BoundTo(kJumpPad), int(GamepadButton::Start));
     EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_FALSE(Player().Controls().ControlsEnabled()) << "still paused";
-    // Out of a rebinding, Escape resumes as before.
+    // Out of a rebinding, Escape goes back to the panel, and from there
+    // resumes as before.
+    key(KeyCode::Escape);
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_TRUE(panel->ActiveSelf());
     key(KeyCode::Escape);
     EXPECT_FALSE(panel->ActiveSelf());
     EXPECT_TRUE(Player().Controls().ControlsEnabled());
+}
+
+TEST_F(ComfortTest, ThePauseKeyOnTheComfortScreenGoesBackOnePage) {
+    LoadLevel();
+    engine::SceneObject* panel = Interface("Settings Panel");
+    auto* screen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    struct Way {
+        const char* name;
+        std::function<void(bool)> report;
+    };
+    const Way ways[] = {
+        {"Escape", [&](bool down) { Input().ReportKey(KeyCode::Escape, down); }},
+        {"Start", [&](bool down) { Input().ReportGamepadButton(GamepadButton::Start, down); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto press = [&] {
+            way.report(true);
+            Frames(1);
+            way.report(false);
+            Frames(1);
+        };
+        press();  // pause: the settings panel opens
+        ASSERT_TRUE(panel->ActiveSelf());
+        panel->FindChild("Comfort")->GetComponent<engine::Button>()->Click();
+        Frames(1);
+        ASSERT_TRUE(screen->IsShown());
+        press();
+        EXPECT_FALSE(screen->IsShown());
+        EXPECT_TRUE(panel->ActiveSelf()) << "back on the settings panel";
+        EXPECT_FALSE(Player().Controls().ControlsEnabled()) << "still paused";
+        press();
+        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_TRUE(Player().Controls().ControlsEnabled());
+    }
 }
 
 TEST_F(ComfortTest, InALevelLeftCtrlHoldsACrouchAndCToggles) {

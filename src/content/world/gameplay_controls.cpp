@@ -18,13 +18,13 @@ void GameplayControls::OnUpdate() {
     // stopped the player (death, the closing screen) the key does nothing,
     // or closing the panel again would give the player back their input.
     const bool playing = p && p->Controls().ControlsEnabled();
-    // A press that a key rebinding on the panel's comfort screen takes (its
-    // Escape gives up) is that screen's alone.
-    const auto rebinding = [panel] {
+    // While the panel's comfort screen is open a press is that screen's
+    // alone (it goes back to the panel, or gives up a key rebinding).
+    const auto screenTakes = [panel] {
         const auto* screen = panel ? panel->GetComponentInChildren<comfort::ComfortScreen>() : nullptr;
         return screen && screen->TakesPresses();
     };
-    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !rebinding()) {
+    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !screenTakes()) {
         GameController* game = GameController::_instance.Get();
         const bool open = panel && !panel->ActiveSelf();
         if (panel) panel->SetActive(open);
