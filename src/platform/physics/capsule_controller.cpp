@@ -69,7 +69,7 @@ unsigned CapsuleController::Move(const Vector3& motion) {
         return flags_;
     }
     PhysicsWorld& world = PhysicsWorld::Of(Engine::Get());
-    world.CatchUp();
+    world.CatchUpFor(*this);
     contacts_.clear();
 
     CapsuleQuery q;
@@ -120,7 +120,9 @@ unsigned CapsuleController::Move(const Vector3& motion) {
 
     const Vector3 delta = a.c - start;
     Transform& t = GetTransform();
+    const std::uint64_t changesBefore = Transform::ChangeCount();
     t.SetPosition(t.Position() + delta);
+    world.NoteOwnMove(*this, changesBefore);
     const float dt = Time().deltaTime;
     velocity_ = dt > 0 ? delta / dt : VectorZero();
     grounded_ = a.grounded;

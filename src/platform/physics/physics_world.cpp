@@ -263,6 +263,18 @@ struct PhysicsWorld::Impl {
     int bodyCount = 0;
     bool attachmentsDirty = false;
     std::int64_t fullSyncFrame = -1;  // frame of the last full pass
+    // What lets a cheap pass skip the walk over every record: the transform
+    // change count it last caught up with, whether records or bodies changed
+    // since (added, removed, invalidated) and the frame of the latest add
+    // (whose shape fields are watched all through that frame).
+    std::uint64_t syncedTransformChanges = 0;
+    bool recordsChanged = true;
+    std::int64_t lastAddFrame = -1;
+    // The object whose capsule controller made every transform change since
+    // the last pass (its own moves), and the change count after its latest
+    // move; nullptr when anything else changed.
+    const SceneObject* ownMoveTree = nullptr;
+    std::uint64_t ownMoveChanges = 0;
 
     bool haveBounds = false;
     Vector3 boundsMin{0.0f}, boundsMax{0.0f};
@@ -358,6 +370,8 @@ void PhysicsWorld::Add(Collider& c) {
     r = ColliderRecord{};
     r.collider = &c;
     r.addedFrame = Engine::Current() ? Engine::Current()->Time().frameCount : 0;
+    m.lastAddFrame = r.addedFrame;
+    m.recordsChanged = true;
     r.isController = dynamic_cast<CapsuleController*>(&c) != nullptr;
     c.slot_ = slot;
     ++m.colliderCount;
@@ -389,6 +403,8 @@ void PhysicsWorld::Remove(Collider& c) {
     m.freeColliders.push_back(slot);
     c.slot_ = -1;
     --m.colliderCount;
+    m.recordsChanged = true;
+    m.ownMoveTree = nullptr;
 }
 
 void PhysicsWorld::Add(RigidBody& b) {
@@ -401,6 +417,7 @@ void PhysicsWorld::Add(RigidBody& b) {
     b.slot_ = slot;
     ++m.bodyCount;
     m.attachmentsDirty = true;
+    m.recordsChanged = true;
 }
 
 void PhysicsWorld::Remove(RigidBody& b) {
@@ -416,11 +433,32 @@ void PhysicsWorld::Remove(RigidBody& b) {
     b.slot_ = -1;
     --m.bodyCount;
     m.attachmentsDirty = true;
+    m.recordsChanged = true;
 }
 
 void PhysicsWorld::Sync() { impl_->Sync(true); }
 
 void PhysicsWorld::CatchUp() { impl_->CatchUp(); }
+
+void PhysicsWorld::NoteOwnMove(const Collider& self, std::uint64_t before) {
+    Impl& m = *impl_;
+    const SceneObject* tree = &self.Object();
+    const bool onlyOwn = !m.recordsChanged && (before == m.syncedTransformChanges ||
+                                               (m.ownMoveTree == tree && before == m.ownMoveChanges));
+    m.ownMoveTree = onlyOwn ? tree : nullptr;
+    m.ownMoveChanges = Transform::ChangeCount();
+}
+
+void PhysicsWorld::CatchUpFor(const Collider& self) {
+    Impl& m = *impl_;
+    const Engine* e = Engine::Current();
+    const std::int64_t frame = e ? e->Time().frameCount : 0;
+    // Only `self`'s tree is out of date, and its queries never see that tree.
+    if (m.ownMoveTree == &self.Object() && m.ownMoveChanges == Transform::ChangeCount() && !m.recordsChanged &&
+        !m.attachmentsDirty && frame == m.fullSyncFrame && frame != m.lastAddFrame)
+        return;
+    m.CatchUp();
+}
 
 // ---- records ----
 
@@ -542,6 +580,7 @@ void PhysicsWorld::Impl::RemoveStandalone(ColliderRecord& r) {
 
 void PhysicsWorld::Impl::InvalidateBody(int b) {
     BodyRecord& body = bodies[std::size_t(b)];
+    recordsChanged = true;
     if (body.rb && body.inWorld) world.removeRigidBody(body.rb.get());
     body.inWorld = false;
     body.rb.reset();
@@ -727,6 +766,10 @@ void PhysicsWorld::Impl::Sync(bool full) {
     if (attachmentsDirty) full = true;
     const Engine* e = Engine::Current();
     const std::int64_t frame = e ? e->Time().frameCount : 0;
+    // Nothing moved, joined, left or was rebuilt since the last pass, and no
+    // collider is new this frame: every record is where its object is.
+    const std::uint64_t transformChanges = Transform::ChangeCount();
+    if (!full && !recordsChanged && transformChanges == syncedTransformChanges && lastAddFrame != frame) return;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& r = colliders[i];
         if (!r.collider) continue;
@@ -752,6 +795,10 @@ void PhysicsWorld::Impl::Sync(bool full) {
         else
             SyncBodyPose(int(i));
     }
+    // Reading world placements recomputes caches but changes no transform.
+    syncedTransformChanges = transformChanges;
+    recordsChanged = false;
+    ownMoveTree = nullptr;
 }
 
 bool PhysicsWorld::Impl::StartsInside(const ColliderRecord& r, const Vector3& c, float radius) const {

@@ -5,7 +5,8 @@
 // each physics step it applies kinematic moves and pending forces, simulates,
 // writes poses and velocities back and delivers trigger enter/stay/exit.
 // Queries (ray and sphere casts) and the capsule controller's sweeps read it
-// at any time; both first catch up with moved objects (see CatchUp).
+// at any time; both first catch up with moved objects (see CatchUp and
+// CatchUpFor).
 //
 // Trigger volumes: a pair of a trigger and another collider (one of them
 // moving: a body, a trigger on a body, or a capsule controller; and their
@@ -16,6 +17,7 @@
 // is being deactivated hears nothing.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -121,10 +123,21 @@ public:
 
     // Brings Bullet up to date with every moved object and changed field.
     void Sync();
-    // What every query and every capsule move does first: moved objects,
-    // layers and trigger flags at once; the shapes' own fields (size,
-    // radius...) at the first query of each frame and at each physics step.
+    // What every query does first: moved objects, colliders and bodies that
+    // joined or left at once. The shapes' own fields (size, radius...), the
+    // trigger flag and the object's layer: at the first query of each frame,
+    // all through the frame a collider joined in, at each physics step, and
+    // otherwise whenever some transform changed. Free when no transform
+    // changed and nothing joined or left since the last catch-up.
     void CatchUp();
+    // The capsule controller's catch-up before a move: as CatchUp, except
+    // that when the only changes since the last one are `self`'s own moves
+    // (see NoteOwnMove) it does nothing, since its queries never see its own
+    // tree; the next other query or physics step catches up with that tree.
+    void CatchUpFor(const Collider& self);
+    // Called by the capsule controller right after it moved its own object:
+    // `before` is Transform::ChangeCount() just before that move.
+    void NoteOwnMove(const Collider& self, std::uint64_t before);
 
     // Number of colliders and bodies registered (tests).
     int ColliderCount() const;

@@ -100,6 +100,7 @@ void Transform::RecomputeWorld() const {
 }
 
 void Transform::MarkWorldDirty() {
+    ++changeCount_;
     // A clean child implies a clean parent (recomputing a child recomputes its
     // parent first), so a dirty transform already has dirty descendants.
     if (worldDirty_) return;

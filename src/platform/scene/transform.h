@@ -69,6 +69,10 @@ public:
     // Bumped on every change of this transform's world placement (including a
     // change of a parent's): lets services such as physics sync cheaply.
     std::uint64_t WorldStamp() const { return World().stamp; }
+    // Bumped on every change of any transform's local values or parent, in
+    // every engine: a service that follows many transforms can tell at once
+    // that none of them has moved since it last looked.
+    static std::uint64_t ChangeCount() { return changeCount_; }
 
 private:
     friend class SceneObject;
@@ -85,6 +89,8 @@ private:
     }
     void RecomputeWorld() const;
     void MarkWorldDirty();  // this and every descendant
+
+    static inline std::uint64_t changeCount_ = 0;
 
     SceneObject& owner_;
     Vector3 localPosition_{0.0f};

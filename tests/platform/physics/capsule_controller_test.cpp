@@ -455,5 +455,38 @@ TEST_F(CapsuleTest, WalksOnAMeshAndItsOwnRaysMissIt) {
     EXPECT_NEAR(hit.distance, 2.0f - kRadius, 1e-3f);
 }
 
+TEST_F(CapsuleTest, MovesAndQueriesOfOneFrameSeeEachOthersChanges) {
+    PhysicsWorld& world = PhysicsWorld::Of(engine);
+    SceneObject& shield = player->CreateChild("Shield");  // a collider that rides along
+    shield.GetTransform().SetLocalPosition({0, 1, 1});
+    shield.AddComponent<BoxCollider>().size = {0.6f, 0.6f, 0.2f};
+    SceneObject& wall = MakeBox(engine, {0, 1, 30}, {0.2f, 2, 4}, {}, "Wall");
+    Stand({0, 0, 0});
+    engine.Step(kFrame);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 1, -5}, {0, 0, 1}, hit));  // the frame's first query
+    EXPECT_EQ(&hit.collider->Object(), player);
+
+    // A query after a move sees the capsule and its rider where they went
+    // (half a metre aside, more than the radius).
+    capsule->Move({0.5f, 0, 0});
+    const Vector3 p = Pos();
+    ASSERT_NEAR(p.x, 0.5f, 1e-3f);
+    ASSERT_TRUE(world.Raycast({p.x, 1, p.z - 5}, {0, 0, 1}, hit));
+    EXPECT_EQ(&hit.collider->Object(), player);
+    EXPECT_NEAR(hit.distance, 5.0f - kRadius, 5e-3f);
+    ASSERT_TRUE(world.Raycast({p.x, 1, p.z + 5}, {0, 0, -1}, hit));
+    EXPECT_EQ(&hit.collider->Object(), &shield);
+    EXPECT_FALSE(world.Raycast({0, 1, 5}, {0, 0, -1}, hit, 10.0f));
+
+    // Moves in a row; then a wall put in the way between two of them stops the next.
+    capsule->Move({0.2f, 0, 0});
+    capsule->Move({0.2f, 0, 0});
+    ASSERT_NEAR(Pos().x, 0.9f, 1e-3f);
+    wall.GetTransform().SetPosition({1.6f, 1, 0});
+    capsule->Move({2, 0, 0});
+    EXPECT_NEAR(Pos().x, 1.5f - kRadius, 0.02f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -271,6 +271,109 @@ TEST_F(PhysicsWorldTest, CollidersFollowMovesActivationAndDestruction) {
     EXPECT_EQ(world.ColliderCount(), 0);
 }
 
+// Moves its object to `to` in its Update, between the frame's first query
+// (made by its OnUpdate before the move) and one made in LateUpdate.
+class UpdateMover : public Component {
+public:
+    Vector3 to{0.0f};
+    float before = -1, after = -1;  // ray distances; -1: no hit
+protected:
+    void OnUpdate() override {
+        before = Probe();
+        GetTransform().SetPosition(to);
+    }
+    void OnLateUpdate() override { after = Probe(); }
+private:
+    static float Probe() {
+        RaycastHit hit;
+        return PhysicsWorld::Get().Raycast({0, 0, 0}, {0, 0, 1}, hit, 50.0f) ? hit.distance : -1.0f;
+    }
+};
+
+TEST_F(PhysicsWorldTest, AQuerySeesChangesMadeAfterAnEarlierQueryOfTheSameFrame) {
+    // A holder at the origin with a box at local (0, 0, 5), 2 m deep: a ray
+    // along +z from the origin hits it at 4 m. Each change comes after the
+    // frame's first query, which has already caught up with everything.
+    struct Scene {
+        SceneObject* holder;
+        SceneObject* box;
+        SceneObject* other;  // an empty object at (0, 0, -2)
+    };
+    struct Case {
+        const char* what;
+        void (*prepare)(Engine&, Scene&);  // a frame earlier; may be null
+        float before;                      // -1: no hit
+        void (*change)(Engine&, Scene&);
+        float after;
+    };
+    const Case cases[] = {
+        {"parent moved", nullptr, 4.0f, [](Engine&, Scene& s) { s.holder->GetTransform().SetPosition({0, 0, -2}); },
+         2.0f},
+        {"parent turned away", nullptr, 4.0f,
+         [](Engine&, Scene& s) { s.holder->GetTransform().SetEulerAngles({0, 180, 0}); }, -1.0f},
+        {"object teleported", nullptr, 4.0f, [](Engine&, Scene& s) { s.box->GetTransform().SetPosition({0, 0, 3}); },
+         2.0f},
+        {"object reparented", nullptr, 4.0f, [](Engine&, Scene& s) { s.box->SetParent(s.other, false); }, 2.0f},
+        {"collider disabled", nullptr, 4.0f,
+         [](Engine&, Scene& s) { s.box->GetComponent<BoxCollider>()->SetEnabled(false); }, -1.0f},
+        {"collider enabled", [](Engine&, Scene& s) { s.box->GetComponent<BoxCollider>()->SetEnabled(false); }, -1.0f,
+         [](Engine&, Scene& s) { s.box->GetComponent<BoxCollider>()->SetEnabled(true); }, 4.0f},
+        {"collider added", [](Engine& e, Scene& s) { e.DestroyImmediate(s.box->GetComponent<BoxCollider>()); },
+         -1.0f, [](Engine&, Scene& s) { s.box->AddComponent<BoxCollider>().size = {1, 1, 2}; }, 4.0f},
+        {"object destroyed", nullptr, 4.0f, [](Engine& e, Scene& s) { e.DestroyImmediate(s.box); }, -1.0f},
+        {"kinematic body teleported",
+         [](Engine&, Scene& s) { s.box->AddComponent<RigidBody>().isKinematic = true; }, 4.0f,
+         [](Engine&, Scene& s) { s.box->GetTransform().SetPosition({0, 0, 3}); }, 2.0f},
+        {"parent of a kinematic body moved",
+         [](Engine&, Scene& s) { s.box->AddComponent<RigidBody>().isKinematic = true; }, 4.0f,
+         [](Engine&, Scene& s) { s.holder->GetTransform().SetPosition({0, 0, 1}); }, 5.0f},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.holder = &engine.CreateObject("Holder");
+        s.box = &s.holder->CreateChild("Box");
+        s.box->GetTransform().SetLocalPosition({0, 0, 5});
+        s.box->AddComponent<BoxCollider>().size = {1, 1, 2};
+        s.other = &engine.CreateObject("Other");
+        s.other->GetTransform().SetPosition({0, 0, -2});
+        if (c.prepare) c.prepare(engine, s);
+        engine.Step(kFrame);
+        RaycastHit hit;
+        const bool before = world.Raycast({0, 0, 0}, {0, 0, 1}, hit, 50.0f);
+        EXPECT_EQ(before, c.before >= 0) << c.what;
+        if (before) {
+            EXPECT_NEAR(hit.distance, c.before, 1e-3f) << c.what;
+        }
+        c.change(engine, s);
+        for (int again = 0; again < 2; ++again) {  // the second query finds nothing new
+            const bool after = world.Raycast({0, 0, 0}, {0, 0, 1}, hit, 50.0f);
+            EXPECT_EQ(after, c.after >= 0) << c.what;
+            if (after) {
+                EXPECT_NEAR(hit.distance, c.after, 1e-3f) << c.what;
+            }
+        }
+        // Sweeps and overlaps catch up the same way.
+        EXPECT_EQ(world.SphereCast({0, 0, 0}, 0.1f, {0, 0, 1}, hit, 50.0f), c.after >= 0) << c.what;
+        EXPECT_EQ(world.CheckSphere({0, 0, c.after + 0.6f}, 0.3f), c.after >= 0) << c.what;
+        engine.DestroyImmediate(s.holder);
+        engine.DestroyImmediate(s.other);
+    }
+    EXPECT_EQ(world.ColliderCount(), 0);
+
+    // A kinematic platform moved by its own Update between two queries of
+    // that frame; its deck (a child collider) goes with it.
+    SceneObject& platform = engine.CreateObject("Platform");
+    platform.AddComponent<RigidBody>().isKinematic = true;
+    SceneObject& deck = platform.CreateChild("Deck");
+    deck.GetTransform().SetLocalPosition({0, 0, 5});
+    deck.AddComponent<BoxCollider>().size = {1, 1, 2};
+    auto& move = platform.AddComponent<UpdateMover>();
+    move.to = {0, 0, -2};
+    engine.Step(kFrame);
+    EXPECT_NEAR(move.before, 4.0f, 1e-3f);
+    EXPECT_NEAR(move.after, 2.0f, 1e-3f);
+}
+
 // ---- triggers ----
 
 struct TriggerCounts {
