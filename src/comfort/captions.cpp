@@ -187,21 +187,33 @@ std::string Captions::Text(const Entry& e) {
 
 void Captions::Layout() {
     const ComfortSettings& s = ComfortOptions::Of(engine::Engine::Get()).Settings();
-    const float size = kFontSizes[std::clamp(s.captionSize, 0, 2)];
+    const int sizeIndex = std::clamp(s.captionSize, 0, 2);
+    const float size = kFontSizes[sizeIndex];
     const float height = size * 1.5f;
+    LocalizationController::Json();  // loaded first, so its revision holds still
+    const std::uint64_t language = LocalizationController::Revision();
     // Newest at the bottom.
     for (int i = 0; i < kLines; ++i) {
         engine::UiText* text = texts_[i].Get();
         engine::UiImage* back = backs_[i].Get();
         if (!text || !back) continue;
         const int entry = int(entries_.size()) - 1 - i;
-        shownText_[i] = entry >= 0 ? Text(entries_[std::size_t(entry)]) : std::string();
         engine::SceneObject& line = text->Object();
         line.SetActive(entry >= 0);
-        if (entry < 0) continue;
+        Built& b = built_[i];
+        if (entry < 0) {
+            b.used = false;
+            shownText_[i].clear();
+            continue;
+        }
+        back->SetEnabled(s.captionBackground);
+        const Entry& e = entries_[std::size_t(entry)];
+        if (b.used && b.key == e.key && b.direction == e.direction && b.size == sizeIndex && b.language == language)
+            continue;
+        b = {true, e.key, e.direction, sizeIndex, language};
+        shownText_[i] = Text(e);
         text->text = shownText_[i];
         text->fontSize = size;
-        back->SetEnabled(s.captionBackground);
         auto* r = line.GetComponent<engine::RectLayout>();
         r->sizeDelta = {size * 0.55f * float(shownText_[i].size()) * 0.8f + 40, height};
         r->anchoredPosition = {0, float(i) * (height + kLineGap)};

@@ -10,6 +10,7 @@
 // listens to the audio service's Played event while enabled.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,21 @@ private:
     void Layout();
     static std::string Text(const Entry& e);
 
+    // What a line was built from: it is built again only when one of these
+    // changes, so a caption held on screen costs no allocation per frame.
+    struct Built {
+        bool used = false;
+        std::string key;
+        SoundDirection direction = SoundDirection::None;
+        int size = -1;                // index into the font sizes
+        std::uint64_t language = 0;  // LocalizationController::Revision()
+    };
+
     std::vector<Entry> entries_;
     engine::Ref<engine::UiImage> backs_[kLines];
     engine::Ref<engine::UiText> texts_[kLines];
     std::string shownText_[kLines];
+    Built built_[kLines];
     engine::SubscriptionId played_ = 0;
 };
 

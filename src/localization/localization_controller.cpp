@@ -49,6 +49,7 @@ std::string LocalizationController::Text(std::initializer_list<std::string_view>
 
 void LocalizationController::Reset() {
     m_IsStarted = false;
+    ++m_revision;
     m_JsonTree = {};
     m_Json.clear();
     m_JsonPath.clear();
@@ -83,4 +84,5 @@ void LocalizationController::ParseJson() {
         engine::LogError("language file ", m_JsonPath, ": not valid JSON: ", error);
     }
     m_IsStarted = true;
+    ++m_revision;
 }

@@ -4,6 +4,7 @@
 // hands the tree to every screen. Never instantiated; lives for the run.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ public:
     // missing).
     static std::string Text(std::initializer_list<std::string_view> path);
 
+    // Goes up each time the texts are loaded again (a language change): a
+    // screen that keeps its texts builds them again when it moves. Cheap, and
+    // it loads nothing.
+    static std::uint64_t Revision() { return m_revision; }
+
     // Back to "not started" (tests; a content folder change).
     static void Reset();
 
@@ -40,6 +46,7 @@ private:
 
     static inline std::string m_defaultLanguage = "English";
     static inline bool m_IsStarted = false;
+    static inline std::uint64_t m_revision = 0;
     static inline engine::JsonNode m_JsonTree{};
     static inline std::string m_Json{};
     // Where m_Json was read from, for error lines.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "allocation_counter.h"
 #include "comfort/captions.h"
 #include "comfort/comfort_options.h"
 #include "comfort/comfort_rig.h"
@@ -16,6 +17,7 @@
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
 #include "life/player_life_controller.h"
+#include "localization/localization_controller.h"
 #include "platform/app/application.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -49,6 +51,15 @@ protected:
         ComfortSettings s = Options().Settings();
         edit(s);
         Options().Set(s);
+    }
+    // A level with captions on and the creature's own decisions off, so that
+    // only the sounds the test plays are heard.
+    GorvaneAI* CaptionedLevel() {
+        LoadLevel();
+        Change([](ComfortSettings& s) { s.captions = true; });
+        GorvaneAI* creature = GorvaneAI::_instance.Get();
+        if (creature) creature->SetEnabled(false);
+        return creature;
     }
     // The gameplay settings' comfort screen, opened.
     comfort::ComfortScreen& OpenScreen() {
@@ -320,11 +331,8 @@ TEST_F(ComfortTest, ACreatureRoarIsCaptionedWithItsDirectionWhileItIsHeard) {
 }
 
 TEST_F(ComfortTest, TheChaseMusicIsCaptionedWhileItPlaysAndWhenItStops) {
-    LoadLevel();
-    Change([](ComfortSettings& s) { s.captions = true; });
-    GorvaneAI* creature = GorvaneAI::_instance.Get();
+    GorvaneAI* creature = CaptionedLevel();
     ASSERT_NE(creature, nullptr);
-    creature->SetEnabled(false);
     auto* captions = Interface("Captions")->GetComponent<comfort::Captions>();
     engine::AudioSource* chase = creature->attackClimateMusic.Get();
     ASSERT_NE(chase, nullptr);
@@ -340,6 +348,66 @@ TEST_F(ComfortTest, TheChaseMusicIsCaptionedWhileItPlaysAndWhenItStops) {
     EXPECT_EQ(captions->Current()[0].key, "ChaseMusicStops");
     Frames(int(comfort::Captions::kStopLine * 60) + 2);
     EXPECT_TRUE(captions->Current().empty());
+}
+
+// The captions with their late step at hand, so that a test counts what
+// they alone allocate in a frame.
+class CaptionsProbe : public comfort::Captions {
+public:
+    void LateStep() { OnLateUpdate(); }
+};
+
+TEST_F(ComfortTest, HeldCaptionsAllocateNothingAndAreBuiltAgainWhenWhatTheyShowChanges) {
+    GorvaneAI* creature = CaptionedLevel();
+    ASSERT_NE(creature, nullptr);
+    engine::SceneObject* holder = Interface("Captions");
+    holder->GetComponent<comfort::Captions>()->SetEnabled(false);  // the probe stands in for it
+    auto& captions = holder->CreateChild("Probe").AddComponent<CaptionsProbe>();
+
+    // Two lines held: the chase music (no place) and a call from the right.
+    const engine::Transform& eye = Player().Main().Camera()->GetTransform();
+    engine::Transform& body = creature->Object().GetTransform();
+    body.SetPosition(eye.Position() + eye.Right() * 6.0f);
+    engine::AudioSource* call = creature->audioS_Idle.Get();
+    engine::AudioSource* chase = creature->attackClimateMusic.Get();
+    ASSERT_TRUE(call && chase);
+    call->clip = engine::AudioSystem::Of(Game()).FindClip(gorvane_sounds::kIdle[0]);
+    ASSERT_NE(call->clip, nullptr);
+    call->loop = true;
+    Frames(1);
+    chase->Play();
+    call->Play();
+    Frames(1);
+    ASSERT_EQ(captions.Current().size(), 2u);
+    const std::string callLine = captions.LineText(0);
+    EXPECT_NE(callLine.find("(right)"), std::string::npos) << callLine;
+
+    long long allocations = 0;
+    for (int f = 0; f < 60; ++f) {
+        Frames(1);
+        const long long before = AllocationCount();
+        captions.LateStep();
+        allocations += AllocationCount() - before;
+    }
+    EXPECT_EQ(allocations, 0) << "over 60 frames";
+    EXPECT_EQ(captions.LineText(0), callLine);
+
+    // Each thing a line shows builds it again: its side, the caption size,
+    // the language.
+    body.SetPosition(eye.Position() - eye.Right() * 6.0f);
+    Frames(1);
+    EXPECT_NE(captions.LineText(0).find("(left)"), std::string::npos) << captions.LineText(0);
+    auto* text = holder->FindChild("Probe/Caption")->GetComponent<engine::UiText>();
+    const float size = text->fontSize;
+    Change([](ComfortSettings& s) { s.captionSize = s.captionSize == 2 ? 0 : 2; });
+    Frames(1);
+    EXPECT_NE(text->fontSize, size);
+    const std::string english = captions.LineText(1);
+    LocalizationController::SetLanguage("Spanish");
+    Frames(1);
+    EXPECT_NE(captions.LineText(1), english);
+    EXPECT_FALSE(captions.LineText(1).empty());
+    LocalizationController::SetLanguage("English");
 }
 
 TEST(SoundDirection, FromTheListenersFacing) {
