@@ -498,9 +498,15 @@ TEST_F(ComfortTest, TheMainMenusOptionsOpenTheComfortScreen) {
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->IsShown());
     EXPECT_EQ(Game().Find("Menu/Options Panel/Comfort/Label")->GetComponent<engine::UiText>()->Text(), "Comfort");
-    // Its back button closes it again.
+    // Its back button closes it again, and so does Escape.
     screen->Panel()->FindChild("Back")->GetComponent<engine::Button>()->Click();
     EXPECT_FALSE(screen->IsShown());
+    screen->Show();
+    Input().ReportKey(KeyCode::Escape, true);
+    Frames(1);
+    Input().ReportKey(KeyCode::Escape, false);
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_TRUE(Game().Find("Menu/Options Panel")->ActiveSelf()) << "back on the options";
 }
 
 TEST_F(ComfortTest, ThePressThatEndsARebindingLeavesTheSettingsPanelOpen) {
