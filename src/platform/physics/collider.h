@@ -1,10 +1,10 @@
 // Collider: the base of every shape a scene object collides with (box,
 // sphere, capsule, mesh, and the capsule controller). Owned by its object.
 // While enabled and active it belongs to the engine's PhysicsWorld, which
-// follows it lazily: its transform before each query and physics step; its
-// layer, trigger flag and shape fields (size, radius...) at the first query of
-// each frame, at each physics step, or at once after PhysicsWorld::Sync (see
-// PhysicsWorld::CatchUp for the details).
+// follows it lazily: its transform and its object's layer before each query
+// and physics step; its trigger flag and shape fields (size, radius...) at the
+// first query of each frame, at each physics step, or at once after
+// PhysicsWorld::Sync (see PhysicsWorld::CatchUp for the details).
 #pragma once
 
 #include <cstdint>

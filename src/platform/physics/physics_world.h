@@ -123,12 +123,12 @@ public:
 
     // Brings Bullet up to date with every moved object and changed field.
     void Sync();
-    // What every query does first: moved objects, colliders and bodies that
-    // joined or left at once. The shapes' own fields (size, radius...), the
-    // trigger flag and the object's layer: at the first query of each frame,
-    // all through the frame a collider joined in, at each physics step, and
-    // otherwise whenever some transform changed. Free when no transform
-    // changed and nothing joined or left since the last catch-up.
+    // What every query does first: moved objects, changed layers, colliders
+    // and bodies that joined or left at once. The shapes' own fields (size,
+    // radius...) and the trigger flag: at the first query of each frame, all
+    // through the frame a collider joined in, at each physics step, and
+    // otherwise whenever some transform or layer changed. Free when nothing
+    // moved, changed layer, joined or left since the last catch-up.
     void CatchUp();
     // The capsule controller's catch-up before a move: as CatchUp, except
     // that when the only changes since the last one are `self`'s own moves

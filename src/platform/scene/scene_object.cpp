@@ -26,6 +26,9 @@ void SceneObject::SetLayer(int layer) {
         LogWarning("layer ", layer, " of '", name_, "' is outside 0..31; kept ", layer_);
         return;
     }
+    // What physics follows of an object is its placement and its layer: a
+    // layer change counts as a change for services that skip unchanged worlds.
+    if (layer != layer_) ++Transform::changeCount_;
     layer_ = layer;
 }
 

@@ -69,9 +69,9 @@ public:
     // Bumped on every change of this transform's world placement (including a
     // change of a parent's): lets services such as physics sync cheaply.
     std::uint64_t WorldStamp() const { return World().stamp; }
-    // Bumped on every change of any transform's local values or parent, in
-    // every engine: a service that follows many transforms can tell at once
-    // that none of them has moved since it last looked.
+    // Bumped on every change of any transform's local values or parent (and
+    // of any object's layer), in every engine: a service that follows many
+    // objects can tell at once that none of them has moved since it last looked.
     static std::uint64_t ChangeCount() { return changeCount_; }
 
 private:

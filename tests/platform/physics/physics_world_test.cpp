@@ -321,6 +321,8 @@ TEST_F(PhysicsWorldTest, AQuerySeesChangesMadeAfterAnEarlierQueryOfTheSameFrame)
         {"collider added", [](Engine& e, Scene& s) { e.DestroyImmediate(s.box->GetComponent<BoxCollider>()); },
          -1.0f, [](Engine&, Scene& s) { s.box->AddComponent<BoxCollider>().size = {1, 1, 2}; }, 4.0f},
         {"object destroyed", nullptr, 4.0f, [](Engine& e, Scene& s) { e.DestroyImmediate(s.box); }, -1.0f},
+        {"layer no ray sees", nullptr, 4.0f, [](Engine&, Scene& s) { s.box->SetLayer(Layer("Ignore Raycast")); },
+         -1.0f},
         {"kinematic body teleported",
          [](Engine&, Scene& s) { s.box->AddComponent<RigidBody>().isKinematic = true; }, 4.0f,
          [](Engine&, Scene& s) { s.box->GetTransform().SetPosition({0, 0, 3}); }, 2.0f},
