@@ -56,7 +56,7 @@ bool IsTransient(int code) {
 
 std::string Quoted(const std::string& key) { return "\"" + key + "\""; }
 
-// SQLite's reports (quick_check's above all) may span lines; a log entry may not.
+// SQLite's reports (integrity_check's above all) may span lines; a log entry may not.
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
@@ -137,9 +137,11 @@ struct PreferenceStore::Impl {
         // Checks first, while nothing has been written: a file that fails
         // them is moved aside exactly as it was found.
         std::string answer;
-        // quick_check(1): the first problem found is enough, and keeps the
-        // warning to one line.
-        int code = QueryText("PRAGMA quick_check(1)", &answer, why);
+        // integrity_check, not quick_check: only the full check finds keys
+        // out of order, which a look-up then misses while a scan lists them
+        // (the file is a few pages, so it costs nothing). (1): the first
+        // problem found is enough, and keeps the warning to one line.
+        int code = QueryText("PRAGMA integrity_check(1)", &answer, why);
         if (code == SQLITE_OK && answer != "ok") {
             *why = "damaged: " + answer;
             return SQLITE_CORRUPT;
@@ -329,7 +331,12 @@ std::vector<std::string> PreferenceStore::Keys() const {
     std::vector<std::string> keys;
     sqlite3_stmt* list = nullptr;
     std::string why;
-    if (!impl_->db || impl_->Prepare("SELECT key FROM preferences ORDER BY key", &list, &why) != SQLITE_OK) return keys;
+    // Only text keys: a damaged or hand-edited file can hold other kinds in
+    // the key column (the column's type is a preference, not a rule), and
+    // no look-up by name can reach those.
+    if (!impl_->db ||
+        impl_->Prepare("SELECT key FROM preferences WHERE typeof(key) = 'text' ORDER BY key", &list, &why) != SQLITE_OK)
+        return keys;
     int code = SQLITE_ROW;
     while ((code = sqlite3_step(list)) == SQLITE_ROW) {
         const char* key = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));

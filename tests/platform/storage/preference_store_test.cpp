@@ -221,6 +221,21 @@ void PlantDamagedPage(const std::string& path) {
 
 void PlantFolder(const std::string& path) { fs::create_directory(path); }
 
+// A store whose last key is rewritten in place to sort first: the file holds
+// together page by page, but a look-up by name misses what a scan lists.
+void PlantKeysOutOfOrder(const std::string& path) {
+    {
+        PreferenceStore store(path);
+        for (const char* key : {"Difficulty", "Language", "Zzzzzzzzzz"}) store.SetString(key, "x");
+    }
+    std::string bytes = ReadFile(path);
+    const std::size_t at = bytes.find("Zzzzzzzzzz");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find("Zzzzzzzzzz", at + 1), std::string::npos);
+    bytes.replace(at, 10, "Aaaaaaaaaa");
+    WriteFile(path, bytes);
+}
+
 struct DamageCase {
     const char* label;
     void (*plant)(const std::string&);
@@ -233,6 +248,7 @@ TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideWithOneWarning) {
         {"a value column that converts floats", PlantWrongValueType},
         {"a damaged page", PlantDamagedPage},
         {"a folder", PlantFolder},
+        {"keys out of order", PlantKeysOutOfOrder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -262,6 +278,23 @@ TEST_F(PreferenceStoreTest, AnUnusableFileIsMovedAsideWithOneWarning) {
         EXPECT_EQ(reopened.GetFloat("Sensitivity"), 1.5f);
         EXPECT_TRUE(capture.Lines().empty());
     }
+}
+
+TEST_F(PreferenceStoreTest, TheKeyListHoldsOnlyKeysALookUpReaches) {
+    {
+        PreferenceStore store(path_);
+        store.SetString("Language", "English");
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    // A key stored as bytes, not text: the column's type does not forbid it.
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO preferences VALUES (X'446966666963756C7479', 'Hard')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    PreferenceStore store(path_);
+    EXPECT_EQ(store.Keys(), std::vector<std::string>{"Language"});
+    EXPECT_FALSE(store.HasKey("Difficulty"));
 }
 
 TEST_F(PreferenceStoreTest, ASecondDamagedFileDoesNotOverwriteTheFirstOneMovedAside) {
