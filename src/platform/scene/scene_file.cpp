@@ -1,6 +1,8 @@
 #include "platform/scene/scene_file.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -157,13 +159,20 @@ public:
     }
     void Read(long long& v) override {
         const Json& j = Cur();
-        if (j.is_number_integer() || j.is_number_unsigned()) {
+        if (j.is_number_unsigned()) {
+            if (j.get<unsigned long long>() <= (unsigned long long)std::numeric_limits<long long>::max()) {
+                v = j.get<long long>();
+                return;
+            }
+        } else if (j.is_number_integer()) {
             v = j.get<long long>();
             return;
-        }
-        if (j.is_number_float()) {
-            double d = j.get<double>();
-            if (d == double((long long)d)) {
+        } else if (j.is_number_float()) {
+            // Only a whole number within range converts (outside, the cast
+            // is undefined): 2.0 reads as 2, 1e300 is refused.
+            const double d = j.get<double>();
+            constexpr double kLimit = 9223372036854775808.0;  // 2^63
+            if (d >= -kLimit && d < kLimit && d == std::trunc(d)) {
                 v = (long long)d;
                 return;
             }
