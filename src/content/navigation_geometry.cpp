@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/navigation/nav_mesh_obstacle.h"
 #include "platform/navigation/nav_mesh_source.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
@@ -15,6 +17,7 @@
 #include "platform/physics/mesh_collider.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
+#include "platform/core/mesh.h"
 #include "platform/scene/transform.h"
 
 using namespace engine;
@@ -31,6 +34,13 @@ bool Excluded(const SceneObject& object) {
     return false;
 }
 
+// On or under a NavMeshObstacle: never walked on.
+bool Obstacle(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->Parent())
+        if (o->GetComponent<NavMeshObstacle>()) return true;
+    return false;
+}
+
 // The half extents (m) of the world-axis box around a local box of half
 // extents `half` turned by `rotation`.
 Vector3 AxisBounds(const Quaternion& rotation, const Vector3& half) {
@@ -41,14 +51,37 @@ Vector3 AxisBounds(const Quaternion& rotation, const Vector3& half) {
     return out;
 }
 
-void AddBox(const Transform& t, const ColliderShape& shape, NavMeshSource& source) {
+// A tilted box or a mesh that is an obstacle, cut out as the world-axis box
+// around it (an upright box is cut out as itself, as a wall is).
+void AddObstacle(const Transform& t, const ColliderShape& shape, NavMeshSource& source) {
+    if (shape.kind == ColliderShape::Kind::Box) {
+        source.AddSolid({t.TransformPoint(shape.center),
+                         AxisBounds(t.Rotation(), glm::abs(shape.size * t.LossyScale()) * 0.5f), 0.0f});
+        return;
+    }
+    if (!shape.mesh || shape.mesh->vertices.empty()) return;
+    const Matrix4 toWorld = glm::translate(t.LocalToWorld(), shape.center);
+    Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const Vector3& v : shape.mesh->vertices) {
+        const Vector3 w(toWorld * Vector4(v, 1.0f));
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    source.AddSolid({(lo + hi) * 0.5f, (hi - lo) * 0.5f, 0.0f});
+}
+
+void AddBox(const Transform& t, const ColliderShape& shape, NavMeshSource& source, bool obstacle) {
     const Vector3 centre = t.TransformPoint(shape.center);
     const Vector3 half = glm::abs(shape.size * t.LossyScale()) * 0.5f;
     const Quaternion rotation = t.Rotation();
     const Vector3 up = Rotate(rotation, VectorUp());
     const bool upright = Angle(up, VectorUp()) <= kUprightTolerance;
     const bool slab = half.y <= 0.5f * std::min(half.x, half.z);
-    if (!upright || slab) {
+    if (obstacle && !upright) {
+        AddObstacle(t, shape, source);
+        return;
+    }
+    if (!obstacle && (!upright || slab)) {
         source.AddBoxSurface(centre, half, rotation);
         return;
     }
@@ -71,12 +104,14 @@ void AddRound(const Transform& t, const ColliderShape& shape, NavMeshSource& sou
 void AddCollider(const Collider& collider, NavMeshSource& source) {
     const Transform& t = collider.GetTransform();
     const ColliderShape shape = collider.Shape();
+    const bool obstacle = Obstacle(collider.Object());
     switch (shape.kind) {
         case ColliderShape::Kind::Box:
-            AddBox(t, shape, source);
+            AddBox(t, shape, source, obstacle);
             break;
         case ColliderShape::Kind::Mesh:
-            if (shape.mesh) source.AddMesh(*shape.mesh, glm::translate(t.LocalToWorld(), shape.center));
+            if (obstacle) AddObstacle(t, shape, source);
+            else if (shape.mesh) source.AddMesh(*shape.mesh, glm::translate(t.LocalToWorld(), shape.center));
             break;
         case ColliderShape::Kind::Sphere:
         case ColliderShape::Kind::Capsule:
@@ -101,6 +136,20 @@ void CollectNavigationGeometry(Engine& engine, NavMeshSource& source) {
     }
 }
 
+void CollectNavigationSeeds(Engine& engine, NavMeshSource& source) {
+    std::vector<PathAgent*> agents;
+    for (const auto& root : engine.Roots()) {
+        if (!root->ActiveInHierarchy()) continue;
+        agents.clear();
+        root->GetComponentsInChildren<PathAgent>(agents);
+        for (const PathAgent* a : agents)
+            if (a->IsActiveAndEnabled()) source.AddSeed(a->GetTransform().Position());
+    }
+}
+
 void InstallNavigationGeometry(Engine& engine) {
-    NavigationSystem::Of(engine).SetGeometryCollector(&CollectNavigationGeometry);
+    NavigationSystem::Of(engine).SetGeometryCollector([](Engine& e, NavMeshSource& source) {
+        CollectNavigationGeometry(e, source);
+        CollectNavigationSeeds(e, source);
+    });
 }

@@ -16,6 +16,10 @@
 //  - A mesh gives its triangles (walkable where they face up and are not
 //    too steep).
 //  - A sphere or a capsule is cut out as the box around it.
+//  - A collider on or under a NavMeshObstacle (the roof) is cut out as a
+//    block whatever its shape: nothing on top of it is walkable.
+// The mesh keeps only what the level's walkers (the PathAgents, where they
+// stand at load) can reach: a ledge above their climb is dropped.
 #pragma once
 
 namespace engine {
@@ -28,3 +32,5 @@ class NavMeshSource;
 void InstallNavigationGeometry(engine::Engine& engine);
 // Appends the static colliders of `engine`'s world to `source`.
 void CollectNavigationGeometry(engine::Engine& engine, engine::NavMeshSource& source);
+// Appends where each active PathAgent stands to `source`'s seeds.
+void CollectNavigationSeeds(engine::Engine& engine, engine::NavMeshSource& source);

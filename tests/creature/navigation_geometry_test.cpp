@@ -7,6 +7,7 @@
 
 #include "content/navigation_geometry.h"
 #include "platform/core/mesh.h"
+#include "platform/navigation/nav_mesh_obstacle.h"
 #include "platform/navigation/nav_mesh_source.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
@@ -93,6 +94,59 @@ TEST_F(NavigationGeometryTest, StaticCollidersBecomeSurfacesAndSolids) {
     NavPath path;
     ASSERT_TRUE(nav.ComputePath({1, 0, 0}, {5, 0, 0}, path));
     EXPECT_EQ(path.Status(), PathStatus::Complete);
+}
+
+// A room under a roof slab, with a ledge above the agent's climb in one
+// corner and a sealed closet: the roof's top and the unreachable places stay
+// off the mesh once the walker's seed is given; without a seed (or with one
+// off the walkable ground) everything walkable is kept.
+TEST_F(NavigationGeometryTest, TheRoofAndWhatTheWalkersCannotReachStayOffTheMesh) {
+    Box("Floor", {0, -0.2f, 0}, {20, 0.4f, 20});
+    Box("Roof", {0, 3.7f, 0}, {20, 0.4f, 20}).AddComponent<NavMeshObstacle>();
+    SceneObject& tilted = Box("Tilted roof", {8, 3.7f, 8}, {3, 0.4f, 3}, {10, 0, 0});
+    tilted.AddComponent<NavMeshObstacle>();
+    Box("Ledge", {-7, 0.45f, -7}, {4, 0.9f, 4});  // a slab, 0.9 m up
+    for (Vector3 at : {Vector3(5, 1.5f, -3.1f), Vector3(5, 1.5f, -6.9f)}) Box("Closet wall", at, {4.2f, 3, 0.2f});
+    for (Vector3 at : {Vector3(3.1f, 1.5f, -5), Vector3(6.9f, 1.5f, -5)}) Box("Closet wall", at, {0.2f, 3, 4.2f});
+
+    NavMeshSettings settings;
+    settings.agentHeight = 2.0f;
+    for (bool seeded : {false, true}) {
+        NavMeshSource source;
+        CollectNavigationGeometry(engine, source);
+        EXPECT_EQ(source.solids.size(), 6u) << "the roofs are cut out like walls";
+        if (seeded) source.AddSeed({0, 0, 0});
+        NavigationSystem& nav = NavigationSystem::Of(engine);
+        ASSERT_TRUE(nav.Build(source, settings));
+        for (const Vector3& c : nav.Mesh()->PolygonCentres()) EXPECT_LT(c.y, 1.0f) << "a polygon on the roof";
+        EXPECT_FALSE(nav.NearestPoint({0, 3.9f, 0}, 0.5f).found);
+        EXPECT_TRUE(nav.NearestPoint({2, 0, 2}, 0.3f).found);
+        EXPECT_EQ(nav.NearestPoint({-7, 0.9f, -7}, 0.3f).found, !seeded) << "the ledge";
+        EXPECT_EQ(nav.NearestPoint({5, 0, -5}, 0.3f).found, !seeded) << "the closet";
+        const int all = int(nav.Mesh()->PolygonCentres().size());
+        EXPECT_EQ(nav.Mesh()->ReachablePolygons({0, 0, 0}) == all, seeded);
+        EXPECT_EQ(nav.Mesh()->Stats().seedsOnMesh, seeded ? 1 : 0);
+    }
+    // A seed nowhere near the ground keeps the whole mesh.
+    NavMeshSource source;
+    CollectNavigationGeometry(engine, source);
+    source.AddSeed({40, 0, 40});
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    ASSERT_TRUE(nav.Build(source, settings));
+    EXPECT_EQ(nav.Mesh()->Stats().seedsOnMesh, 0);
+    EXPECT_TRUE(nav.NearestPoint({-7, 0.9f, -7}, 0.3f).found);
+}
+
+// The walkers' seeds: where each active PathAgent stands.
+TEST_F(NavigationGeometryTest, EachActiveAgentIsASeed) {
+    engine.CreateObject("Creature").AddComponent<PathAgent>().GetTransform().SetPosition({1, 0, 2});
+    SceneObject& off = engine.CreateObject("Stored");
+    off.AddComponent<PathAgent>();
+    off.SetActive(false);
+    NavMeshSource source;
+    CollectNavigationSeeds(engine, source);
+    ASSERT_EQ(source.seeds.size(), 1u);
+    EXPECT_EQ(source.seeds[0], Vector3(1, 0, 2));
 }
 
 TEST_F(NavigationGeometryTest, IsWhatAScenesMeshIsBuiltFrom) {

@@ -37,6 +37,7 @@
 #include "content/world/player_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/navigation/nav_mesh_obstacle.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/sensors/line_of_sight_sensor.h"
@@ -369,9 +370,12 @@ private:
                 .footstepOverrideName = footsteps_;
         });
         // The ceiling is open over the air-drop points: a shaft to the sky.
+        // Its top is the roof: an obstacle to the navigation mesh, never a
+        // floor the creature is sent to.
         Runs(Covered, [&](int row, int first, int end) {
             Piece(*geometry_, "Ceiling", RunMiddle(row, first, end) + Vector3(0, height_ + thickness * 0.5f, 0),
-                  {float(end - first) * cell_, thickness, cell_}, ceiling_);
+                  {float(end - first) * cell_, thickness, cell_}, ceiling_)
+                .AddComponent<engine::NavMeshObstacle>();
         });
     }
 

@@ -183,6 +183,44 @@ bool NavMesh::ComputePath(const Vector3& from, const Vector3& to, NavPath& path)
     return true;
 }
 
+std::vector<Vector3> NavMesh::PolygonCentres() const {
+    std::vector<Vector3> out;
+    const dtNavMesh& mesh = impl_->mesh;
+    for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = mesh.getTile(t);
+        if (!tile || !tile->header) continue;
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            Vector3 sum(0.0f);
+            for (int v = 0; v < poly.vertCount; ++v) sum += Out(tile->verts + poly.verts[v] * 3);
+            out.push_back(poly.vertCount ? sum / float(poly.vertCount) : sum);
+        }
+    }
+    return out;
+}
+
+int NavMesh::ReachablePolygons(const Vector3& from) const {
+    float at[3];
+    const dtPolyRef start = impl_->SnapRef(In(from), at);
+    if (!start) return 0;
+    const dtNavMesh& mesh = impl_->mesh;
+    std::vector<dtPolyRef> open{start}, seen{start};
+    while (!open.empty()) {
+        const dtPolyRef ref = open.back();
+        open.pop_back();
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+        for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+            const dtPolyRef next = tile->links[k].ref;
+            if (!next || std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+            seen.push_back(next);
+            open.push_back(next);
+        }
+    }
+    return int(seen.size());
+}
+
 // ---- NavCorridor -----------------------------------------------------------
 
 struct NavCorridor::Impl {

@@ -95,6 +95,13 @@ public:
     // the path invalid and empty, when an end is not on the mesh.
     bool ComputePath(const Vector3& from, const Vector3& to, NavPath& path) const;
 
+    // The mesh's polygons, each by the mean of its corners (world, m): for
+    // checks and tools, it allocates.
+    std::vector<Vector3> PolygonCentres() const;
+    // How many polygons an agent standing at `from` (snapped) can walk to,
+    // its own included; 0 when `from` is off the mesh.
+    int ReachablePolygons(const Vector3& from) const;
+
 private:
     friend class NavCorridor;
     struct Impl;

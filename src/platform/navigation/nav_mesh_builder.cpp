@@ -5,6 +5,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -119,6 +120,74 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, Buil
     return true;
 }
 
+// The walkable span nearest `seed` within `reach` metres sideways and
+// `height` up or down: the one an agent standing there is on. -1 if none.
+int SeedSpan(const rcCompactHeightfield& chf, const Vector3& seed, float reach, float height, int& outX, int& outZ) {
+    const int cx = int(std::floor((seed.x - chf.bmin[0]) / chf.cs));
+    const int cz = int(std::floor((seed.z - chf.bmin[2]) / chf.cs));
+    const int r = int(std::ceil(reach / chf.cs));
+    int best = -1;
+    float bestDistance = 0;
+    for (int z = std::max(0, cz - r); z <= std::min(chf.height - 1, cz + r); ++z)
+        for (int x = std::max(0, cx - r); x <= std::min(chf.width - 1, cx + r); ++x) {
+            const rcCompactCell& cell = chf.cells[x + z * chf.width];
+            for (int i = int(cell.index), end = int(cell.index + cell.count); i < end; ++i) {
+                if (chf.areas[i] == RC_NULL_AREA) continue;
+                const float dy = chf.bmin[1] + float(chf.spans[i].y) * chf.ch - seed.y;
+                if (std::fabs(dy) > height) continue;
+                const float dx = chf.bmin[0] + (float(x) + 0.5f) * chf.cs - seed.x;
+                const float dz = chf.bmin[2] + (float(z) + 0.5f) * chf.cs - seed.z;
+                const float d = dx * dx + dy * dy + dz * dz;
+                if (best < 0 || d < bestDistance) {
+                    best = i;
+                    bestDistance = d;
+                    outX = x;
+                    outZ = z;
+                }
+            }
+        }
+    return best;
+}
+
+// Clears every walkable span an agent cannot walk to from a seed (over the
+// voxel grid's own links: steps up to the climb, room for the height). The
+// number of seeds that stood on the surface; 0 leaves everything as it was.
+int KeepReachable(rcCompactHeightfield& chf, const std::vector<Vector3>& seeds, const NavMeshSettings& settings) {
+    std::vector<unsigned char> reached(std::size_t(chf.spanCount), 0);
+    struct Open {
+        int x, z, span;
+    };
+    std::vector<Open> open;
+    int onMesh = 0;
+    const float reach = std::max(1.0f, 2.0f * settings.agentRadius);
+    for (const Vector3& seed : seeds) {
+        int x = 0, z = 0;
+        const int span = SeedSpan(chf, seed, reach, settings.agentHeight, x, z);
+        if (span < 0) continue;
+        ++onMesh;
+        if (reached[std::size_t(span)]) continue;
+        reached[std::size_t(span)] = 1;
+        open.push_back({x, z, span});
+    }
+    if (onMesh == 0) return 0;
+    while (!open.empty()) {
+        const Open at = open.back();
+        open.pop_back();
+        const rcCompactSpan& s = chf.spans[at.span];
+        for (int dir = 0; dir < 4; ++dir) {
+            if (rcGetCon(s, dir) == RC_NOT_CONNECTED) continue;
+            const int x = at.x + rcGetDirOffsetX(dir), z = at.z + rcGetDirOffsetY(dir);
+            const int next = int(chf.cells[x + z * chf.width].index) + rcGetCon(s, dir);
+            if (chf.areas[next] == RC_NULL_AREA || reached[std::size_t(next)]) continue;
+            reached[std::size_t(next)] = 1;
+            open.push_back({x, z, next});
+        }
+    }
+    for (int i = 0; i < chf.spanCount; ++i)
+        if (!reached[std::size_t(i)]) chf.areas[i] = RC_NULL_AREA;
+    return onMesh;
+}
+
 }  // namespace
 
 bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
@@ -201,6 +270,7 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
     }
     if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
         return fail("keeping the agent radius from walls");
+    if (!source.seeds.empty()) stats.seedsOnMesh = KeepReachable(*chf, source.seeds, settings);
 
     // 4. Regions (watershed: the best polygons for paths), contours, polygons.
     if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");

@@ -14,6 +14,9 @@ namespace engine {
 struct NavMeshBuildStats {
     int gridWidth = 0, gridDepth = 0;  // voxel columns along x and z
     int polygons = 0;
+    // Of the source's seeds, how many stood on walkable ground (the mesh
+    // keeps what they reach; with none, it keeps everything).
+    int seedsOnMesh = 0;
     float milliseconds = 0;  // wall-clock time of the build
 };
 

@@ -54,6 +54,7 @@ void NavMeshSource::Clear() {
     vertices.clear();
     indices.clear();
     solids.clear();
+    seeds.clear();
 }
 
 }  // namespace engine

@@ -33,6 +33,11 @@ public:
     std::vector<Vector3> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<SolidBox> solids;
+    // Where the mesh's walkers stand (world, m): with any, the mesh keeps
+    // only the walkable surface an agent can reach from one of them, so a
+    // ledge above its climb or a sealed room never becomes a place it is
+    // sent to and cannot reach. Empty: everything walkable is kept.
+    std::vector<Vector3> seeds;
 
     void AddTriangle(const Vector3& a, const Vector3& b, const Vector3& c);
     // Every sub-mesh of `mesh`, placed by a local-to-world matrix.
@@ -42,6 +47,7 @@ public:
     void AddBoxSurface(const Vector3& centre, const Vector3& halfExtents,
                        const Quaternion& rotation = QuaternionIdentity());
     void AddSolid(const SolidBox& box) { solids.push_back(box); }
+    void AddSeed(const Vector3& standsAt) { seeds.push_back(standsAt); }
 
     void Clear();
     bool Empty() const { return indices.empty() && solids.empty(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/navigation/nav_mesh_obstacle.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
@@ -156,6 +157,9 @@ void PathAgent::Turn(float dt) {
     t.SetRotation(Slerp(from, to, std::min(1.0f, angularSpeed * dt / angle)));
 }
 
-void RegisterNavigationComponents(ComponentRegistry& registry) { registry.Add<PathAgent>("PathAgent"); }
+void RegisterNavigationComponents(ComponentRegistry& registry) {
+    registry.Add<PathAgent>("PathAgent");
+    registry.Add<NavMeshObstacle>("NavMeshObstacle");
+}
 
 }  // namespace engine

@@ -85,7 +85,7 @@ private:
     PathStatus status_ = PathStatus::Invalid;
 };
 
-// Registers PathAgent for scene files.
+// Registers PathAgent and NavMeshObstacle for scene files.
 void RegisterNavigationComponents(ComponentRegistry& registry);
 
 }  // namespace engine
