@@ -2,6 +2,7 @@
 
 #include "game/scene_loading.h"
 #include "platform/app/application.h"
+#include "platform/input/virtual_input.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/preference_store.h"
@@ -28,11 +29,15 @@ void GameController::DisablePlayerInput() { SetPlayerInput(false); }
 
 void GameController::PauseGame() {
     DisablePlayerInput();
+    // Behind the panel nothing in the world takes gameplay buttons, not even
+    // the pick-up, which works with the player's controls off.
+    engine::VirtualInput::Get().SetGamePaused(true);
     if (engine::SceneObject* g = gorvane.Get()) g->SetActive(false);
 }
 
 void GameController::UnPauseGame() {
     EnablePlayerInput();
+    engine::VirtualInput::Get().SetGamePaused(false);
     if (engine::SceneObject* g = gorvane.Get()) g->SetActive(true);
 }
 

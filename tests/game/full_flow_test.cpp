@@ -8,17 +8,27 @@
 #include <filesystem>
 #include <string>
 
+#include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "game/game_controller.h"
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
 #include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
+#include "platform/render/input_devices.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_text.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "player/modules/pick_up_module.h"
+#include "player/player.h"
+#include "weapons/weapon_base.h"
+#include "weapons/weapon_manager.h"
 
 namespace {
 
@@ -91,6 +101,123 @@ TEST_F(FullFlowTest, SplashMenuLevelAndBackThroughTheLoadingSequence) {
 
     GameController::_instance->GoMainMenu();
     ASSERT_TRUE(RunUntil("MainMenu", 10));
+}
+
+// A left click through the window's devices at the middle of a control
+// (window units: top-left origin, the default 1280 x 720 window).
+void ClickThroughTheWindow(engine::Engine& e, const engine::SceneObject& control) {
+    const engine::ScreenRect r = control.GetComponent<engine::RectLayout>()->Rect();
+    engine::DeviceEvent click;
+    click.x = r.x + r.width / 2;
+    click.y = 720 - (r.y + r.height / 2);
+    click.code = 1;
+    auto& devices = engine::InputDevices::Of(e);
+    for (auto type : {engine::DeviceEvent::Type::MouseDown, engine::DeviceEvent::Type::MouseUp}) {
+        click.type = type;
+        devices.Handle(click);
+    }
+}
+
+// The menu after a level, after the game-over panel and after the closing
+// screen: the player of the level locked the cursor (the load itself
+// unpauses), and the menu, which has no player, must have it free again.
+TEST_F(FullFlowTest, TheMenuTakesTheMouseAgainAfterALevel) {
+    engine::InputDevices::Of(engine);
+    const engine::VirtualInput& cursor = engine::VirtualInput::Of(engine);
+    for (const char* way : {"settings panel", "game over", "closing screen"}) {
+        ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+        engine.Run(5);
+        EXPECT_TRUE(cursor.CursorLocked()) << way << ": playing";
+        if (std::string(way) == "settings panel") {
+            GameController::_instance->GoMainMenu();
+        } else if (std::string(way) == "game over") {
+            GameController::_instance->PauseGame();
+            engine.Run(2);
+            Interface("Game Over Panel")->SetActive(true);
+            Interface("Game Over Panel/Main Menu")->GetComponent<engine::Button>()->Click();
+        } else {
+            WalkIntoTheExit();
+            Interface("End Panel/Main Menu")->GetComponent<engine::Button>()->Click();
+        }
+        ASSERT_TRUE(RunUntil("MainMenu", 30)) << way;
+        engine.Run(2);
+        EXPECT_FALSE(cursor.CursorLocked()) << way;
+        EXPECT_TRUE(cursor.CursorVisible()) << way;
+        // A real click reaches the menu: Play opens the level selection.
+        ClickThroughTheWindow(engine, *engine.Find("Menu/Main Panel/Play"));
+        engine.Run(1);
+        engine::SceneObject* levels = engine.Find("Menu")->FindChild("Level Selection Panel");
+        EXPECT_TRUE(levels && levels->ActiveSelf()) << way << ": the click on Play did not arrive";
+    }
+}
+
+// Behind the settings and game-over panels the world takes no gameplay
+// button: the pick-up key neither grabs nor drops a crate; and a trigger
+// let go during the pause counts, so the pistol fires at the first press
+// after resuming.
+TEST_F(FullFlowTest, APausedGameTakesNoGameplayInputButATriggerLetGoCounts) {
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(5);
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    const auto tap = [&](const char* button) {
+        input.ScriptButton(button, true);
+        engine.Run(1);
+        input.ScriptButton(button, false);
+        engine.Run(1);
+    };
+    WeaponManager& weapons = *WeaponManager::_instance.Get();
+    WeaponBase& pistol = weapon_models::BuildGun(weapons.Object(), weapon_models::Gun::Pistol01, nullptr);
+    weapons.EquipWeapon(&pistol);
+    pistol.currentAmmo = 12;
+    pistol.reloadingAmmo = false;
+    engine.Run(30);
+    input.ScriptButton("Fire", true);
+    engine.Run(2);
+    EXPECT_EQ(pistol.currentAmmo, 11);
+    tap("Pause");
+    ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    input.ScriptButton("Fire", false);  // let go behind the panel
+    engine.Run(2);
+    tap("Pause");
+    ASSERT_FALSE(Interface("Settings Panel")->ActiveSelf());
+    engine.Run(30);
+    input.ScriptButton("Fire", true);
+    engine.Run(2);
+    input.ScriptButton("Fire", false);
+    EXPECT_EQ(pistol.currentAmmo, 10) << "the first press after resuming did not fire";
+
+    // A light crate right in front of the camera.
+    auto* pick = engine.FindWithTag("Player")->GetComponent<Kestrum::Modules::PickUpModule>();
+    ASSERT_NE(pick, nullptr);
+    engine::SceneObject* camera = engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Main().Camera();
+    engine::SceneObject& crate = engine.CreateObject("Crate");
+    crate.GetTransform().SetPosition(camera->GetTransform().Position() + camera->GetTransform().Forward() * 1.2f);
+    crate.AddComponent<engine::BoxCollider>().size = engine::Vector3(0.4f);
+    auto& body = crate.AddComponent<engine::RigidBody>();
+    body.mass = 1;
+    body.useGravity = false;
+    engine.Run(2);
+    for (const char* panel : {"Settings Panel", "Game Over Panel"}) {
+        if (std::string(panel) == "Settings Panel") {
+            tap("Pause");
+        } else {
+            GameController::_instance->PauseGame();  // as the player's death does
+            Interface(panel)->SetActive(true);
+        }
+        ASSERT_TRUE(Interface(panel)->ActiveSelf());
+        tap("Pick Up");
+        EXPECT_EQ(pick->Target(), nullptr) << panel << ": grabbed behind the panel";
+        if (std::string(panel) == "Settings Panel") tap("Pause");
+        else {
+            Interface(panel)->SetActive(false);
+            GameController::_instance->UnPauseGame();
+        }
+    }
+    tap("Pick Up");
+    EXPECT_EQ(pick->Target(), &body) << "playing, the key grabs";
+    tap("Pause");
+    tap("Pick Up");
+    EXPECT_EQ(pick->Target(), &body) << "let go behind the panel";
 }
 
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/input/virtual_input.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -121,6 +122,47 @@ TEST_F(ModulesTest, PickUpTakesOnlyLightLooseBodiesWithinReach) {
         engine.DestroyImmediate(&crate);
         engine.Step(kDt);
     }
+}
+
+// The pick-up button from a key or from an on-screen button and the bot
+// (the virtual-input layer); it works with the player's controls off, but
+// not while the game is paused behind a panel or an advertisement.
+TEST_F(ModulesTest, PickUpAnswersKeysTouchAndTheBotButNotAPausedGame) {
+    auto& pick = AddModule<Kestrum::Modules::PickUpModule>();
+    engine.Step(kDt);
+    engine::VirtualInput& layer = engine::VirtualInput::Get();
+    for (bool touch : {false, true})
+        for (const char* state : {"playing", "controls off", "paused"}) {
+            const std::string where = std::string(touch ? "touch" : "key") + ", " + state;
+            player->Controls().SetControlsEnabled(std::string(state) == "playing");
+            layer.SetGamePaused(std::string(state) == "paused");
+            engine::SceneObject& crate = Crate(Camera().GetTransform().Position() + Vector3(0, 0, 1.5f), 1);
+            crate.GetComponent<engine::RigidBody>()->useGravity = false;
+            const auto press = [&](bool held) {
+                if (touch) layer.SetVirtualButton("Pick Up", held);
+                else input.ScriptButton("Pick Up", held);
+            };
+            press(true);
+            engine.Step(kDt);
+            press(false);
+            EXPECT_EQ(pick.Target() != nullptr, std::string(state) != "paused") << where;
+            // Nor is a carried body let go behind the pause.
+            if (pick.Target()) {
+                layer.SetGamePaused(true);
+                press(true);
+                engine.Step(kDt);
+                press(false);
+                EXPECT_NE(pick.Target(), nullptr) << where << ": let go behind the pause";
+                layer.SetGamePaused(false);
+                press(true);
+                engine.Step(kDt);
+                press(false);
+                EXPECT_EQ(pick.Target(), nullptr) << where;
+            }
+            engine.DestroyImmediate(&crate);
+            engine.Step(kDt);
+        }
+    layer.SetGamePaused(false);
 }
 
 TEST_F(ModulesTest, CarriedBodyIsPulledAtFivePerMetreAndTurnsTheShortWay) {

@@ -35,10 +35,14 @@ void GameplayControls::OnUpdate() {
                 game->UnPauseGame();
         }
     }
+    WeaponManager* weapons = WeaponManager::_instance.Get();
+    // A trigger let go while the controls are off (behind the pause's panel)
+    // is let go all the same, or a pistol would take the first press after
+    // resuming for the same pull.
+    if (weapons && input.GetButtonUp("Fire")) weapons->OnReleaseTrigger();
     if (!p || !p->Controls().ControlsEnabled()) return;  // as it stands after the key
-    if (WeaponManager* weapons = WeaponManager::_instance.Get()) {
+    if (weapons) {
         if (input.GetButton("Fire")) weapons->ShootCurrentWeapon();
-        if (input.GetButtonUp("Fire")) weapons->OnReleaseTrigger();
         if (input.GetButtonDown("Reload")) weapons->ReloadCurrentWeapon();
         if (input.GetButtonDown("Switch Weapon")) weapons->SwitchWeapon();
     }

@@ -4,7 +4,8 @@
 // switch weapon, use, medical kit; pause opens the settings panel (and pauses
 // through the game controller) or closes it again. Reads the engine's named
 // input ("Fire", "Reload", "Switch Weapon", "Interact", "Medkit", "Pause");
-// everything but pause is off while the player's controls are.
+// everything but pause (and letting go of fire) is off while the player's
+// controls are.
 #pragma once
 
 #include "platform/scene/component.h"

@@ -53,6 +53,12 @@ void VirtualInput::FrameBegin() {
     }
 }
 
+void VirtualInput::SceneUnloaded() {
+    cursorLocked_ = false;
+    cursorVisible_ = true;
+    gamePaused_ = false;
+}
+
 const VirtualInput::Axis* VirtualInput::FindAxis(std::string_view name) const {
     for (const Axis& a : axes_)
         if (a.set && a.name == name) return &a;

@@ -38,7 +38,17 @@ public:
     void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
     void SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 
+    // The game is paused behind a panel or an advertisement: nothing in the
+    // world reacts to gameplay buttons then (the interface still does).
+    // Kept by the game's pause; a scene change clears it.
+    bool GamePaused() const { return gamePaused_; }
+    void SetGamePaused(bool paused) { gamePaused_ = paused; }
+
     void FrameBegin() override;
+    // A new scene starts with the cursor free and the game running: a scene
+    // with a player locks the cursor again in its first look step, one
+    // without (the menu, the splash) keeps the pointer for its interface.
+    void SceneUnloaded() override;
 
 private:
     struct Axis {
@@ -58,6 +68,7 @@ private:
     std::vector<Button> buttons_;
     bool cursorLocked_ = false;
     bool cursorVisible_ = true;
+    bool gamePaused_ = false;
 };
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 
@@ -10,8 +10,11 @@ namespace Kestrum::Modules {
 
 void PickUpModule::AfterUpdate() {
     engine::SceneObject* camera = Camera();
-    // Read from the engine's own input: not blocked while controls are off.
-    if (engine::InputManager::Get().GetButtonDown(PickUpButton)) {
+    // Not blocked while the player's controls are off (an on-screen button
+    // or the bot presses it as well as a key), but nothing is grabbed or let
+    // go behind a pause's panel or an advertisement.
+    const engine::VirtualInput& input = engine::VirtualInput::Get();
+    if (input.GetButtonDown(PickUpButton) && !input.GamePaused()) {
         if (target) {
             target = nullptr;
         } else if (camera) {
