@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <utility>
 
 #include "audio/interface_sounds.h"
 #include "platform/audio/audio_system.h"
@@ -622,6 +623,14 @@ std::vector<Picture> MakeAll() {
         Mark(kTouchJump, [](Vector2 p) { return Union(Chevron(p, 0.3f, 0.55f), Segment(p, {0.3f, 0.76f}, {0.7f, 0.76f}, 0.04f)); }),
         Mark(kTouchCrouch, [](Vector2 p) { return Union(Chevron(p, 0.55f, 0.3f), Segment(p, {0.3f, 0.76f}, {0.7f, 0.76f}, 0.04f)); }),
         Mark(kTouchMedkit, [](Vector2 p) { return Cross(p, {0.5f, 0.5f}, 0.3f, 0.1f); }),
+        // Pick up: a crate with an arrow lifting it.
+        Mark(kTouchPickUp, [](Vector2 p) {
+            float d = Chevron(p, 0.2f, 0.4f);
+            for (auto [a, b] : {std::pair{Vector2(0.3f, 0.52f), Vector2(0.7f, 0.52f)}, {{0.7f, 0.52f}, {0.7f, 0.8f}},
+                                {{0.7f, 0.8f}, {0.3f, 0.8f}}, {{0.3f, 0.8f}, {0.3f, 0.52f}}})
+                d = Union(d, Segment(p, a, b, 0.04f));
+            return d;
+        }),
         Mark(kInteract, Interact), Mark(kWaypoint, Waypoint),
     };
     for (auto* batch : {&marks, &splash})

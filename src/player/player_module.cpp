@@ -1,6 +1,6 @@
 #include "player/player_module.h"
 
-#include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
 #include "player/player.h"
 
 namespace Kestrum::Modules {
@@ -21,11 +21,11 @@ bool PlayerModule::ControlsEnabled() {
 }
 
 float PlayerModule::GetAxis(std::string_view axisName) {
-    return ControlsEnabled() ? engine::InputManager::Get().GetAxis(axisName) : 0.0f;
+    return ControlsEnabled() ? engine::VirtualInput::Get().GetAxis(axisName) : 0.0f;
 }
 
 float PlayerModule::GetAxisRaw(std::string_view axisName) {
-    return ControlsEnabled() ? engine::InputManager::Get().GetAxisRaw(axisName) : 0.0f;
+    return ControlsEnabled() ? engine::VirtualInput::Get().GetAxisRaw(axisName) : 0.0f;
 }
 
 float PlayerModule::GetCurrentAxis(std::string_view axisName) {
@@ -35,11 +35,11 @@ float PlayerModule::GetCurrentAxis(std::string_view axisName) {
 }
 
 bool PlayerModule::GetButton(std::string_view buttonName) {
-    return ControlsEnabled() && engine::InputManager::Get().GetButton(buttonName);
+    return ControlsEnabled() && engine::VirtualInput::Get().GetButton(buttonName);
 }
 
 bool PlayerModule::GetButtonDown(std::string_view buttonName) {
-    return ControlsEnabled() && engine::InputManager::Get().GetButtonDown(buttonName);
+    return ControlsEnabled() && engine::VirtualInput::Get().GetButtonDown(buttonName);
 }
 
 }  // namespace Kestrum::Modules

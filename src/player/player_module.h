@@ -42,8 +42,10 @@ protected:
     // The Player's camera (its main settings' Camera).
     engine::SceneObject* Camera();
 
-    // The engine's own named input (not the virtual-input layer), raw or
-    // smoothed as the Player's controls say; 0 / false while they are off.
+    // The named input as the Player reads it (the virtual-input layer: the
+    // devices plus what the on-screen controls and the autoplay bot press),
+    // raw or smoothed as the Player's controls say; 0 / false while they
+    // are off.
     float GetAxis(std::string_view axisName);
     float GetAxisRaw(std::string_view axisName);
     float GetCurrentAxis(std::string_view axisName);

@@ -180,7 +180,7 @@ TEST_F(InterfaceAssetsTest, PicturesAreAntiAliasedFacesOrLightMarks) {
     // Every face and mark the header promises is made.
     for (const char* name : {kSlotEmpty, kAmmo, kMedkit, kPowerUpTracker, kPowerUpStamina, kPowerUpFlashlight,
                              kPowerUpHeal, kPowerUpMagazine, kTouchFire, kTouchReload, kTouchSwitch, kTouchJump,
-                             kTouchCrouch, kTouchMedkit, kInteract, kWaypoint, kBloodOverlay, kSplash})
+                             kTouchCrouch, kTouchMedkit, kTouchPickUp, kInteract, kWaypoint, kBloodOverlay, kSplash})
         EXPECT_TRUE(names.count(name)) << name;
     for (const char* gun : kGuns) EXPECT_TRUE(names.count(gun)) << gun;
     // The overlay is clear where the player looks and thick at the edges.

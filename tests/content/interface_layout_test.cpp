@@ -135,7 +135,7 @@ TEST_F(InterfaceLayoutTest, NoTwoControlsMeetAtTabletScreenAndPhoneShapes) {
             EXPECT_TRUE(sprites.Find(b.sprite)) << b.name << ": no picture " << b.sprite;
         }
     }
-    for (const char* wanted : {"Jump", "Crouch Toggle", "Sprint", "Fire", "Reload", "Switch Weapon", "Interact", "Medkit"})
+    for (const char* wanted : {"Jump", "Crouch Toggle", "Sprint", "Fire", "Reload", "Switch Weapon", "Interact", "Medkit", "Pick Up"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 
     for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 19.5f / 9.0f}) {

@@ -32,6 +32,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/random.h"
 #include "platform/input/input_manager.h"
+#include "platform/input/virtual_input.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
@@ -233,34 +234,71 @@ TEST_F(LoadedLevelTest, TheMeshLeadsTheCreatureToItsEscapeAndThePlayerToThePickU
 }
 
 // Each level's ladder: the player at its foot, pushing into it, ends up on
-// the catwalk or ledge it leads to.
+// the catwalk or ledge it leads to, whether the push comes from the keys
+// (the named input) or from the on-screen stick and the autoplay bot (the
+// virtual-input layer, which has no key behind it); and jump, pressed either
+// way half way up, throws the player off the ladder.
 TEST_F(LoadedLevelTest, TheLadderOfEachLevelTakesThePlayerUpToItsCatwalk) {
-    for (const char* level : kLevels) {
-        auto engine = Load(level);
-        engine::SceneObject* rungs = engine->Find("Ladder/Rungs");
-        ASSERT_NE(rungs, nullptr) << level;
-        const engine::Vector3 centre = rungs->GetTransform().Position();
-        const engine::Vector3 size = rungs->GetComponent<engine::BoxCollider>()->size;
-        const float top = centre.y + size.y * 0.5f;
-        // The deck is on the side where a ray from above lands at the top.
-        engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(*engine);
-        engine::Vector3 towards = size.x < size.z ? engine::Vector3(1, 0, 0) : engine::Vector3(0, 0, 1);
-        engine::RaycastHit hit;
-        if (!physics.Raycast(centre + towards + engine::Vector3(0, top - centre.y + 0.5f, 0), {0, -1, 0}, hit, 1.0f))
-            towards = -towards;
-        engine::SceneObject* player = engine->FindWithTag("Player");
-        auto* controller = player->GetComponent<Kestrum::Player>();
-        const engine::Vector3 foot = centre - towards * 0.7f;
-        controller->TeleportTo({foot.x, 0.05f, foot.z}, true);
-        const float yaw = std::atan2(towards.x, towards.z) * 57.29578f;
-        controller->SetLookAngles({yaw, 0});
-        controller->SetTargetLookAngles({yaw, 0});
-        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 1);
-        engine->Run(int(top / 3.0f * 60) + 120);
-        const engine::Vector3 at = player->GetTransform().Position();
-        EXPECT_NEAR(at.y, top, 0.1f) << level << ": not up on the deck";
-        EXPECT_GT(engine::Dot(at - centre, towards), 0.3f) << level << ": not past the ladder";
-    }
+    struct Source {
+        const char* name;
+        void (*push)(engine::Engine&, const char* name, float value);
+    };
+    const Source sources[] = {
+        {"keys", [](engine::Engine& e, const char* n, float v) {
+             if (std::string(n) == "Jump") engine::InputManager::Of(e).ScriptButton(n, v != 0);
+             else engine::InputManager::Of(e).ScriptAxis(n, v);
+         }},
+        {"touch or bot", [](engine::Engine& e, const char* n, float v) {
+             if (std::string(n) == "Jump") engine::VirtualInput::Of(e).SetVirtualButton(n, v != 0);
+             else engine::VirtualInput::Of(e).SetVirtualAxis(n, v);
+         }},
+    };
+    for (const char* level : kLevels)
+        for (const Source& source : sources)
+            for (bool jumpOff : {false, true}) {
+                const std::string where = std::string(level) + ", " + source.name + (jumpOff ? ", jump off" : "");
+                auto engine = Load(level);
+                engine::SceneObject* rungs = engine->Find("Ladder/Rungs");
+                ASSERT_NE(rungs, nullptr) << level;
+                const engine::Vector3 centre = rungs->GetTransform().Position();
+                const engine::Vector3 size = rungs->GetComponent<engine::BoxCollider>()->size;
+                const float top = centre.y + size.y * 0.5f;
+                // The deck is on the side where a ray from above lands at the top.
+                engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(*engine);
+                engine::Vector3 towards = size.x < size.z ? engine::Vector3(1, 0, 0) : engine::Vector3(0, 0, 1);
+                engine::RaycastHit hit;
+                if (!physics.Raycast(centre + towards + engine::Vector3(0, top - centre.y + 0.5f, 0), {0, -1, 0}, hit,
+                                     1.0f))
+                    towards = -towards;
+                engine::SceneObject* player = engine->FindWithTag("Player");
+                auto* controller = player->GetComponent<Kestrum::Player>();
+                const engine::Vector3 foot = centre - towards * 0.7f;
+                controller->TeleportTo({foot.x, 0.05f, foot.z}, true);
+                const float yaw = std::atan2(towards.x, towards.z) * 57.29578f;
+                controller->SetLookAngles({yaw, 0});
+                controller->SetTargetLookAngles({yaw, 0});
+                source.push(*engine, "Vertical", 1);
+                if (!jumpOff) {
+                    engine->Run(int(top / 3.0f * 60) + 120);
+                    const engine::Vector3 at = player->GetTransform().Position();
+                    EXPECT_NEAR(at.y, top, 0.1f) << where << ": not up on the deck";
+                    EXPECT_GT(engine::Dot(at - centre, towards), 0.3f) << where << ": not past the ladder";
+                    continue;
+                }
+                for (int i = 0; i < 240 && player->GetTransform().Position().y < top * 0.4f; ++i) engine->Run(1);
+                // Let go of the stick and hang on (a key's axis settles
+                // first), then jump.
+                source.push(*engine, "Vertical", 0);
+                engine->Run(30);
+                const engine::Vector3 onLadder = player->GetTransform().Position();
+                EXPECT_GT(onLadder.y, top * 0.3f) << where << ": no climb";
+                source.push(*engine, "Jump", 1);
+                engine->Run(2);
+                source.push(*engine, "Jump", 0);
+                engine->Run(10);
+                const engine::Vector3 off = player->GetTransform().Position();
+                EXPECT_LT(engine::Dot(off - onLadder, towards), -0.3f) << where << ": not thrown off the ladder";
+            }
 }
 
 // The moving platform swings well within its run of cells, whenever the

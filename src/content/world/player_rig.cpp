@@ -278,6 +278,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
         {"Switch Weapon", "", pictures::kTouchSwitch, {1, 0}, {-350, 200}, 38},
         {"Interact", "", pictures::kInteract, {1, 0}, {-110, 320}, 40},
         {"Medkit", "", pictures::kTouchMedkit, {1, 0}, {-240, 320}, 38},
+        {"Pick Up", "", pictures::kTouchPickUp, {1, 0}, {-350, 320}, 38},
     };
     touchControls.buttons.insert(touchControls.buttons.end(), std::begin(gameplayButtons), std::end(gameplayButtons));
 
