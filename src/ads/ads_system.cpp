@@ -1,8 +1,10 @@
 #include "ads/ads_system.h"
 
 #include "ads/ads_settings.h"
+#include "game/game_controller.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
+#include "platform/input/virtual_input.h"
 #include "platform/scene/engine.h"
 
 void ADS_System::OnCreate() {
@@ -57,27 +59,50 @@ void ADS_System::OnShow_Banner() {
 
 void ADS_System::OnHide_Banner() { engine::AdSdk::Get().HideBanner(); }
 
-void ADS_System::OnShow_Interstitial() { engine::AdSdk::Get().Show(interstitial_adUnitId); }
+void ADS_System::OnShow_Interstitial() {
+    FullScreenShowStarts();
+    engine::AdSdk::Get().Show(interstitial_adUnitId, this);
+}
 
 void ADS_System::OnShow_RewardVideo(engine::Callback callback) {
     currentCallback = std::move(callback);
+    FullScreenShowStarts();
     engine::AdSdk::Get().Show(rewarded_adUnitId, this);
 }
 
 void ADS_System::OnShow_RewardVideo_NoWard() {
     currentCallback = nullptr;
+    FullScreenShowStarts();
     engine::AdSdk::Get().Show(rewarded_adUnitId, this);
 }
 
-// Loads, show failures, starts and clicks change nothing: no log, no retry,
-// no reward.
+void ADS_System::FullScreenShowStarts() {
+    ++fullScreenShows_;
+    if (fullScreenShows_ > 1) return;
+    // A game already paused (its settings panel is up) stays as it is.
+    GameController* game = GameController::_instance.Get();
+    if (!game || engine::VirtualInput::Get().GamePaused()) return;
+    game->PauseGame();
+    pausedForShow_ = game;
+}
+
+void ADS_System::FullScreenShowEnds() {
+    if (fullScreenShows_ == 0 || --fullScreenShows_ > 0) return;
+    // Only the game these shows paused (not the next scene's).
+    if (GameController* game = pausedForShow_.Get()) game->UnPauseGame();
+    pausedForShow_ = nullptr;
+}
+
+// Loads, starts and clicks change nothing: no log, no retry, no reward; a
+// show that fails gives the game back.
 void ADS_System::OnAdsAdLoaded(const std::string&) {}
 void ADS_System::OnAdsFailedToLoad(const std::string&, engine::AdLoadError, const std::string&) {}
-void ADS_System::OnAdsShowFailure(const std::string&, engine::AdShowError, const std::string&) {}
+void ADS_System::OnAdsShowFailure(const std::string&, engine::AdShowError, const std::string&) { FullScreenShowEnds(); }
 void ADS_System::OnAdsShowStart(const std::string&) {}
 void ADS_System::OnAdsShowClick(const std::string&) {}
 
 void ADS_System::OnAdsShowComplete(const std::string& placementId, engine::AdShowCompletion showCompletionState) {
+    FullScreenShowEnds();
     if (placementId != rewarded_adUnitId) return;
     if (showCompletionState != engine::AdShowCompletion::Completed) return;  // a skipped video pays nothing
     engine::LogInfo("Ads Rewarded Ad Completed");

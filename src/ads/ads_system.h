@@ -6,6 +6,10 @@
 // for the rest of the game. The SDK calls its listener operations on the
 // frame loop.
 //
+// While an interstitial or a rewarded video covers the screen the game is
+// paused (through the scene's GameController, when it was not paused
+// already) and it resumes when the last of them ends, whatever the outcome.
+//
 // A reward runs only when the SDK reports the rewarded unit watched to the
 // end. It is a callback bound to the component that asked (engine::Bind), so
 // a reward for a scene that has ended does nothing.
@@ -17,6 +21,8 @@
 #include "platform/core/event.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
+
+class GameController;
 
 class ADS_System : public engine::Component,
                    public engine::AdInitializationListener,
@@ -86,5 +92,12 @@ protected:
 
 private:
     void ChooseIds();
+    // A full-screen show asked for, and one ended (shown to its end, skipped
+    // or failed).
+    void FullScreenShowStarts();
+    void FullScreenShowEnds();
     engine::Routine LoadAds();
+
+    int fullScreenShows_ = 0;                    // asked for and not ended yet
+    engine::Ref<GameController> pausedForShow_;  // the game these shows paused
 };

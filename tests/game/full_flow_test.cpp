@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "ads/ads_system.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "game/game_controller.h"
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
+#include "platform/ads/local_ad_service.h"
 #include "platform/input/input_manager.h"
 #include "platform/input/virtual_input.h"
 #include "platform/render/input_devices.h"
@@ -218,6 +220,71 @@ TEST_F(FullFlowTest, APausedGameTakesNoGameplayInputButATriggerLetGoCounts) {
     tap("Pause");
     tap("Pick Up");
     EXPECT_EQ(pick->Target(), &body) << "let go behind the panel";
+}
+
+// A full-screen advertisement pauses the game (the player stands, the
+// creature is out of the scene) and play resumes when it ends, however it
+// ends; a game paused already behind its settings panel stays paused.
+TEST_F(FullFlowTest, AFullScreenAdvertisementPausesTheGameUntilItEnds) {
+    struct Case {
+        const char* what;
+        bool rewarded;
+        engine::AdFault fault;
+        bool settingsOpen;
+    } cases[] = {
+        {"rewarded video watched", true, engine::AdFault::None, false},
+        {"rewarded video skipped", true, engine::AdFault::Skip, false},
+        {"rewarded video failing to play", true, engine::AdFault::ShowFailure, false},
+        {"interstitial closed", false, engine::AdFault::None, false},
+        {"interstitial over the settings panel", false, engine::AdFault::None, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+        engine::LocalAdService& sdk = engine::LocalAdService::Of(engine);
+        sdk.settings.fault = engine::AdFault::None;
+        ADS_System& ads = *ADS_System::_instance.Get();
+        for (int i = 0; i < 600 && sdk.UnitState(ads.rewarded_adUnitId) != engine::AdUnitState::Ready; ++i) engine.Run(1);
+        ASSERT_EQ(sdk.UnitState(ads.interstitial_adUnitId), engine::AdUnitState::Ready) << c.what;
+        sdk.settings.fault = c.fault;
+        engine::InputManager& input = engine::InputManager::Of(engine);
+        if (c.settingsOpen) {
+            input.ScriptButton("Pause", true);
+            engine.Run(1);
+            input.ScriptButton("Pause", false);
+            engine.Run(1);
+            ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf()) << c.what;
+        }
+        engine::SceneObject* player = engine.FindWithTag("Player");
+        const engine::Vector3 before = player->GetTransform().Position();
+        input.ScriptAxis("Vertical", 1);
+        if (c.rewarded) Interface("Double Stamina")->GetComponent<engine::Button>()->Click();
+        else ads.OnShow_Interstitial();
+        engine.Run(2);
+        const bool shown = c.fault != engine::AdFault::ShowFailure && c.fault != engine::AdFault::Skip;
+        if (shown) {
+            EXPECT_FALSE(sdk.Showing().empty()) << c.what;
+            engine.Run(60);
+            EXPECT_EQ(engine.Find("Gorvane"), nullptr) << c.what << ": the creature hunts during the advertisement";
+            EXPECT_LT(engine::Length(player->GetTransform().Position() - before), 0.05f)
+                << c.what << ": the player walks during the advertisement";
+            // To its end: the video's countdown, the interstitial's close button.
+            for (int i = 0; i < 600 && !sdk.Showing().empty(); ++i) {
+                if (engine::Button* close = sdk.CloseButton()) close->Click();
+                engine.Run(1);
+            }
+        }
+        ASSERT_TRUE(sdk.Showing().empty()) << c.what;
+        engine.Run(3);
+        EXPECT_EQ(engine.Find("Gorvane") != nullptr, !c.settingsOpen) << c.what;
+        EXPECT_EQ(Interface("Settings Panel")->ActiveSelf(), c.settingsOpen) << c.what;
+        const engine::Vector3 resumed = player->GetTransform().Position();
+        engine.Run(30);
+        EXPECT_EQ(engine::Length(player->GetTransform().Position() - resumed) > 0.3f, !c.settingsOpen)
+            << c.what << ": play did not come back as it was";
+        input.ScriptAxis("Vertical", 0);
+        engine::ads::DefaultSettings() = engine::LocalAdSettings{};
+        sdk.settings.fault = engine::AdFault::None;
+    }
 }
 
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {
