@@ -9,6 +9,7 @@
 #include "platform/scene/object_template.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/storage/preference_store.h"
 
 namespace engine {
 
@@ -70,6 +71,9 @@ void Engine::Step(float frameTime) {
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
     RunPendingDestruction();
     CompactFrameList();
+    // Preference writes that could not go through (a locked or full store)
+    // are tried again here, between frames, never waiting.
+    PreferenceStore::PumpShared();
     inFrame_ = false;
     scenes_->FrameEnd();
 }

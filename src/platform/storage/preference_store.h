@@ -3,6 +3,7 @@
 // the whole game (Shared()); it is used from the frame loop only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,17 +16,28 @@ namespace engine {
 // although HasKey() is true. Keys and values are stored byte for byte (any
 // bytes, quotes and NULs included).
 //
-// Every write is its own committed transaction, synced to the disk before the
-// call returns: a process killed right after a write loses nothing, and a
-// power cut loses at most that write. A write costs one fsync (a few ms on
-// slow storage): fine for menus and a slider, not for per-frame use.
+// The store holds every value in memory (read once when it opens) and keeps
+// the file in step: a write goes to memory at once and to the file in its own
+// committed transaction, synced to the disk before the call returns. A process
+// killed right after a write loses nothing, and a power cut loses at most that
+// write. A write costs one fsync (a few ms on slow storage): fine for menus
+// and a slider, not for per-frame use.
 //
-// Failures never escape as exceptions or crashes. A database that cannot be
-// used when it is opened (not a database, a foreign table layout, damaged
-// pages, an I/O error) is renamed to "<file>.corrupt-<timestamp>" with one
-// warning and a fresh file takes its place. When no file can be used at all
-// (say, a read-only folder) the store keeps its values in memory for this run,
-// with one warning. A failed write is logged and leaves the old value.
+// A write never waits. When the file cannot take it (another program holds
+// the database's write lock, the disk is full, the file or its folder is
+// read-only) the value stays in memory, waiting with every other change not
+// yet written (a key changed twice waits once, with its last value), and the
+// waiting values are written together on a later try: the next write, or
+// Pump() once its retry time has come. Each such spell gives one warning, and
+// its end one line saying the values were written.
+//
+// Failures never escape as exceptions or crashes. Only a file that SQLite
+// reports as damaged or as not a database (or whose preferences table has
+// another layout) is given up: it is renamed to "<file>.corrupt-<timestamp>"
+// with one warning, and a fresh file takes its place with every value the
+// store holds. Any other failure (an I/O error, a full disk, a file that
+// cannot be read or written) leaves the file exactly as it is: what can be
+// read from it is used, and writes wait as above.
 class PreferenceStore {
 public:
     // Opens (or creates) the database at `path`.
@@ -52,9 +64,21 @@ public:
     // cannot hold one) and the key keeps its old value.
     void SetFloat(const std::string& key, float value);
 
-    // The database file in use ("" when only memory is left).
+    // Tries to write the waiting values now (a test, or before a planned
+    // exit); true when nothing waits any more.
+    bool Flush();
+    // Writes the waiting values once their retry time has come; does nothing
+    // otherwise (costs nothing when nothing waits). The engine calls it once
+    // per frame for the shared store (PumpShared()).
+    void Pump();
+    static void PumpShared();
+    // How many keys hold a value not yet in the file.
+    std::size_t PendingWrites() const;
+
+    // The database file that writes reach ("" while they cannot: the values
+    // then wait in memory).
     const std::string& Path() const;
-    // False once the store fell back to memory: values then end with the run.
+    // False while writes cannot reach the file.
     bool IsPersistent() const;
 
 private:

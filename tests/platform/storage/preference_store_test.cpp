@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <thread>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -17,6 +22,7 @@
 
 #include "platform/core/log.h"
 #include "platform/storage/data_paths.h"
+#include "faulty_vfs.h"
 
 namespace engine {
 namespace {
@@ -43,6 +49,12 @@ private:
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void kill_(pid_t child) {
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -320,6 +332,237 @@ TEST_F(PreferenceStoreTest, WithNoUsableFileValuesLiveInMemoryForTheRun) {
     EXPECT_EQ(store.GetString("Language"), "Spanish");
     EXPECT_EQ(store.GetFloat("Sensitivity"), 3.0f);
     EXPECT_EQ(ReadFile(folder_ / "blocker"), "x");
+}
+
+using testing_support::Faults;
+using testing_support::FaultyVfs;
+
+// A healthy store with two values, closed cleanly.
+void PlantHealthyStore(const std::string& path) {
+    PreferenceStore store(path);
+    store.SetString("Language", "Spanish");
+    store.SetFloat("Sensitivity", 0.4f);
+}
+
+// Only damage gives a file up. A disk that is full when the game starts, a
+// read-only file system, a file that cannot be opened or read: the healthy
+// file stays exactly as it was, what can be read is used, changes wait in
+// memory (said once) and reach the file when it can be written again.
+TEST_F(PreferenceStoreTest, AFileThatCannotBeWrittenIsKeptAndWrittenLater) {
+    struct Case {
+        const char* label;
+        Faults faults;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a full disk", {.diskFull = true}, true},
+        {"a read-only file system", {.readOnly = true}, true},
+        {"a file that cannot be opened", {.cannotOpen = true}, false},
+        {"a file that cannot be read", {.cannotRead = true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        const std::string path = folder / "preferences.db";
+        PlantHealthyStore(path);
+        const std::string bytes = ReadFile(path);
+        {
+            FaultyVfs vfs;
+            vfs.faults = c.faults;
+            LogCapture capture;
+            PreferenceStore store(path);
+            ASSERT_EQ(capture.Lines().size(), 1u);
+            EXPECT_EQ(capture.Lines()[0].level, LogLevel::Warning);
+            EXPECT_NE(capture.Lines()[0].text.find(path), std::string::npos) << capture.Lines()[0].text;
+            EXPECT_FALSE(store.IsPersistent());
+            EXPECT_EQ(store.GetString("Language"), c.readable ? "Spanish" : "");
+            EXPECT_EQ(store.GetFloat("Sensitivity"), c.readable ? 0.4f : 0.0f);
+
+            store.SetString("Difficulty", "Hard");
+            store.SetFloat("Sensitivity", 1.5f);
+            store.SetFloat("Sensitivity", 2.0f);
+            EXPECT_FALSE(store.Flush());
+            EXPECT_EQ(store.GetString("Difficulty"), "Hard");
+            EXPECT_EQ(store.GetFloat("Sensitivity"), 2.0f);
+            EXPECT_EQ(store.PendingWrites(), 2u);
+            EXPECT_EQ(capture.Lines().size(), 1u) << "a spell of failures is reported once";
+            EXPECT_TRUE(ReadFile(path) == bytes) << "the file was changed";
+            EXPECT_TRUE(MovedAside(folder.Path()).empty());
+
+            vfs.faults = {};
+            EXPECT_TRUE(store.Flush());
+            EXPECT_EQ(store.PendingWrites(), 0u);
+            EXPECT_TRUE(store.IsPersistent());
+            EXPECT_EQ(capture.Lines().size(), 2u);
+            EXPECT_EQ(store.GetString("Language"), "Spanish") << "the file's values are read once it opens";
+        }
+        LogCapture capture;
+        PreferenceStore reopened(path);
+        EXPECT_EQ(reopened.GetString("Language"), "Spanish");
+        EXPECT_EQ(reopened.GetString("Difficulty"), "Hard");
+        EXPECT_EQ(reopened.GetFloat("Sensitivity"), 2.0f);
+        EXPECT_TRUE(MovedAside(folder.Path()).empty());
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+}
+
+TEST_F(PreferenceStoreTest, ADiskThatFillsDuringPlayKeepsChangesUntilThereIsRoom) {
+    PlantHealthyStore(path_);
+    FaultyVfs vfs;
+    LogCapture capture;
+    PreferenceStore store(path_);
+    ASSERT_TRUE(store.IsPersistent());
+    vfs.faults.diskFull = true;
+    store.SetString("Difficulty", "Easy");
+    store.SetString("Difficulty", "Nightmare");
+    store.SetString("LevelToLoad", "Pipe Dreams");
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+    EXPECT_EQ(store.GetString("Difficulty"), "Nightmare");
+    EXPECT_EQ(store.PendingWrites(), 2u);
+    vfs.faults = {};
+    // The retry comes by itself, from the frame loop's pump.
+    for (int i = 0; i < 300 && store.PendingWrites() > 0; ++i) {
+        store.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(store.PendingWrites(), 0u);
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+    PreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.GetString("Difficulty"), "Nightmare");
+    EXPECT_EQ(reopened.GetString("LevelToLoad"), "Pipe Dreams");
+    EXPECT_EQ(reopened.GetString("Language"), "Spanish");
+    EXPECT_TRUE(MovedAside(folder_.Path()).empty());
+}
+
+// Another program holding the write lock (a second copy of the game): the
+// slider's steps never wait for it, they wait in memory as one change.
+TEST_F(PreferenceStoreTest, ALockedStoreNeverMakesAWriteWait) {
+    PlantHealthyStore(path_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO preferences VALUES ('Other', 'x')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    LogCapture capture;
+    {
+        PreferenceStore store(path_);
+        EXPECT_EQ(store.GetString("Language"), "Spanish");
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 1; step <= 20; ++step) store.SetFloat("Sensitivity", 0.1f * float(step));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 0.25) << "twenty slider steps took " << seconds << " s";
+        EXPECT_EQ(store.GetFloat("Sensitivity"), 2.0f);
+        EXPECT_EQ(store.PendingWrites(), 1u);
+        EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 300 && store.PendingWrites() > 0; ++i) {
+            store.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(store.PendingWrites(), 0u);
+    }
+    sqlite3_close(other);
+    PreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.GetFloat("Sensitivity"), 2.0f);
+    EXPECT_EQ(reopened.GetString("Other"), "x");
+    EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+}
+
+// A lock held until the game closes: the last try waits a little for it.
+TEST_F(PreferenceStoreTest, ClosingWaitsBrieflyForALockToWriteWhatWaits) {
+    PlantHealthyStore(path_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture capture;
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    {
+        PreferenceStore store(path_);
+        store.SetString("Difficulty", "Hard");
+        EXPECT_EQ(store.PendingWrites(), 1u);
+    }
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(capture.CountAt(LogLevel::Error), 0);
+    PreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.GetString("Difficulty"), "Hard");
+}
+
+// A file that turns out damaged when the store can write again: every value
+// held goes into the fresh file, not only the one being written.
+TEST_F(PreferenceStoreTest, DamageFoundOnALaterTryKeepsEveryValueHeld) {
+    PlantHealthyStore(path_);
+    FaultyVfs vfs;
+    vfs.faults.readOnly = true;
+    LogCapture capture;
+    PreferenceStore store(path_);
+    ASSERT_EQ(store.GetString("Language"), "Spanish");
+    PlantGarbage(path_);
+    vfs.faults = {};
+    store.SetString("Difficulty", "Hard");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(MovedAside(folder_.Path()).size(), 1u);
+    PreferenceStore reopened(path_);
+    EXPECT_EQ(reopened.GetString("Language"), "Spanish");
+    EXPECT_EQ(reopened.GetFloat("Sensitivity"), 0.4f);
+    EXPECT_EQ(reopened.GetString("Difficulty"), "Hard");
+}
+
+// The game killed at random moments while it writes: every write that had
+// reached the file (no value waiting when the call returned) is there after
+// the kill, or a later write of the same key, and the file checks whole.
+TEST_F(PreferenceStoreTest, RandomKillsWhileWritingLoseNoCommittedValue) {
+    constexpr int kKills = 25;
+    constexpr int kKeys = 12;
+    std::mt19937 random(20261226);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            PreferenceStore store(path_);
+            for (int n = kill * 1000000;; ++n) {
+                const std::string key = "key " + std::to_string(n % kKeys);
+                store.SetString(key, std::to_string(n));
+                if (store.PendingWrites() == 0 && write(pipeEnds[1], &n, sizeof n) != sizeof n) _exit(1);
+            }
+        }
+        close(pipeEnds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        kill_(child);
+        std::vector<int> committed;
+        int n = 0;
+        while (read(pipeEnds[0], &n, sizeof n) == sizeof n) committed.push_back(n);
+        close(pipeEnds[0]);
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+
+        PreferenceStore store(path_);
+        std::map<int, int> last;  // key number -> last committed write
+        for (int w : committed) last[w % kKeys] = w;
+        for (const auto& [keyNumber, w] : last) {
+            const std::string key = "key " + std::to_string(keyNumber);
+            // The committed write of this key or a later one.
+            const int found = std::atoi(store.GetString(key).c_str());
+            EXPECT_GE(found, w) << key;
+            EXPECT_EQ(found % kKeys, keyNumber) << key;
+        }
+        EXPECT_TRUE(MovedAside(folder_.Path()).empty());
+    }
 }
 
 TEST_F(PreferenceStoreTest, NaNIsRefusedAndTheOldValueKept) {
