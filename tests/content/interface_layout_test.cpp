@@ -17,6 +17,7 @@
 #include "content/interface_pictures.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
+#include "platform/ads/local_ad_service.h"
 #include "platform/render/sprite_library.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -153,6 +154,46 @@ TEST_F(InterfaceLayoutTest, NoTwoControlsMeetAtTabletScreenAndPhoneShapes) {
                 EXPECT_GE(a.rect.x, moveZoneEnd) << aspect << ": " << a.name << " in the move stick's zone";
             }
         }
+    }
+}
+
+// Everything the interface draws over play at once, with Practice's banner
+// at the top right: the slots, the power-ups, the bars, the magazine count
+// and the gun in hand, the message lines, the banner and the on-screen
+// controls. No two share a px at any screen shape (the tracker marker, which
+// follows the creature, and the full-screen layers aside).
+TEST_F(InterfaceLayoutTest, NoTwoElementsMeetWithThePracticeBannerAtAnyScreenShape) {
+    engine_.reset();
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    engine_ = std::make_unique<engine::Engine>();
+    SetUpGame(*engine_);
+    ASSERT_TRUE(engine_->Scenes().Load("The Lobby"));
+    engine::LocalAdService& ads = engine::LocalAdService::Of(*engine_);
+    for (int i = 0; i < 600 && !ads.BannerVisible(); ++i) engine_->Run(1);
+    ASSERT_TRUE(ads.BannerVisible());
+    ui_ = engine_->Find("Gameplay Interface");
+    engine::TouchControls::SetTouchInUse(true);
+    for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 19.5f / 9.0f}) {
+        const Vector2 screen(kHeight * aspect, kHeight);
+        engine::UiScreen::SetSize(screen);
+        engine_->Run(1);
+        std::vector<Control> elements;
+        for (const auto& child : ui_->Children()) {
+            const auto* layout = child->GetComponent<engine::RectLayout>();
+            if (!child->ActiveSelf() || !layout) continue;
+            const std::string& name = child->Name();
+            if (name == "Touch Controls" || name == "Blood Overlay" || name == "Tracker Marker" || name == "Captions")
+                continue;
+            elements.push_back({name, layout->Rect(), layout->Rect()});
+        }
+        engine::SceneObject* banner = ads.ScreenRoot() ? ads.ScreenRoot()->FindChild("Banner") : nullptr;
+        ASSERT_TRUE(banner && banner->ActiveSelf());
+        const ScreenRect strip = banner->GetComponent<engine::RectLayout>()->Rect();
+        elements.push_back({"practice banner", strip, strip});
+        for (const Control& c : Controls())
+            if (c.name.rfind("touch ", 0) == 0 || c.name == "move stick") elements.push_back(c);
+        ASSERT_GE(elements.size(), 20u);
+        ExpectOnScreenAndApart(elements, screen, "aspect " + std::to_string(aspect));
     }
 }
 

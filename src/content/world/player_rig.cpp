@@ -238,8 +238,10 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // controls' own row along the bottom edge). Nothing meets at 4:3, 16:9 or
     // a phone's 19.5:9 (tests/content/interface_layout_test.cpp).
 
-    // The message line, upper middle.
-    engine::UiText& message = Text(ui, "Message", {0.5f, 1}, {0, -130}, {900, 48}, 30);
+    // The message line, upper middle, below the right-hand column (the
+    // practice banner, the power-ups, the magazine count), which it would
+    // cross on a 4:3 screen.
+    engine::UiText& message = Text(ui, "Message", {0.5f, 1}, {0, -210}, {900, 48}, 30);
     auto& messages = ui.AddComponent<FeedBackPlayerController>();
     messages.feedBackText = &message;
 
@@ -375,9 +377,9 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     // magazine count with the gun's picture under the power-ups.
     camera.AddComponent<engine::AudioSource>().playOnAwake = false;
     auto& weapons = camera.AddComponent<WeaponManager>();
-    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 1}, {-85, -125}, {130, 40}, 30);
+    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 1}, {-85, -160}, {130, 40}, 30);
     weapons.currentWeaponAmmo.Get()->align = engine::TextAlign::Left;  // right beside the gun
-    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 1}, {1, 1}, {-210, -125}, {96, 48});
+    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 1}, {1, 1}, {-210, -160}, {96, 48});
     auto& gunImage = gunObject.AddComponent<engine::UiImage>();
     gunImage.colour = Vector4(0.91f, 0.89f, 0.85f, 0.9f);  // a mark: tinted like the text beside it
     gunImage.raycastTarget = false;
@@ -402,9 +404,10 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     controls.settingsPanel = &settings;
 
     // Advertising: the service (one for the whole run; a later copy removes
-    // itself), the five power-ups along the top right, and practice mode.
+    // itself), the five power-ups along the top right under the strip that
+    // Practice's banner takes, and practice mode.
     b.CreateObject("Advertising").AddComponent<ADS_System>();
-    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -175}, {900, 40}, 26);
+    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -255}, {900, 40}, 26);
     auto& rewards = ui.AddComponent<RewardedController>();
     rewards.staminaModule = &stamina;
     rewards.feedBackText = &powerUpLine;
@@ -423,7 +426,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     };
     engine::Button* powerButtons[5] = {};
     for (int i = 0; i < 5; ++i) {
-        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 1}, {1, 1}, {-330 + 70 * float(i), -55}, {60, 60});
+        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 1}, {1, 1}, {-330 + 70 * float(i), -90}, {60, 60});
         auto& face = o.AddComponent<engine::UiImage>();
         face.sprite = powerUps[i].picture;
         face.colour = Vector4(1, 1, 1, 1);
