@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ads/ads_system.h"
+#include "platform/app/application.h"
+#include "platform/ui/toggle.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "game/game_controller.h"
@@ -285,6 +287,34 @@ TEST_F(FullFlowTest, AFullScreenAdvertisementPausesTheGameUntilItEnds) {
         engine::ads::DefaultSettings() = engine::LocalAdSettings{};
         sdk.settings.fault = engine::AdFault::None;
     }
+}
+
+// The settings panel's quality row: opening it (its first start) applies
+// nothing, so a level chosen for the run (--quality) stays; each choice
+// then stores and applies its level once.
+TEST_F(FullFlowTest, TheQualityRowAppliesOnceAndNotOverTheRunsOwnLevel) {
+    engine::PreferenceStore::Shared().SetString("QualitySettings", "HIGH");
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(3);
+    engine::Application::SetQualityLevel(0);  // as --quality 0 does
+    std::vector<int> applied;
+    const auto watch = engine::Application::QualityChanged().Subscribe([&](int level) { applied.push_back(level); });
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    input.ScriptButton("Pause", true);
+    engine.Run(1);
+    input.ScriptButton("Pause", false);
+    engine.Run(2);
+    ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    EXPECT_TRUE(Interface("Settings Panel/Quality/High")->GetComponent<engine::Toggle>()->IsOn());
+    EXPECT_EQ(engine::Application::QualityLevel(), 0) << "opening the panel applied the stored level";
+    EXPECT_TRUE(applied.empty());
+    // High to medium: the high toggle going off applies high, then medium
+    // (the group's order), each once.
+    Interface("Settings Panel/Quality/Medium")->GetComponent<engine::Toggle>()->SetIsOn(true);
+    EXPECT_EQ(applied, (std::vector<int>{2, 1}));
+    EXPECT_EQ(engine::Application::QualityLevel(), 1);
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetString("QualitySettings"), "MEDIUM");
+    engine::Application::QualityChanged().Unsubscribe(watch);
 }
 
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {

@@ -118,15 +118,14 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
         const char* name;
         engine::Ref<engine::UiText> LocalizationGamePlay::*label;
         engine::Ref<engine::Toggle> GraphicQualityController::*toggle;
-        void (GraphicQualityController::*set)(bool);
     };
+    // The controller adds the toggles' handlers itself at its start, after
+    // setting them from the stored level (so that setting them applies
+    // nothing): none here, or each change would apply twice.
     const Choice choices[] = {
-        {"Low", &LocalizationGamePlay::low, &GraphicQualityController::toggle_QualityLow,
-         &GraphicQualityController::SetQualitySettings_LOW},
-        {"Medium", &LocalizationGamePlay::medium, &GraphicQualityController::toggle_QualityMedium,
-         &GraphicQualityController::SetQualitySettings_MEDIUM},
-        {"High", &LocalizationGamePlay::high, &GraphicQualityController::toggle_QualityHigh,
-         &GraphicQualityController::SetQualitySettings_HIGH},
+        {"Low", &LocalizationGamePlay::low, &GraphicQualityController::toggle_QualityLow},
+        {"Medium", &LocalizationGamePlay::medium, &GraphicQualityController::toggle_QualityMedium},
+        {"High", &LocalizationGamePlay::high, &GraphicQualityController::toggle_QualityHigh},
     };
     for (int i = 0; i < 3; ++i) {
         const Choice& c = choices[i];
@@ -139,7 +138,6 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
         mark.raycastTarget = false;
         toggle.graphic = &mark;
         toggle.SetGroup(&group);
-        toggle.OnValueChanged.Subscribe(engine::Bind(&quality, c.set));
         texts.*c.label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, {140, 50}, 24, c.name);
         quality.*c.toggle = &toggle;
     }
