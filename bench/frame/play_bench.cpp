@@ -1,8 +1,13 @@
 // The game's cost per frame in real play: each level with the autoplay bot
-// at the controls, headless. For each level: the load (the scene, its
-// navigation mesh, and the bot's own mesh), the simulation cost per frame
-// (Engine::Step wall time, median and 99th percentile), heap allocations
-// per frame in steady play (the goal is 0) and the process's peak memory.
+// at the controls, headless, each level in a process of its own (so its
+// peak memory is its own). For each level: the load three ways (the
+// process's first, which builds the navigation mesh and stores it; again
+// with the stored mesh; again building it), the bot's own mesh, the
+// simulation cost per frame (Engine::Step wall time, median, 99th
+// percentile, worst), the heap allocations in the measured frames of steady
+// play (the goal is 0) and the most in one frame, and the peak memory: the
+// heap in use (malloc's own count, sampled after the loads and every
+// frame) and the process's peak resident set.
 //
 //   bench_frame [frames per level (default 3600)] [warm-up frames (default 600)]
 #include <algorithm>
@@ -11,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "allocation_counter.h"
@@ -22,6 +29,7 @@
 #include "game/game_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/navigation/navigation_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_paths.h"
@@ -60,16 +68,29 @@ long long Number(const char* text, long long fallback) {
     return n > 0 ? n : fallback;
 }
 
+// The heap in use now (MB): malloc's arenas and its mapped blocks.
+double HeapMegabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
 struct Row {
     std::string level;
-    double loadMs = 0, botMeshMs = 0;
+    double firstLoadMs = 0, storedLoadMs = 0, builtLoadMs = 0, botMeshMs = 0;
     double medianUs = 0, p99Us = 0, maxUs = 0;
-    double allocsPerFrame = 0;
-    long long maxAllocsInAFrame = 0;
-    double botAllocsPerFrame = 0;
-    double peakMb = 0;
+    long long measured = 0, stepAllocs = 0, maxAllocsInAFrame = 0, botAllocs = 0;
+    double heapPeakMb = 0, peakMb = 0;
     int reloads = 0;
 };
+
+double TimedLoad(engine::Engine& engine, const std::string& level) {
+    const auto t0 = Clock::now();
+    if (!engine.Scenes().Load(level)) {
+        std::fprintf(stderr, "bench_frame: %s does not load\n", level.c_str());
+        std::exit(1);
+    }
+    return Milliseconds(Clock::now() - t0);
+}
 
 Row Measure(const std::string& level, long long frames, long long warmUp) {
     Row row;
@@ -78,13 +99,20 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
     engine::Engine engine;
     SetUpGame(engine);
     engine::PreferenceStore::Shared().SetString("Difficulty", "Normal");
+    engine::NavigationSystem& nav = engine::NavigationSystem::Of(engine);
 
-    const auto t0 = Clock::now();
-    if (!engine.Scenes().Load(level)) {
-        std::fprintf(stderr, "bench_frame: %s does not load\n", level.c_str());
-        std::exit(1);
-    }
-    row.loadMs = Milliseconds(Clock::now() - t0);
+    // The first load of the process (the mesh built and stored), the same
+    // level with its stored mesh, and once more building it.
+    row.firstLoadMs = TimedLoad(engine, level);
+    row.heapPeakMb = HeapMegabytes();
+    row.storedLoadMs = TimedLoad(engine, level);
+    if (!nav.LastMeshWasStored()) std::fprintf(stderr, "bench_frame: %s: the stored mesh was not used\n", level.c_str());
+    nav.SetStoreFolder("");
+    row.builtLoadMs = TimedLoad(engine, level);
+    nav.SetStoreFolder("navigation");
+    TimedLoad(engine, level);  // play starts from a fresh scene
+    row.heapPeakMb = std::max(row.heapPeakMb, HeapMegabytes());
+
     Autoplay bot(engine, 5);
     const auto t1 = Clock::now();
     bot.BeforeFrame();  // the bot builds its own mesh on its first look
@@ -92,7 +120,6 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
 
     std::vector<double> steps;
     steps.reserve(std::size_t(frames));
-    long long stepAllocs = 0, botAllocs = 0, measured = 0;
     bool first = true;
     for (long long i = 0; i < warmUp + frames; ++i) {
         // A finished level is loaded again (outside the figures).
@@ -112,6 +139,7 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
         const auto s1 = Clock::now();
         g_measuringStep = false;
         const long long a2 = AllocationCount();
+        row.heapPeakMb = std::max(row.heapPeakMb, HeapMegabytes());
         // Frames that load a scene (the way on, behind the loading panel)
         // are load time, not play.
         const GameController* game = GameController::_instance.Get();
@@ -119,44 +147,101 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
         if (i < warmUp || reloaded || engine.Scenes().ActiveSceneName() != level || (loading && loading->ActiveSelf()))
             continue;
         steps.push_back(Milliseconds(s1 - s0) * 1000.0);
-        stepAllocs += a2 - a1;
-        botAllocs += a1 - a0;
+        row.stepAllocs += a2 - a1;
+        row.botAllocs += a1 - a0;
         row.maxAllocsInAFrame = std::max(row.maxAllocsInAFrame, a2 - a1);
-        ++measured;
+        ++row.measured;
     }
     row.medianUs = Percentile(steps, 0.5);
     row.p99Us = Percentile(steps, 0.99);
     row.maxUs = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
-    row.allocsPerFrame = measured ? double(stepAllocs) / double(measured) : 0;
-    row.botAllocsPerFrame = measured ? double(botAllocs) / double(measured) : 0;
     row.peakMb = StatusMegabytes("VmHWM");
     return row;
+}
+
+// One level measured in this process: its row on stdout as one line of
+// fields (the level's name last, it has spaces).
+int MeasureOne(const std::string& level, long long frames, long long warmUp) {
+    const Row r = Measure(level, frames, warmUp);
+    std::printf("row %.3f %.3f %.3f %.3f %.3f %.3f %.3f %lld %lld %lld %lld %.3f %.3f %d %s\n", r.firstLoadMs,
+                r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us, r.maxUs, r.measured, r.stepAllocs,
+                r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb, r.reloads, r.level.c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs this program again for one level and reads its row back.
+bool MeasureApart(const char* self, const std::string& level, long long frames, long long warmUp, Row& row) {
+    // The level names are the game's own (letters and spaces): quoting them
+    // for the shell is enough.
+    const std::string command = std::string("'") + self + "' --level '" + level + "' " + std::to_string(frames) + " " +
+                                std::to_string(warmUp);
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return false;
+    char line[1024];
+    bool found = false;
+    while (std::fgets(line, sizeof line, out)) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        if (tag != "row") continue;
+        in >> row.firstLoadMs >> row.storedLoadMs >> row.builtLoadMs >> row.botMeshMs >> row.medianUs >> row.p99Us >>
+            row.maxUs >> row.measured >> row.stepAllocs >> row.maxAllocsInAFrame >> row.botAllocs >> row.heapPeakMb >>
+            row.peakMb >> row.reloads;
+        row.level = level;
+        found = bool(in);
+    }
+    return ::pclose(out) == 0 && found;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long long frames = Number(argc > 1 ? argv[1] : nullptr, 3600);
-    const long long warmUp = Number(argc > 2 ? argv[2] : nullptr, 600);
+    const bool one = argc > 2 && std::string(argv[1]) == "--level";
+    const int first = one ? 3 : 1;
+    const long long frames = Number(argc > first ? argv[first] : nullptr, 3600);
+    const long long warmUp = Number(argc > first + 1 ? argv[first + 1] : nullptr, 600);
+    // A fresh data folder for each level's process: its first load builds
+    // the level's mesh and stores it there.
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("gorvane-bench-frame-" + std::to_string(::getpid()));
     engine::SetDataDirOverride(dir.string());
     engine::SetLogStderrLevel(engine::LogLevel::Warning);
+    if (one) {
+        const int status = MeasureOne(argv[2], frames, warmUp);
+        engine::PreferenceStore::ResetShared();
+        engine::SetDataDirOverride("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return status;
+    }
 
-    std::vector<Row> rows;
-    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) rows.push_back(Measure(level, frames, warmUp));
-
-    std::printf("%lld frames of play per level after %lld of warm-up, headless, 1/60 s a frame\n\n", frames, warmUp);
-    std::printf("%-15s %9s %9s %10s %10s %10s %12s %10s %10s %9s\n", "level", "load ms", "bot mesh", "step p50",
-                "step p99", "step max", "allocs/frame", "max/frame", "bot/frame", "VmHWM MB");
-    for (const Row& r : rows)
-        std::printf("%-15s %9.1f %9.1f %8.0fus %8.0fus %8.0fus %12.2f %10lld %10.2f %9.1f\n", r.level.c_str(), r.loadMs,
-                    r.botMeshMs, r.medianUs, r.p99Us, r.maxUs, r.allocsPerFrame, r.maxAllocsInAFrame,
-                    r.botAllocsPerFrame, r.peakMb);
-    std::printf("\n(VmHWM is the process's peak so far: each row includes the levels above it.)\n");
-    engine::PreferenceStore::ResetShared();
-    engine::SetDataDirOverride("");
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    std::vector<Row> rows;
+    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+        Row row;
+        if (!MeasureApart(self.c_str(), level, frames, warmUp, row)) {
+            std::fprintf(stderr, "bench_frame: measuring %s failed\n", level);
+            return 1;
+        }
+        rows.push_back(row);
+    }
+
+    std::printf("%lld frames of play per level after %lld of warm-up, headless, 1/60 s a frame, one process a level\n\n",
+                frames, warmUp);
+    std::printf("%-15s %10s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "level", "1st load", "stored", "built",
+                "bot mesh", "step p50", "step p99", "step max", "allocs", "max/frame", "bot alloc", "heap MB",
+                "VmHWM MB");
+    for (const Row& r : rows)
+        std::printf("%-15s %8.1fms %8.1fms %8.1fms %7.1fms %7.0fus %7.0fus %7.0fus %9lld %9lld %9lld %9.1f %9.1f\n",
+                    r.level.c_str(), r.firstLoadMs, r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us,
+                    r.maxUs, r.stepAllocs, r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb);
+    std::printf("\n1st load: the process's first (its mesh built and stored); stored: loaded again with the stored"
+                " mesh; built: again, building the mesh.\n");
+    std::printf("allocs: heap allocations in all %lld measured frames of the level (the goal is 0); max/frame: the most"
+                " in one.\nheap MB: the game's peak heap in use; VmHWM MB: the process's peak resident set (code and"
+                " mappings too).\n",
+                rows.empty() ? 0LL : rows.front().measured);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/world/game_setup.h"
 #include "platform/core/random.h"
@@ -64,6 +65,24 @@ TEST_F(LevelNavigationTest, EveryPolygonIsReachableFromTheCreaturesStartAndNoneI
                 << level << ": partial path to (" << p.position.x << ", " << p.position.y << ", " << p.position.z << ")";
         }
         EXPECT_GE(paths, 30) << level;
+    }
+}
+
+// The level's mesh is built on its first load and kept in the data folder;
+// loading the level again takes the stored one, the same mesh.
+TEST_F(LevelNavigationTest, ASecondLoadTakesTheStoredMesh) {
+    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+        engine::Engine engine;
+        SetUpGame(engine);
+        engine::NavigationSystem& nav = engine::NavigationSystem::Of(engine);
+        std::vector<unsigned char> built;
+        for (int load = 0; load < 2; ++load) {
+            ASSERT_TRUE(engine.Scenes().Load(level)) << level;
+            ASSERT_NE(nav.Mesh(), nullptr) << level;
+            if (load == 0) built = nav.Mesh()->Data();
+        }
+        EXPECT_TRUE(nav.LastMeshWasStored()) << level;
+        EXPECT_EQ(nav.Mesh()->Data(), built) << level;
     }
 }
 

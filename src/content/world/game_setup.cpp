@@ -60,7 +60,9 @@ void SetUpGame(engine::Engine& engine) {
     engine::VirtualInput::Of(engine);
     engine::PhysicsWorld::Of(engine);
     engine::AudioSystem::Of(engine);
-    engine::NavigationSystem::Of(engine);
+    // Each level's navigation mesh is built once and kept in the data
+    // folder; a level whose geometry or settings change is built again.
+    engine::NavigationSystem::Of(engine).SetStoreFolder("navigation");
     InstallNavigationGeometry(engine);
     // The player's comfort settings (volumes, look, bindings) from the store.
     comfort::InstallComfort(engine);

@@ -6,6 +6,7 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 
 namespace engine {
@@ -68,27 +69,80 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, const NavMe
                                         std::string* error) {
     std::shared_ptr<NavMesh> m(new NavMesh());
     std::string why;
-    Impl& impl = *m->impl_;
-    if (!BuildNavMeshData(source, settings, impl.data, m->stats_, why)) {
+    if (!BuildNavMeshData(source, settings, m->impl_->data, m->stats_, why)) {
         if (error) *error = why;
         return nullptr;
     }
+    return m->Init(settings, error) ? m : nullptr;
+}
+
+std::shared_ptr<NavMesh> NavMesh::FromData(std::vector<unsigned char> data, const NavMeshSettings& settings,
+                                           std::string* error) {
+    std::shared_ptr<NavMesh> m(new NavMesh());
+    m->impl_->data = std::move(data);
+    if (!m->Init(settings, error)) return nullptr;
+    const dtMeshTile* tile = static_cast<const dtNavMesh&>(m->impl_->mesh).getTile(0);
+    m->stats_.polygons = tile && tile->header ? tile->header->polyCount : 0;
+    return m;
+}
+
+namespace {
+
+// Detour trusts the counts in a tile's header: check that they describe
+// exactly the bytes there are, and that every polygon's corners are among
+// the tile's vertices, before it reads anything past the header.
+bool TileDataIsWhole(const std::vector<unsigned char>& data) {
+    if (data.size() < sizeof(dtMeshHeader)) return false;
+    dtMeshHeader h;
+    std::memcpy(&h, data.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+    for (int n : {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
+                  h.bvNodeCount, h.offMeshConCount})
+        if (n < 0 || n > (1 << 24)) return false;
+    const std::size_t size = std::size_t(dtAlign4(int(sizeof(dtMeshHeader)))) +
+                             std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount)) +
+                             std::size_t(dtAlign4(int(sizeof(dtPoly)) * h.polyCount)) +
+                             std::size_t(dtAlign4(int(sizeof(dtLink)) * h.maxLinkCount)) +
+                             std::size_t(dtAlign4(int(sizeof(dtPolyDetail)) * h.detailMeshCount)) +
+                             std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.detailVertCount)) +
+                             std::size_t(dtAlign4(4 * h.detailTriCount)) +
+                             std::size_t(dtAlign4(int(sizeof(dtBVNode)) * h.bvNodeCount)) +
+                             std::size_t(dtAlign4(int(sizeof(dtOffMeshConnection)) * h.offMeshConCount));
+    if (size != data.size()) return false;
+    const std::size_t polysAt =
+        std::size_t(dtAlign4(int(sizeof(dtMeshHeader)))) + std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount));
+    for (int i = 0; i < h.polyCount; ++i) {
+        dtPoly poly;
+        std::memcpy(&poly, data.data() + polysAt + std::size_t(i) * sizeof(dtPoly), sizeof poly);
+        if (poly.vertCount > DT_VERTS_PER_POLYGON) return false;
+        for (int v = 0; v < poly.vertCount; ++v)
+            if (poly.verts[v] >= h.vertCount) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool NavMesh::Init(const NavMeshSettings& settings, std::string* error) {
+    Impl& impl = *impl_;
     // Flags 0: the mesh does not free the data, the vector does.
-    if (dtStatusFailed(impl.mesh.init(impl.data.data(), int(impl.data.size()), 0)) ||
+    if (!TileDataIsWhole(impl.data) || dtStatusFailed(impl.mesh.init(impl.data.data(), int(impl.data.size()), 0)) ||
         dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
-        if (error) *error = "the built mesh could not be loaded";
-        return nullptr;
+        if (error) *error = "the mesh data could not be loaded";
+        return false;
     }
     impl.filter.setIncludeFlags(0xffff);
     impl.filter.setExcludeFlags(0);
-    m->settings_ = settings;
-    Vector3 reach = m->SnapReach();
+    settings_ = settings;
+    Vector3 reach = SnapReach();
     impl.reach[0] = reach.x;
     impl.reach[1] = reach.y;
     impl.reach[2] = reach.z;
-    m->id_ = ++g_lastMeshId;
-    return m;
+    id_ = ++g_lastMeshId;
+    return true;
 }
+
+const std::vector<unsigned char>& NavMesh::Data() const { return impl_->data; }
 
 Vector3 NavMesh::SnapReach() const {
     float side = std::max(1.0f, 2.0f * settings_.agentRadius);

@@ -71,12 +71,20 @@ public:
     // Nullptr (and the reason in `error`) when nothing walkable comes out.
     static std::shared_ptr<NavMesh> Build(const NavMeshSource& source, const NavMeshSettings& settings,
                                           std::string* error = nullptr);
+    // A mesh from the data of an earlier build (Data(), kept on disk) and the
+    // settings it was built with. Nullptr (and the reason) when Detour
+    // refuses the data.
+    static std::shared_ptr<NavMesh> FromData(std::vector<unsigned char> data, const NavMeshSettings& settings,
+                                             std::string* error = nullptr);
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
     const NavMeshSettings& Settings() const { return settings_; }
+    // A loaded mesh's stats have its polygon count and no build time.
     const NavMeshBuildStats& Stats() const { return stats_; }
+    // Detour's tile data of this mesh: what FromData takes.
+    const std::vector<unsigned char>& Data() const;
     // Unique per mesh built in this process.
     std::uint64_t Id() const { return id_; }
 
@@ -106,6 +114,8 @@ private:
     friend class NavCorridor;
     struct Impl;
     NavMesh();
+    // Loads `impl_->data` into Detour and fills in the rest.
+    bool Init(const NavMeshSettings& settings, std::string* error);
 
     std::unique_ptr<Impl> impl_;
     NavMeshSettings settings_;

@@ -1,8 +1,13 @@
 #include "platform/navigation/navigation_system.h"
 
+#include <cctype>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
+#include "platform/navigation/nav_mesh_store.h"
+#include "platform/storage/data_paths.h"
 #include "platform/scene/scene_manager.h"
 
 namespace engine {
@@ -29,6 +34,7 @@ NavigationSystem& NavigationSystem::Get() { return CachedService<NavigationSyste
 
 bool NavigationSystem::BuildForActiveScene() {
     mesh_.reset();
+    lastStored_ = false;
     const std::string& scene = engine_.Scenes().ActiveSceneName();
     std::string section = engine_.Scenes().ActiveSection(kSection);
     if (section.empty()) return false;
@@ -42,12 +48,39 @@ bool NavigationSystem::BuildForActiveScene() {
     scratch_.Clear();
     collector_(engine_, scratch_);
     std::string error;
+    const std::uint64_t key = storeFolder_.empty() ? 0 : NavMeshKey(scratch_, settings);
+    if (!storeFolder_.empty()) {
+        std::vector<unsigned char> data;
+        std::string why;
+        if (ReadStoredNavMesh(StorePath(scene), key, data, why)) {
+            mesh_ = NavMesh::FromData(std::move(data), settings, &why);
+            if (mesh_) {
+                lastStored_ = true;
+                return true;
+            }
+        }
+        LogInfo("scene '", scene, "': building the navigation mesh (stored one: ", why, ")");
+    }
     mesh_ = NavMesh::Build(scratch_, settings, &error);
     if (!mesh_) {
         LogError("scene '", scene, "': no navigation mesh: ", error);
         return false;
     }
+    if (!storeFolder_.empty() && !WriteStoredNavMesh(StorePath(scene), key, mesh_->Data(), error) && !warnedStore_) {
+        warnedStore_ = true;
+        LogWarning("navigation meshes are not stored: ", error);
+    }
     return true;
+}
+
+std::string NavigationSystem::StorePath(const std::string& scene) const {
+    // The scene's name with anything but letters, digits, '-' and '_' as
+    // '_': a name never reaches outside the folder. Two names that come out
+    // the same share a file, and the key tells their meshes apart.
+    std::string file;
+    for (char c : scene) file += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+    const std::filesystem::path folder(storeFolder_);
+    return ((folder.is_absolute() ? folder : std::filesystem::path(DataDir()) / folder) / (file + ".navmesh")).string();
 }
 
 bool NavigationSystem::Build(const NavMeshSource& source, const NavMeshSettings& settings) {

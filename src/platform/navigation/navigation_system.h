@@ -31,6 +31,15 @@ public:
 
     // Where the scene's geometry comes from; replaces any earlier collector.
     void SetGeometryCollector(GeometryCollector collector) { collector_ = std::move(collector); }
+    // A folder to keep each scene's built mesh in ("" keeps none, the
+    // default; a relative one is inside the data folder, found at each
+    // load so a changed data folder counts): a scene whose geometry and settings have the key of its
+    // stored mesh loads that instead of building; any other is built and
+    // stored again. A folder that cannot be written costs one warning and
+    // nothing else.
+    void SetStoreFolder(std::string folder) { storeFolder_ = std::move(folder); }
+    // How the last scene's mesh came: built, or loaded from the store.
+    bool LastMeshWasStored() const { return lastStored_; }
 
     // What a scene load does: reads the active scene's "navigation" section
     // and builds from the collector's geometry. False (no mesh) when the
@@ -55,7 +64,13 @@ public:
 
 private:
     Engine& engine_;
+    // The store's file of `scene`.
+    std::string StorePath(const std::string& scene) const;
+
     GeometryCollector collector_;
+    std::string storeFolder_;
+    bool lastStored_ = false;
+    bool warnedStore_ = false;
     std::shared_ptr<const NavMesh> mesh_;
     NavMeshSource scratch_;  // the collector's output, kept for its capacity
 };

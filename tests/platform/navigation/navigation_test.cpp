@@ -3,12 +3,17 @@
 // maze, the path agent and the scene-load build.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_store.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
 #include "platform/scene/engine.h"
@@ -507,6 +512,129 @@ TEST(NavigationSceneTest, BuildsAtLoadFromTheSectionAndTheCollector) {
     EXPECT_EQ(collected, 3);
     EXPECT_FALSE(nav.NearestPoint({0, 0, -5}, 1).found);
     EXPECT_FALSE(nav.ComputePath({0, 0, -5}, {0, 0, 5}, path));
+}
+
+// ---- stored meshes -----------------------------------------------------------
+
+// A mesh kept on disk comes back as the same mesh for the same key, and a
+// file with another key, damaged, cut short or of another kind is refused
+// (and never handed to Detour).
+TEST(NavMeshStoreTest, AStoredMeshReadsBackOnlyUnderItsKeyAndWhole) {
+    const std::string dir = std::string(testing::TempDir()) + "/nav-store-" + std::to_string(::getpid());
+    const std::string file = dir + "/deep/er/Gap.navmesh";
+    const NavMeshSource source = WallWithGap();
+    NavMeshSettings settings;
+    auto built = NavMesh::Build(source, settings);
+    ASSERT_NE(built, nullptr);
+    const std::uint64_t key = NavMeshKey(source, settings);
+    std::string error;
+    ASSERT_TRUE(WriteStoredNavMesh(file, key, built->Data(), error)) << error;
+
+    std::vector<unsigned char> data;
+    std::string why;
+    ASSERT_TRUE(ReadStoredNavMesh(file, key, data, why)) << why;
+    EXPECT_EQ(data, built->Data());
+    auto loaded = NavMesh::FromData(data, settings);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Stats().polygons, built->Stats().polygons);
+    NavPath a, b;
+    ASSERT_TRUE(built->ComputePath({-3, 0, -5}, {4, 0, 6}, a));
+    ASSERT_TRUE(loaded->ComputePath({-3, 0, -5}, {4, 0, 6}, b));
+    EXPECT_EQ(a.Corners(), b.Corners());
+
+    // What changes the key: the geometry, the seeds, every setting.
+    NavMeshSource moved = source;
+    moved.solids[0].centre.x += 0.01f;
+    NavMeshSource seeded = source;
+    seeded.AddSeed({0, 0, -5});
+    NavMeshSettings wider = settings;
+    wider.agentRadius += 0.1f;
+    NavMeshSettings finer = settings;
+    finer.cellHeight *= 0.5f;
+    for (std::uint64_t other : {NavMeshKey(moved, settings), NavMeshKey(seeded, settings), NavMeshKey(source, wider),
+                                NavMeshKey(source, finer)}) {
+        EXPECT_NE(other, key);
+        EXPECT_FALSE(ReadStoredNavMesh(file, other, data, why));
+        EXPECT_EQ(why, "built from other geometry or settings");
+    }
+    EXPECT_EQ(NavMeshKey(WallWithGap(), settings), key) << "the same input, the same key";
+
+    const auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto rewrite = [&](const std::string& text) { std::ofstream(file, std::ios::binary | std::ios::trunc) << text; };
+    struct Damage {
+        const char* what;
+        std::string text;
+        const char* why;
+    };
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x10);
+    const Damage damages[] = {
+        {"a byte changed", flipped, "damaged (checksum)"},
+        {"cut short", bytes.substr(0, bytes.size() - 7), "damaged (length)"},
+        {"grown", bytes + "x", "damaged (length)"},
+        {"only the header", bytes.substr(0, 32), "damaged (length)"},
+        {"another kind of file", "SQLite format 3" + std::string(40, '\0'), "not a stored mesh of this version"},
+        {"empty", "", "not a stored mesh of this version"},
+    };
+    for (const Damage& d : damages) {
+        rewrite(d.text);
+        EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why)) << d.what;
+        EXPECT_EQ(why, d.why) << d.what;
+        EXPECT_TRUE(data.empty()) << d.what;
+    }
+    std::filesystem::remove(file);
+    EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why));
+    EXPECT_EQ(why, "no stored mesh");
+
+    // Detour's data itself is checked before Detour reads it.
+    std::vector<unsigned char> cut(built->Data().begin(), built->Data().end() - 4);
+    error.clear();
+    EXPECT_EQ(NavMesh::FromData(cut, settings, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(NavMesh::FromData({}, settings), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// At scene load: the first load builds and stores, the next loads the
+// stored mesh (the same mesh), and a change of settings builds again.
+TEST(NavMeshStoreTest, AScenesMeshIsBuiltOnceAndLoadedAfterwards) {
+    const std::string dir = std::string(testing::TempDir()) + "/nav-scene-store-" + std::to_string(::getpid());
+    Engine engine;
+    RegisterNavigationComponents(engine.Registry());
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    nav.SetGeometryCollector([](Engine&, NavMeshSource& s) { s = WallWithGap(); });
+    nav.SetStoreFolder(dir);
+    const auto load = [&](const char* navigation) {
+        EXPECT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(navigation), "gap.json"));
+        EXPECT_NE(nav.Mesh(), nullptr);
+        return nav.Mesh() ? nav.Mesh()->Data() : std::vector<unsigned char>{};
+    };
+    const auto first = load(R"("navigation": {},)");
+    EXPECT_FALSE(nav.LastMeshWasStored());
+    EXPECT_TRUE(std::filesystem::exists(dir + "/Gap.navmesh"));
+    EXPECT_EQ(load(R"("navigation": {},)"), first);
+    EXPECT_TRUE(nav.LastMeshWasStored());
+    load(R"("navigation": { "agentRadius": 1.0 },)");
+    EXPECT_FALSE(nav.LastMeshWasStored());
+    EXPECT_FLOAT_EQ(nav.Mesh()->Settings().agentRadius, 1.0f);
+    load(R"("navigation": { "agentRadius": 1.0 },)");
+    EXPECT_TRUE(nav.LastMeshWasStored());
+    EXPECT_FLOAT_EQ(nav.Mesh()->Settings().agentRadius, 1.0f);
+
+    // A folder that cannot be written: one warning, the mesh built all the same.
+    std::filesystem::remove_all(dir);
+    std::ofstream(dir) << "a file where the folder should be";
+    {
+        LogCapture log;
+        load(R"("navigation": {},)");
+        load(R"("navigation": {},)");
+        EXPECT_FALSE(nav.LastMeshWasStored());
+        EXPECT_EQ(log.Count("navigation meshes are not stored"), 1);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// Built navigation meshes kept on disk, so that a level whose geometry has
+// not changed loads its mesh instead of building it again (a build is tens
+// of milliseconds, a load well under one). A stored mesh is Detour's tile
+// data with a small header: the key of what it was built from and a
+// checksum of the bytes. A file whose key differs, or which is damaged or
+// from another format, is refused and the mesh is built again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/navigation/nav_mesh_settings.h"
+#include "platform/navigation/nav_mesh_source.h"
+
+namespace engine {
+
+// A 64-bit hash of everything a build reads: the source's surfaces, solids
+// and seeds, the settings, and the version of the build itself.
+std::uint64_t NavMeshKey(const NavMeshSource& source, const NavMeshSettings& settings);
+
+// Reads the mesh stored at `path` for `key` into `data`. False with a reason
+// in `why` when there is no file, the key differs or the file is damaged.
+bool ReadStoredNavMesh(const std::string& path, std::uint64_t key, std::vector<unsigned char>& data, std::string& why);
+// Stores `data` at `path` under `key` (written beside and renamed into
+// place, so a reader never sees half a file). False with a reason in `error`.
+bool WriteStoredNavMesh(const std::string& path, std::uint64_t key, const std::vector<unsigned char>& data,
+                        std::string& error);
+
+}  // namespace engine
