@@ -200,6 +200,7 @@ void GorvaneAI::FadeMusic(const Ref<AudioSource>& in, const Ref<AudioSource>& ou
 }
 
 void GorvaneAI::Set_Idle() {
+    if (escaped_) return;
     PlayIfFree(audioS_Idle, idleSounds);
     PlayRandomClip(idleAnimClip);
     StopAgent();
@@ -208,18 +209,22 @@ void GorvaneAI::Set_Idle() {
 }
 
 void GorvaneAI::Set_None() {
+    // After the escape only its arrival stands the creature still.
+    if (escaped_ && currentEnemyState != EnemyState::LevelEscape) return;
     PlayRandomClip(idleAnimClip);
     StopAgent();
     currentEnemyState = EnemyState::None;
 }
 
 void GorvaneAI::Set_Patrol() {
+    if (escaped_) return;
     PlayClip(walkAnimClip, true);
     RunAgent(walkSpeed);
     currentEnemyState = EnemyState::Patrol;
 }
 
 void GorvaneAI::Set_GoToPlayer() {
+    if (escaped_) return;
     if (!ChaseMusicPlaying()) {
         if (idleClimateMusic) StartRoutine(AudioFadeScript::FadeOut(idleClimateMusic, kMusicFadeTime));
         if (attackClimateMusic)
@@ -232,6 +237,7 @@ void GorvaneAI::Set_GoToPlayer() {
 }
 
 void GorvaneAI::Set_Attack() {
+    if (escaped_) return;
     PlayIfFree(audioS_Attack, attackSounds);
     PlayRandomClip(attackAnimClip);
     StopAgent();
@@ -241,6 +247,7 @@ void GorvaneAI::Set_Attack() {
 }
 
 void GorvaneAI::Set_Shout() {
+    if (escaped_) return;
     PlayIfFree(audioS_Shout, shoutSounds);
     PlayClip(shoutAnimClip, false);
     StopAgent();
@@ -252,6 +259,7 @@ void GorvaneAI::CalmMusic() {
 }
 
 void GorvaneAI::Set_GetAway() {
+    if (escaped_) return;
     CalmMusic();
     PlayIfFree(audioS_Escape, escapeSounds);
     PlayClip(runAnimClip, true);
@@ -261,8 +269,17 @@ void GorvaneAI::Set_GetAway() {
 
 void GorvaneAI::Set_LevelEscape() {
     CalmMusic();
-    // Entered once: later hits only repeat the music step.
-    if (currentEnemyState == EnemyState::LevelEscape) return;
+    // Entered once, and final: later hits only repeat the music step, also
+    // after the creature has arrived.
+    if (escaped_) return;
+    escaped_ = true;
+    // A search still open (a pellet before the last one asked for a flight
+    // point) would call the creature back into play when it finds its point.
+    if (EnemyCalculatePath* path = _enemyCalculatePath.Get()) {
+        path->searchingPath = false;
+        path->SetPatrolCallback = nullptr;
+    }
+    canHit = false;  // a swing under way lands no blow
     if (SceneObject* blocker = nextLevelCollider.Get()) blocker->SetActive(false);
     if (FeedBackPlayerController* feedback = FeedBackPlayerController::_instance.Get())
         feedback->ShowFeedBackText("GorvaneEscaped");
@@ -297,7 +314,7 @@ void GorvaneAI::SetEnemyDamage(std::int32_t damage) {
 }
 
 void GorvaneAI::ApplyDamage() {
-    if (!canHit) return;
+    if (!canHit || escaped_) return;
     canHit = false;
     if (currentDifficult == CurrentDifficult::Pratice) return;
     if (PlayerLifeController* life = PlayerLifeController::_instance.Get())
@@ -305,6 +322,7 @@ void GorvaneAI::ApplyDamage() {
 }
 
 void GorvaneAI::PostAttack() {
+    if (escaped_) return;
     const int roll = SharedRandom().Range(0, 1000);
     LogInfo("GorvaneAI: persistence roll ", roll);
     if (currentDifficult == CurrentDifficult::Pratice) {
@@ -329,6 +347,7 @@ void GorvaneAI::RandomChanceToChasePlayer() {
 // ---- path requests --------------------------------------------------------------
 
 void GorvaneAI::GetPath() {
+    if (escaped_) return;
     if (EnemyCalculatePath* path = _enemyCalculatePath.Get()) {
         path->SetPatrolCallback = Bind<&GorvaneAI::Set_Patrol>(this);
         path->searchingPath = true;
@@ -336,6 +355,7 @@ void GorvaneAI::GetPath() {
 }
 
 void GorvaneAI::GetPath_GetAway() {
+    if (escaped_) return;
     if (EnemyCalculatePath* path = _enemyCalculatePath.Get()) {
         path->SetPatrolCallback = Bind<&GorvaneAI::Set_GetAway>(this);
         path->searchingPath = true;

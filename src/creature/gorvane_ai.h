@@ -99,7 +99,9 @@ public:
     engine::Ref<engine::AudioSource> idleClimateMusic;
     engine::Ref<engine::AudioSource> attackClimateMusic;
 
-    // State entries.
+    // State entries. Once the escape has begun it is final: every entry but
+    // the escape's arrival (Set_None in LevelEscape) is refused, and so are
+    // blows, attack ends and path requests.
     void Set_Idle();
     void Set_None();
     void Set_Patrol();
@@ -109,6 +111,8 @@ public:
     void Set_GetAway();
     void Set_LevelEscape();
     void Set_Death();
+    // The escape has begun (the way onward is open); it never ends.
+    bool HasEscaped() const { return escaped_; }
 
     // The creature loses `damage` life points (the guns, the hit boxes).
     void SetEnemyDamage(std::int32_t damage);
@@ -196,6 +200,8 @@ private:
     // Back to the calm music when the chase music plays.
     void CalmMusic();
     void FadeMusic(const engine::Ref<engine::AudioSource>& in, const engine::Ref<engine::AudioSource>& out);
+
+    bool escaped_ = false;
 
     // The sound arrays as scene files name them (the audio service's clip
     // library); resolved at creation into the arrays above when given.

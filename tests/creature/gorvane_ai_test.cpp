@@ -424,6 +424,70 @@ TEST_F(GorvaneAITest, TheEscapeIsEnteredOnce) {
     EXPECT_TRUE(Music("Calm").IsPlaying());
 }
 
+// A hit that leaves life opens a flight search; one that ends it (the next
+// pellet of the same shot) starts the escape, which closes that search and
+// is final: no entry, blow, attack end or path request brings the creature
+// back into play, before or after its arrival.
+TEST_F(GorvaneAITest, TheEscapeIsFinal) {
+    const std::vector<std::pair<const char*, std::function<void()>>> backIntoPlay = {
+        {"Set_Idle", [this] { ai->Set_Idle(); }},
+        {"Set_Patrol", [this] { ai->Set_Patrol(); }},
+        {"Set_GoToPlayer", [this] { ai->Set_GoToPlayer(); }},
+        {"Set_Attack", [this] { ai->Set_Attack(); }},
+        {"Set_Shout", [this] { ai->Set_Shout(); }},
+        {"Set_GetAway", [this] { ai->Set_GetAway(); }},
+        {"GetPath", [this] { ai->GetPath(); }},
+        {"GetPath_GetAway", [this] { ai->GetPath_GetAway(); }},
+        {"PostAttack", [this] { ai->PostAttack(); }},
+        {"the chase roll", [this] {
+             SharedRandom().Seed(SeedWhere([](Random& r) { return r.Range(0, 100) <= 49; }));
+             ai->RandomChanceToChasePlayer();
+         }},
+        {"the chase timer", [this] { ai->currentTimeToChasePlayer = ai->maxTimeToChasePlayer; engine.Run(2); }},
+    };
+    const auto staysAway = [&](EnemyState state) {
+        for (const auto& [what, call] : backIntoPlay) {
+            SCOPED_TRACE(what);
+            call();
+            EXPECT_EQ(ai->currentEnemyState, state);
+            EXPECT_FALSE(search->searchingPath);
+        }
+    };
+
+    Start();
+    ai->currentEnemyLife = 11;
+    ai->canHit = true;  // a swing's blow still to land
+    ai->SetEnemyDamage(10);
+    ASSERT_TRUE(search->searchingPath) << "the first pellet asks for a flight point";
+    ai->SetEnemyDamage(10);
+    ASSERT_EQ(ai->currentEnemyState, EnemyState::LevelEscape);
+    EXPECT_TRUE(ai->HasEscaped());
+    EXPECT_FALSE(search->searchingPath);
+    EXPECT_FALSE(search->SetPatrolCallback) << "its callback is gone with it";
+    ai->ApplyDamage();
+    EXPECT_FLOAT_EQ(life->currentLife, 100) << "no blow after the escape began";
+    staysAway(EnemyState::LevelEscape);
+    ai->canHit = true;
+    ai->ApplyDamage();
+    EXPECT_FLOAT_EQ(life->currentLife, 100);
+
+    // Arrived, it stands for good; a hit then shows no second message and
+    // leaves the way onward open.
+    ASSERT_TRUE(RunUntilState(EnemyState::None, 20 * 60));
+    ASSERT_TRUE(RunUntil([this] { return feedback->RoutineCount() == 0; }, 4 * 60)) << "the message is over";
+    const Vector3 there = CreaturePosition();
+    ai->SetEnemyDamage(10);
+    EXPECT_EQ(ai->currentEnemyState, EnemyState::None);
+    EXPECT_EQ(feedback->RoutineCount(), 0) << "no second \"GorvaneEscaped\"";
+    EXPECT_FALSE(door->ActiveSelf());
+    staysAway(EnemyState::None);
+    ai->Set_None();
+    engine.Run(120);
+    EXPECT_EQ(ai->currentEnemyState, EnemyState::None);
+    EXPECT_LT(Distance(CreaturePosition(), there), 0.01f);
+    EXPECT_FLOAT_EQ(life->currentLife, 100);
+}
+
 TEST_F(GorvaneAITest, TheChaseSwitchesTheMusicAndAFlightSwitchesItBack) {
     Start();
     AudioSource& calm = Music("Calm");
