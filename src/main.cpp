@@ -70,6 +70,7 @@ struct Options {
     std::string scene;
     long long frames = -1;
     unsigned long long seed = 1;
+    bool seedGiven = false, adsFaultGiven = false;
     std::string screenshot;
     long long width = 1280, height = 720;
     bool fullscreen = false;
@@ -92,6 +93,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
         auto value = [&](std::string_view& out) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "gorvane: %s needs a value\n%s", argv[i], kUsage);
+                return false;
+            }
+            // An empty name would quietly mean "the default" (--data-dir "").
+            if (argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "gorvane: %s needs a value, not an empty text\n", argv[i]);
                 return false;
             }
             out = argv[++i];
@@ -147,6 +153,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return 3;
             }
             o.seed = static_cast<unsigned long long>(n);
+            o.seedGiven = true;
         } else if (a == "--ads-fault") {
             if (!value(v)) return 3;
             if (!engine::ads::SetFault(v)) {
@@ -154,6 +161,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
                              engine::ads::FaultNames().data());
                 return 3;
             }
+            o.adsFaultGiven = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--input") {
@@ -387,10 +395,11 @@ private:
 
 int RunReplay(const Options& o) {
     if (!o.scene.empty() || o.frames >= 0 || !o.input.empty() || !o.record.empty() || o.autoplay || o.quality >= 0 ||
-        !o.screenshot.empty()) {
+        !o.screenshot.empty() || o.seedGiven || o.adsFaultGiven) {
         std::fprintf(stderr,
-                     "gorvane: --replay plays the recording's own scene, frames, quality and input; leave out "
-                     "--scene, --frames, --quality, --input, --autoplay, --record and --screenshot\n");
+                     "gorvane: --replay plays the recording's own scene, frames, quality, seed, advertisement "
+                     "fault and input; leave out --scene, --frames, --quality, --seed, --ads-fault, --input, "
+                     "--autoplay, --record and --screenshot\n");
         return 2;
     }
     std::string error;

@@ -366,6 +366,30 @@ TEST(ReplayFileTest, MalformedFilesAreRefusedWithTheirLine) {
     }
 }
 
+// Cut anywhere (the game killed while it wrote), a recording plays up to its
+// last whole frame: a piece of a line at the end is no record.
+TEST(ReplayFileTest, ARecordingCutAnywhereKeepsItsWholeFrames) {
+    const std::string head = "gorvane-replay 1\nversion " + std::string(engine::Application::Version()) + "\n";
+    const std::string scene = head + "scene The%20Lobby\npref text Difficulty Hard\n";
+    const std::string text = scene + "key 119 1\nframe 3c888889\nmouse 3f800000 bf800000\nframe 3c888889\n" +
+                             "virtual-axis Horizontal 3f800000\nframe 3c888889\nend 3\nsummary state%3A%20ok\n";
+    for (std::size_t cut = scene.size(); cut <= text.size(); ++cut) {
+        const std::string_view kept = std::string_view(text).substr(0, cut);
+        std::size_t wholeFrames = 0;
+        for (std::size_t at = kept.find("frame "); at != std::string_view::npos; at = kept.find("frame ", at + 1))
+            if (kept.find('\n', at) != std::string_view::npos) ++wholeFrames;
+        std::string error;
+        auto file = engine::ReplayFile::Parse(kept, "cut.replay", &error);
+        ASSERT_TRUE(file) << "cut at byte " << cut << ": " << error;
+        EXPECT_EQ(file->FrameCount(), wholeFrames) << "cut at byte " << cut;
+        EXPECT_EQ(file->Complete(), kept.find("end 3\n") != std::string_view::npos) << "cut at byte " << cut;
+        EXPECT_EQ(file->Settings().preferences.size(), 1u);
+    }
+    auto whole = engine::ReplayFile::Parse(text, "whole.replay", nullptr);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->Summary(), "state: ok");
+}
+
 TEST(ReplayFileTest, TextsAndFloatsComeBackExactly) {
     // Names with spaces, percent signs and nothing at all; floats of every
     // kind, down to -0 and the smallest subnormal.

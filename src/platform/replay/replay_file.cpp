@@ -179,6 +179,11 @@ std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_v
     bool sawScene = false, inInput = false, sawSummary = false;
     std::size_t pendingEvents = 0;  // first event of the frame being gathered
     std::string scratch;
+    // A recording cut short (the game killed mid-write) may end inside a
+    // line: every record ends with its newline, so that piece is dropped and
+    // the recording plays up to its last whole frame.
+    if (std::size_t lastNewline = text.rfind('\n'); lastNewline != std::string_view::npos)
+        text = text.substr(0, lastNewline + 1);
     std::size_t pos = 0;
     while (pos < text.size() || lineNumber == 0) {
         std::size_t next = text.find('\n', pos);

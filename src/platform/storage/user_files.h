@@ -3,12 +3,17 @@
 // store instead.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace engine {
 
-// The file's bytes; nullopt with a reason in `error` when it cannot be read.
+// The most a user's file may hold (a recording of hours of play is far less).
+inline constexpr std::size_t kMaxUserFileBytes = std::size_t(256) << 20;
+
+// The file's bytes; nullopt with a reason in `error` ("PATH: why") when it
+// cannot be read, is a folder or is longer than kMaxUserFileBytes.
 std::optional<std::string> ReadUserFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace engine
