@@ -37,6 +37,10 @@ struct CapsuleController::Attempt {
     // them that counts as ground to step onto (m).
     float footStart = 0;
     float ledge = 0;
+    // Height (m) of the walkable ground the down pass came to rest on, where
+    // it touches the capsule: the floor under the feet, the top of an edge
+    // the round bottom rests on, the point of a slope it touches.
+    float groundY = 0;
 };
 
 Vector3 CapsuleController::WorldCenter() const { return GetTransform().TransformPoint(center); }
@@ -63,9 +67,13 @@ ColliderShape CapsuleController::Shape() const {
 
 unsigned CapsuleController::Move(const Vector3& motion) {
     if (!IsActiveAndEnabled()) return kCollisionNone;
+    const float dt = Time().deltaTime;
     const float length = Length(motion);
     if (length < minMoveDistance || length == 0) {
-        velocity_ = VectorZero();
+        // Not made, but the velocity is the one asked for: a caller that
+        // integrates from it (a fall through its apex at a high frame rate)
+        // would otherwise stall on a zero velocity for good.
+        velocity_ = dt > 0 ? motion / dt : VectorZero();
         return flags_;
     }
     PhysicsWorld& world = PhysicsWorld::Of(Engine::Get());
@@ -87,15 +95,21 @@ unsigned CapsuleController::Move(const Vector3& motion) {
     const float down = std::max(-motion.y, 0.0f);
     const Vector3 lateral(motion.x, 0.0f, motion.z);
     const bool sideways = SqrLength(lateral) > 1e-12f;
-    const float step = grounded_ && sideways && motion.y <= 0 ? std::max(stepOffset, 0.0f) : 0.0f;
-    // The ground under the feet: a skin below them when grounded.
-    const float footStart = c.y - (q.halfSegment + q.radius) - (grounded_ ? std::max(skinWidth, 0.0f) : 0.0f);
+    // Whether the capsule stands on walkable ground now, not whether the last
+    // move ended on it: anything may have moved since (a platform, a
+    // teleport, the capsule's own height).
+    float groundY = 0;
+    const bool supported = Supported(world, q, c, groundY);
+    const float step = supported && sideways && motion.y <= 0 ? std::max(stepOffset, 0.0f) : 0.0f;
+    // The ground under the feet: what the capsule stands on (an edge's top
+    // when the round bottom rests on one), else the feet themselves.
+    const float footStart = supported ? groundY : c.y - (q.halfSegment + q.radius);
     // Ledges up to this height above the feet are stepped onto by the side
     // pass; anything higher is a wall whatever its normal says (the round
     // bottom meets every box edge with a walkable-looking normal).
     const float slopeLimitRad = Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad;
     const float roundBottom = q.radius * (1.0f - std::cos(slopeLimitRad));
-    const float ledge = std::max(grounded_ ? std::max(stepOffset, 0.0f) : 0.0f, roundBottom);
+    const float ledge = std::max(supported ? std::max(stepOffset, 0.0f) : 0.0f, roundBottom);
 
     auto attempt = [&](float stepUp) {
         Attempt a;
@@ -110,10 +124,13 @@ unsigned CapsuleController::Move(const Vector3& motion) {
         return a;
     };
     Attempt a = attempt(step);
-    if (step > 0 && (a.steepBelow || a.c.y - c.y > step + 1e-3f)) {
+    if (step > 0 && (a.steepBelow || a.c.y - c.y > step + 1e-3f ||
+                     (a.grounded && a.groundY - footStart > step + 1e-3f))) {
         // The step landed on a steep surface, or on something taller than a
-        // step: without it the capsule stays at the foot of that surface
-        // instead of creeping up it.
+        // step (the capsule rose by more, or its round bottom came to rest on
+        // the edge of a ledge that is: a long frame's move reaches that far):
+        // without it the capsule stays at the foot of that surface instead of
+        // creeping up it.
         contacts_.resize(a.firstContact);
         a = attempt(0.0f);
     }
@@ -123,12 +140,34 @@ unsigned CapsuleController::Move(const Vector3& motion) {
     const std::uint64_t changesBefore = Transform::ChangeCount();
     t.SetPosition(t.Position() + delta);
     world.NoteOwnMove(*this, changesBefore);
-    const float dt = Time().deltaTime;
     velocity_ = dt > 0 ? delta / dt : VectorZero();
     grounded_ = a.grounded;
     flags_ = a.flags;
+    groundedAt_ = a.c;
+    groundedStamp_ = Transform::ChangeCount();
+    groundY_ = a.groundY;
     Deliver();
     return flags_;
+}
+
+bool CapsuleController::Supported(PhysicsWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY) {
+    // The last move's flag holds while nothing at all has moved since it
+    // ended (the sweeps' tiny moves of one frame, a benchmark's static
+    // world); otherwise ask the ground.
+    if (c == groundedAt_ && Transform::ChangeCount() == groundedStamp_) {
+        groundY = groundY_;
+        return grounded_;
+    }
+    Attempt a;
+    a.c = c;
+    a.firstContact = contacts_.size();
+    a.footStart = c.y - (q.halfSegment + q.radius) - std::max(skinWidth, 0.0f);
+    a.ledge = std::max(stepOffset, 0.0f);
+    DownPass(world, q, a, 0.0f, true);
+    // A look, not a move: what it touched is reported by the passes.
+    contacts_.resize(a.firstContact);
+    groundY = a.groundY;
+    return a.grounded;
 }
 
 void CapsuleController::Recover(PhysicsWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir) {
@@ -231,10 +270,12 @@ void CapsuleController::SidePass(PhysicsWorld& world, const CapsuleQuery& q, Att
 void CapsuleController::DownPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
                                  bool probe) {
     const float skin = std::max(skinWidth, 0.0f);
-    const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 89.0f) * kDeg2Rad);
     // Also look a little beyond the motion, so ground the capsule rests on
-    // (a skin away) counts as touched even when it does not move down.
-    const float reach = probe ? skin / std::max(cosLimit, kMinFacing) + kTouchTolerance : 0.0f;
+    // (a skin away) counts as touched even when it does not move down. As far
+    // as the pull below can hold it off: on an edge met at a grazing angle the
+    // capsule rests up to skin / kMinFacing above it, and must still read as
+    // standing there in the next move.
+    const float reach = probe ? skin / kMinFacing + kTouchTolerance : 0.0f;
     Vector3 remaining = VectorDown() * distance;
     for (int i = 0; i < kMaxSlides; ++i) {
         const float l = Length(remaining);
@@ -263,6 +304,7 @@ void CapsuleController::DownPass(PhysicsWorld& world, const CapsuleQuery& q, Att
         Record(h.collider, h.point, h.normal, d, a.moved);
         if (walkable) {
             a.grounded = true;
+            a.groundY = h.point.y;
             a.flags |= kCollisionBelow;
             return;
         }
@@ -285,7 +327,10 @@ bool CapsuleController::Walkable(PhysicsWorld& world, const CapsuleQuery& q, con
     // surface: ask the face just beyond the contact, away from the axis (the
     // top of a step, or the steep slope itself). Only for edges low enough to
     // step onto: an edge met beside the capsule is a wall's top, not ground.
-    if (point.y - a.footStart > a.ledge + 1e-4f) return false;
+    // Whether the capsule stood before this move does not matter here: an
+    // edge it comes down on within a step of its feet is where it stands now
+    // (so a short move up and back down lands where it stood).
+    if (point.y - a.footStart > std::max(a.ledge, std::max(stepOffset, 0.0f)) + 1e-4f) return false;
     const Vector3& c = a.c;
     Vector3 out(point.x - c.x, 0.0f, point.z - c.z);
     if (SqrLength(out) < 1e-8f) return false;

@@ -66,8 +66,9 @@ public:
     // Metres: the tallest ledge climbed while grounded. Too large and the
     // capsule hops onto furniture; 0 climbs nothing but gentle slopes.
     float stepOffset = 0.3f;
-    // Metres: a Move shorter than this does nothing at all (keeps the
-    // previous grounded flag and collision flags; the velocity becomes 0).
+    // Metres: a Move shorter than this is not made (keeps the previous
+    // grounded flag and collision flags); its velocity is the asked motion
+    // over the frame time, so a caller integrating from it keeps going.
     float minMoveDistance = 0.001f;
     // Push the capsule out of geometry it overlaps at the start of each Move
     // (for example a kinematic body that moved into it).
@@ -119,10 +120,18 @@ private:
     void Record(const Collider* collider, const Vector3& point, const Vector3& normal, const Vector3& direction,
                 float moveLength);
     void Deliver();
+    // Whether the capsule centred at `c` stands on walkable ground now, and
+    // that ground's height.
+    bool Supported(PhysicsWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY);
 
     bool grounded_ = false;
     unsigned flags_ = kCollisionNone;
     Vector3 velocity_{0.0f};
+    // Where the last move left the centre and the transform change count
+    // then: while both still hold, its grounded flag is current.
+    Vector3 groundedAt_{0.0f};
+    std::uint64_t groundedStamp_ = ~std::uint64_t(0);
+    float groundY_ = 0;
     // Reused by every Move: no allocation in steady play.
     std::vector<CapsuleContact> contacts_;
     std::vector<CapsuleContact> delivering_;

@@ -136,6 +136,34 @@ TEST_F(CapsuleTest, ClimbsStepsUpToTheStepOffsetOnly) {
     }
 }
 
+TEST_F(CapsuleTest, ClimbsAStepBetweenTinyMovesOutAndBackEveryFrame) {
+    // Each frame, before the walk, six moves of 1.2 cm along the axes, each
+    // followed by the move back by what it achieved (the Player's collision
+    // sweeps). At the foot of a step the move toward it rests the round
+    // bottom on the edge; the moves back must return it there, standing, so
+    // the walk still steps up.
+    const Vector3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (float riser : {0.2f, 0.3f}) {
+        SceneObject& block = MakeBox(engine, {0, riser / 2, 4}, {8, riser, 4}, {}, "Step");
+        capsule->stepOffset = 0.3f;
+        Stand({0, 0, 0});
+        float worstReturn = 0;
+        for (int i = 0; i < 70; ++i) {  // 4 m: onto the block, short of its end
+            for (const Vector3& d : axes) {
+                const Vector3 p0 = Pos();
+                capsule->Move(d * 0.012f);
+                capsule->Move(-(Pos() - p0));
+                worstReturn = std::max(worstReturn, Length(Pos() - p0));
+            }
+            Frame({0, 0, 3.5f});
+        }
+        EXPECT_NEAR(Pos().y, riser, 0.03f) << riser;
+        EXPECT_GT(Pos().z, 3.0f) << riser;
+        EXPECT_LT(worstReturn, 1e-3f) << riser;
+        engine.DestroyImmediate(&block);
+    }
+}
+
 TEST_F(CapsuleTest, WalksUpGentleSlopesAndIsStoppedBySteepOnes) {
     capsule->slopeLimit = 45;
     struct Case {
@@ -375,14 +403,15 @@ TEST_F(CapsuleTest, VelocityMinimumMoveCeilingAndLayerMatrix) {
     EXPECT_NEAR(capsule->Velocity().x, 0.03f / kFrame, 1e-2f);
     EXPECT_NEAR(capsule->Velocity().y, 0.0f, 1e-2f);  // held up by the floor
 
-    // Shorter than the minimum move distance: nothing at all.
+    // Shorter than the minimum move distance: not made, but the velocity is
+    // the asked one (a caller integrating from it must not stall at zero).
     capsule->minMoveDistance = 0.01f;
     const Vector3 before = Pos();
     const bool grounded = capsule->IsGrounded();
     contacts.clear();
     capsule->Move({0.005f, 0, 0});
     EXPECT_EQ(Pos(), before);
-    EXPECT_EQ(capsule->Velocity(), VectorZero());
+    EXPECT_NEAR(capsule->Velocity().x, 0.005f / kFrame, 1e-3f);
     EXPECT_EQ(capsule->IsGrounded(), grounded);
     EXPECT_TRUE(contacts.empty());
 

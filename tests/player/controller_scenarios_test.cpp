@@ -1,0 +1,292 @@
+// The first-person controller on built scenes, through the Player with the
+// game's own body (0.35 m radius, 1.7 m tall, 0.3 m step offset, 45° slope
+// limit, 0.0001 m minimum move) and its default settings, at every frame rate
+// a display may run at: 30, 60, 120, 144, 240 and 360 Hz, jittered frame
+// times as vsync gives them, and a 0.25 s stall. What the player should do
+// comes from the movement formulas integrated frame by frame (explicit Euler,
+// as the movement step does) and from the geometry, never from a recording of
+// what the code did.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/player_body.h"
+#include "platform/input/input_manager.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_controller.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene_manager.h"
+#include "player/player.h"
+
+namespace {
+
+using engine::Vector3;
+
+constexpr float kGravity = 9.81f;
+constexpr float kSpeed = 3.5f;       // walking speed, m/s
+constexpr float kRate = 8.0f;        // input and slope-factor approach rate, 1/s
+constexpr float kJumpPower = 3.0f;   // m/s
+constexpr float kRadius = 0.35f;     // the game's capsule
+constexpr float kSkin = 0.02f;
+
+// A frame-time schedule.
+struct Clock {
+    const char* name;
+    float hz;
+    bool jitter = false;  // vsync jitter: each frame 0.6 to 1.4 frames long
+    bool stall = false;   // one 0.25 s frame after 0.4 s
+};
+
+const Clock kClocks[] = {
+    {"30 Hz", 30}, {"60 Hz", 60}, {"120 Hz", 120}, {"144 Hz", 144}, {"240 Hz", 240}, {"360 Hz", 360},
+    {"60 Hz jittered", 60, true}, {"144 Hz jittered", 144, true}, {"60 Hz with a stall", 60, false, true},
+};
+
+// The frame times of `seconds` of play on `clock` (reproducible).
+std::vector<float> FrameTimes(const Clock& clock, float seconds) {
+    std::vector<float> dts;
+    std::uint32_t seed = 12345u;
+    float t = 0;
+    bool stalled = false;
+    while (t < seconds) {
+        float dt = 1.0f / clock.hz;
+        if (clock.jitter) {
+            seed = seed * 1664525u + 1013904223u;
+            dt *= 0.6f + 0.8f * float(seed >> 8) / float(1u << 24);
+        }
+        if (clock.stall && !stalled && t >= 0.4f) {
+            dt = 0.25f;
+            stalled = true;
+        }
+        dts.push_back(dt);
+        t += dt;
+    }
+    return dts;
+}
+
+struct Block {
+    Vector3 centre, size, euler{0.0f};
+};
+
+// A scene of boxes with the game's player standing at `start`, facing +z.
+class Scene {
+public:
+    explicit Scene(std::vector<Block> blocks, Vector3 start = Vector3(0.0f),
+                   const std::function<void(Kestrum::Player&, engine::CapsuleController&)>& tune = {}) {
+        engine.Scenes().RegisterBuilder("Scenario", [blocks = std::move(blocks), start](engine::SceneBuilder& b) {
+            for (const Block& k : blocks) {
+                engine::SceneObject& o = b.CreateObject("Block");
+                o.GetTransform().SetPositionAndRotation(k.centre, engine::Euler(k.euler));
+                o.AddComponent<engine::BoxCollider>().size = k.size;
+            }
+            const PlayerBody body = BuildPlayerBody(b, start, engine::Euler(0, 0, 0));
+            body.object->AddComponent<Kestrum::Player>().Main().SetCamera(body.camera);
+            return true;
+        });
+        EXPECT_TRUE(engine.Scenes().Load("Scenario"));
+        object = engine.FindWithTag("Player");
+        player = object->GetComponent<Kestrum::Player>();
+        capsule = object->GetComponent<engine::CapsuleController>();
+        if (tune) tune(*player, *capsule);
+    }
+
+    Vector3 Feet() const { return object->GetTransform().Position(); }
+    void Hold(const char* axis, float v) { input.ScriptAxis(axis, v); }
+    void Press(const char* button, bool held) { input.ScriptButton(button, held); }
+    // Plays the frames; `each` sees the frame's index after it ran.
+    void Play(const std::vector<float>& dts, const std::function<void(std::size_t)>& each = {}) {
+        for (std::size_t k = 0; k < dts.size(); ++k) {
+            engine.Step(dts[k]);
+            if (each) each(k);
+        }
+    }
+    // Lets the player come to rest where it stands.
+    void Settle() { Play(std::vector<float>(30, 1.0f / 60.0f)); }
+
+    engine::Engine engine;
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    engine::SceneObject* object = nullptr;
+    Kestrum::Player* player = nullptr;
+    engine::CapsuleController* capsule = nullptr;
+};
+
+const Block kFloor{{0, -0.5f, 0}, {60, 1, 60}};
+
+// Distance walked on flat ground holding forward for the frames `dts`, from
+// standing after Settle: the smoothed input (from 0) and the slope factor
+// (from 0 at start, approaching 1 during the settling too) both approach 1 at
+// the acceleration rate; the speed is their product times the walking speed.
+float ReferenceWalk(const std::vector<float>& dts) {
+    float input = 0, slope = 1 - std::pow(1 - kRate / 60.0f, 30.0f), distance = 0;
+    for (float dt : dts) {
+        const float f = std::min(1.0f, kRate * dt);
+        input += (1 - input) * f;
+        slope += (1 - slope) * f;
+        distance += kSpeed * input * slope * dt;
+    }
+    return distance;
+}
+
+// A jump from rest: the jump frame moves up at the jump power, each later
+// frame continues from the last move's velocity less gravity × dt. Gives the
+// apex (m above the start) and the frame index whose move reaches the floor.
+struct Flight {
+    float apex = 0;
+    std::size_t landing = 0;
+};
+Flight ReferenceJump(const std::vector<float>& dts) {
+    Flight f;
+    float v = kJumpPower, y = kJumpPower * dts[0];
+    for (std::size_t k = 1; k < dts.size(); ++k) {
+        f.apex = std::max(f.apex, y);
+        v -= kGravity * dts[k];
+        y += v * dts[k];
+        if (y <= 0) {
+            f.landing = k;
+            return f;
+        }
+    }
+    f.landing = dts.size();
+    return f;
+}
+
+// Seconds from the end of frame 0 to the end of frame `k`.
+float TimeTo(const std::vector<float>& dts, std::size_t k) {
+    float t = 0;
+    for (std::size_t i = 1; i <= k && i < dts.size(); ++i) t += dts[i];
+    return t;
+}
+
+// ---- movement in the open ----
+
+TEST(ControllerScenarios, WalkDistanceJumpHeightAndAirTimeMatchTheFormulasAtEveryFrameRate) {
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        Scene s({kFloor});
+        s.Settle();
+        // Walking: 2 s from rest, the distance of the integrated formulas
+        // within 1 %, and never off the floor.
+        const std::vector<float> walk = FrameTimes(clock, 2.0f);
+        const float z0 = s.Feet().z;
+        bool grounded = true;
+        s.Hold("Vertical", 1);
+        s.Play(walk, [&](std::size_t) { grounded = grounded && s.player->IsGrounded(); });
+        s.Hold("Vertical", 0);
+        EXPECT_NEAR(s.Feet().z - z0, ReferenceWalk(walk), 0.01f * ReferenceWalk(walk));
+        EXPECT_TRUE(grounded);
+        EXPECT_NEAR(s.Feet().y, kSkin, 0.005f);
+        s.Play(std::vector<float>(60, 1.0f / 60.0f));  // comes to rest
+
+        // Jumping in place: the apex of the integrated flight within 1.5 cm,
+        // back on the floor within two frames of it. Above about 313 Hz a
+        // move through the apex is shorter than the minimum move distance:
+        // the fall must still follow.
+        const std::vector<float> jump = FrameTimes(clock, 1.5f);
+        const Flight expected = ReferenceJump(jump);
+        const float y0 = s.Feet().y;
+        float apex = 0;
+        std::size_t landed = jump.size();
+        s.Press("Jump", true);
+        s.Play(jump, [&](std::size_t k) {
+            s.Press("Jump", false);
+            apex = std::max(apex, s.Feet().y - y0);
+            if (k > 0 && landed == jump.size() && s.player->IsGrounded()) landed = k;
+        });
+        EXPECT_NEAR(apex, expected.apex, 0.015f);
+        ASSERT_LT(landed, jump.size()) << "never landed";
+        EXPECT_NEAR(TimeTo(jump, landed), TimeTo(jump, expected.landing), 2.0f / clock.hz + 1e-3f);
+        // The continuous apex v² / 2g, 0.459 m, within the Euler error.
+        EXPECT_NEAR(apex, kJumpPower * kJumpPower / (2 * kGravity), 0.06f);
+        EXPECT_NEAR(s.Feet().y, y0, 0.005f);
+    }
+}
+
+TEST(ControllerScenarios, AFallFromRestTakesTheIntegratedTimeAtEveryFrameRate) {
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        const float height = 2.0f;
+        Scene s({kFloor}, Vector3(0, height, 0));
+        const std::vector<float> dts = FrameTimes(clock, 1.5f);
+        // From rest: each frame's velocity is the last move's less g × dt.
+        float v = 0, y = height;
+        std::size_t expected = dts.size();
+        for (std::size_t k = 0; k < dts.size() && expected == dts.size(); ++k) {
+            v -= kGravity * dts[k];
+            y += v * dts[k];
+            if (y <= kSkin) expected = k;
+        }
+        std::size_t landed = dts.size();
+        s.Play(dts, [&](std::size_t k) {
+            if (landed == dts.size() && s.player->IsGrounded()) landed = k;
+        });
+        ASSERT_LT(landed, dts.size()) << "never landed";
+        EXPECT_NEAR(TimeTo(dts, landed), TimeTo(dts, expected), 2.0f / clock.hz + 1e-3f);
+        EXPECT_NEAR(s.Feet().y, kSkin, 0.005f);
+    }
+}
+
+// ---- steps and stairs ----
+
+// A flight of `count` risers of `riser` m with 0.3 m treads, starting at
+// z = 2, and a long landing at the top.
+std::vector<Block> Stairs(float riser, int count) {
+    std::vector<Block> b{kFloor};
+    const float tread = 0.3f;
+    for (int i = 0; i < count; ++i) {
+        const float top = riser * float(i + 1);
+        b.push_back({{0, top * 0.5f, 2 + tread * float(i) + tread * 0.5f}, {3, top, tread}});
+    }
+    const float top = riser * float(count);
+    b.push_back({{0, top * 0.5f, 2 + tread * float(count) + 3}, {3, top, 6}});
+    return b;
+}
+
+TEST(ControllerScenarios, StairsBelowTheStepOffsetAreWalkedUpAndTallerRisersRefused) {
+    struct Case {
+        float riser, stepOffset;
+    };
+    // The game's step offset (0.3 m), and a larger one for the 0.3 m risers.
+    const Case cases[] = {{0.10f, 0.3f}, {0.15f, 0.3f}, {0.20f, 0.3f}, {0.25f, 0.3f}, {0.30f, 0.3f},
+                          {0.35f, 0.3f}, {0.30f, 0.4f}, {0.35f, 0.4f}, {0.45f, 0.4f}};
+    const int count = 4;
+    for (const Case& c : cases)
+        for (const Clock& clock : kClocks) {
+            SCOPED_TRACE(std::to_string(c.riser) + " m risers, step offset " + std::to_string(c.stepOffset) + ", " +
+                         clock.name);
+            Scene s(Stairs(c.riser, count), Vector3(0, 0, 0.5f),
+                    [&](Kestrum::Player&, engine::CapsuleController& k) { k.stepOffset = c.stepOffset; });
+            s.Settle();
+            const std::vector<float> dts = FrameTimes(clock, 2.5f);
+            const float z0 = s.Feet().z;
+            float backwards = 0, prevZ = z0;
+            Vector3 atLastSecond;
+            s.Hold("Vertical", 1);
+            s.Play(dts, [&](std::size_t k) {
+                backwards = std::max(backwards, prevZ - s.Feet().z);
+                prevZ = s.Feet().z;
+                if (TimeTo(dts, k) <= 1.5f) atLastSecond = s.Feet();
+            });
+            const float top = c.riser * float(count);
+            if (c.riser <= c.stepOffset + 1e-4f) {
+                EXPECT_LT(backwards, 1e-3f) << "slid back";
+                // Up on the landing and well along it (the flight ends at
+                // z = 3.2; on the riser edges the slope factor slows the walk).
+                EXPECT_NEAR(s.Feet().y, top + kSkin, 0.01f);
+                EXPECT_GT(s.Feet().z, 5.0f);
+                EXPECT_TRUE(s.player->IsGrounded());
+            } else {
+                // At the foot of the first riser, pushing, not climbing, and
+                // standing still there (no jitter) for the last second.
+                EXPECT_LT(s.Feet().y, kSkin + 0.01f);
+                EXPECT_NEAR(s.Feet().z, 2 - kRadius - kSkin, 0.02f);
+                EXPECT_LT(engine::Length(s.Feet() - atLastSecond), 1e-3f);
+            }
+        }
+}
+
+}  // namespace
