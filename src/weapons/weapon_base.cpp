@@ -45,7 +45,15 @@ void WeaponBase::OnUpdate() {
 
 void WeaponBase::FinishReloading() {
     reloadingAmmo = false;
+    reloadUnderWay_ = false;
     SetIdleAnimation();
+}
+
+void WeaponBase::OnDisable() {
+    // The cartridges are in the magazine since the reload began: it completes.
+    if (!reloadUnderWay_) return;
+    reloadUnderWay_ = false;
+    reloadingAmmo = false;
 }
 
 void WeaponBase::SetIdleAnimation() {
@@ -139,6 +147,7 @@ void WeaponBase::ReloadFromInventory() {
     ShowAmmo();
     inventory.RemoveAmount(bulletObject, taken);
     reloadingAmmo = true;
+    reloadUnderWay_ = true;
     if (engine::AnimationPlayer* anim = animationPlayer.Get()) anim->Play(reloadClip);
     if (engine::AudioSource* audio = audioS.Get()) audio->PlayOneShot(reloadingClip);
 }

@@ -136,6 +136,10 @@ protected:
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    // Hidden during a reload (another gun taken in hand), the reload is done:
+    // the end of its clip, the only other thing that readies the gun, would
+    // never come, and the gun could not fire, switch or reload again.
+    void OnDisable() override;
 
 private:
     // The magazine count on the weapon manager's text.
@@ -148,4 +152,7 @@ private:
     std::vector<std::string> shotClipNames_;
     std::string reloadingClipName_;
     std::string noAmmoName_;
+    // A reload this gun started is under way (a stored reloadingAmmo is not
+    // one: only FinishReloading or a reload of its own clears that).
+    bool reloadUnderWay_ = false;
 };

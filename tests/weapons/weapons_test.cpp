@@ -289,6 +289,29 @@ TEST_F(WeaponsTest, SwitchingNeedsTwoGunsAndNoReloadUnderWay) {
     EXPECT_EQ(manager->currentWeapon.Get(), &mp5);
 }
 
+// Hiding a gun completes the reload it had started (the cartridges are in
+// the magazine already); a gun stored as reloading keeps waiting for a reload.
+TEST_F(WeaponsTest, AGunHiddenDuringItsReloadIsReadyWhenBack) {
+    row.inventory->AddItem(ammo);
+    M16& stored = MakeGun<M16>("M16");
+    stored.reloadingAmmo = true;
+    manager->EquipWeapon(&stored);
+    Mp5& mp5 = InHand<Mp5>("Mp5", 25);  // slot 2: hides the M16
+    EXPECT_TRUE(stored.reloadingAmmo) << "it had started no reload";
+
+    manager->ReloadCurrentWeapon();
+    ASSERT_TRUE(mp5.reloadingAmmo);
+    Pistol01& pistol = MakeGun<Pistol01>("Pistol");
+    manager->EquipWeapon(&pistol);  // in place of the Mp5, mid-reload
+    EXPECT_FALSE(mp5.reloadingAmmo);
+    EXPECT_EQ(mp5.currentAmmo, 30);
+    EXPECT_EQ(row.Slot(0).amount, 7) << "nothing taken twice, nothing given back";
+
+    manager->EquipWeapon(&mp5);  // taken up again
+    engine.Run(10, kDt);
+    EXPECT_EQ(HoldTrigger(mp5, 1), 1);
+}
+
 TEST_F(WeaponsTest, TheAmmunitionRewardFillsTheMagazineWithoutTheInventory) {
     row.inventory->AddItem(ammo);
     Mp5& gun = InHand<Mp5>("Mp5", 3);
