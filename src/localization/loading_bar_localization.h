@@ -1,5 +1,8 @@
-// LoadingBarLocalization: sets the loading bar's caption at creation.
+// LoadingBarLocalization: sets the loading bar's caption at creation and
+// after each language change.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
@@ -16,4 +19,13 @@ public:
 
 protected:
     void OnCreate() override;
+    // Sets the text again after a language change.
+    void OnUpdate() override;
+
+public:
+    // Sets the text now, in the current language.
+    void Apply();
+
+private:
+    std::uint64_t revision_ = 0;  // LocalizationController::Revision() when set
 };

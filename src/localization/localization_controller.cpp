@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/preference_store.h"
@@ -22,6 +23,12 @@ constexpr LanguageFile kFiles[] = {
     {"Russian", "/Localizations/Russian.json"},
 };
 
+bool Known(std::string_view language) {
+    for (const LanguageFile& f : kFiles)
+        if (language == f.language) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string LocalizationController::Language() {
@@ -33,6 +40,8 @@ std::string LocalizationController::Language() {
 
 void LocalizationController::SetLanguage(const std::string& value) {
     engine::PreferenceStore::Shared().SetString(kLanguageKey, value);
+    // Nothing read yet: an unknown name would leave every text empty.
+    if (!m_IsStarted) SettleStoredLanguage();
     ChangeLanguage();
 }
 
@@ -55,7 +64,33 @@ void LocalizationController::Reset() {
     m_JsonPath.clear();
 }
 
-void LocalizationController::Init() { ChangeLanguage(); }
+std::string LocalizationController::SystemOrDefaultLanguage() {
+    const std::string system = engine::Application::SystemLanguageName();
+    return Known(system) ? system : m_defaultLanguage;
+}
+
+bool LocalizationController::SettleStoredLanguage() {
+    engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    if (!store.HasKey(kLanguageKey)) return false;
+    const std::string stored = store.GetString(kLanguageKey);
+    if (Known(stored)) return false;
+    const std::string chosen = SystemOrDefaultLanguage();
+    engine::LogWarning("language: the stored language '", stored, "' is none of English, Portuguese, Spanish and Russian; using ",
+                       chosen);
+    store.SetString(kLanguageKey, chosen);
+    return true;
+}
+
+// The first load: with no language stored, the system's (not plainly
+// English, so that a scene that reads texts before the start-up's
+// initializer has run, a menu opened directly, gets the same choice); an
+// unknown stored name counts as none.
+void LocalizationController::Init() {
+    engine::PreferenceStore& store = engine::PreferenceStore::Shared();
+    if (!store.HasKey(kLanguageKey)) store.SetString(kLanguageKey, SystemOrDefaultLanguage());
+    SettleStoredLanguage();
+    ChangeLanguage();
+}
 
 void LocalizationController::ChangeLanguage() {
     const std::string language = Language();

@@ -36,6 +36,15 @@ public:
     // it loads nothing.
     static std::uint64_t Revision() { return m_revision; }
 
+    // The language a player without a stored choice gets: the system's, when
+    // it is one of the four, else English.
+    static std::string SystemOrDefaultLanguage();
+    // A stored language that is none of the four (a name from an older or
+    // damaged store, "english", "Klingon") counts as none stored: it is
+    // replaced by SystemOrDefaultLanguage(), with one log line. True when it
+    // replaced one. The first load and the start-up's initializer call it.
+    static bool SettleStoredLanguage();
+
     // Back to "not started" (tests; a content folder change).
     static void Reset();
 

@@ -1,7 +1,6 @@
 #include "localization/localization_initializer.h"
 
 #include "localization/localization_controller.h"
-#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/preference_store.h"
@@ -16,28 +15,24 @@ void LocalizationInitializer::OnStart() {
     using Setter = void (LocalizationInitializer::*)();
     struct Choice {
         const char* name;
-        const char* code;
         Setter setter;
     };
     static constexpr Choice kChoices[] = {
-        {"English", "en", &LocalizationInitializer::SetEnglish},
-        {"Portuguese", "pt", &LocalizationInitializer::SetPortuguese},
-        {"Spanish", "es", &LocalizationInitializer::SetSpanish},
-        {"Russian", "ru", &LocalizationInitializer::SetRussian},
+        {"English", &LocalizationInitializer::SetEnglish},
+        {"Portuguese", &LocalizationInitializer::SetPortuguese},
+        {"Spanish", &LocalizationInitializer::SetSpanish},
+        {"Russian", &LocalizationInitializer::SetRussian},
     };
+    LocalizationController::SettleStoredLanguage();  // an unknown stored name counts as none
     if (store.HasKey("Language")) {
         const std::string stored = store.GetString("Language");
         for (const Choice& c : kChoices)
             if (stored == c.name) (this->*c.setter)();
         return;
     }
-    const std::string code = engine::Application::SystemLanguage().code;
+    const std::string language = LocalizationController::SystemOrDefaultLanguage();
     for (const Choice& c : kChoices)
-        if (code == c.code) {
-            (this->*c.setter)();
-            return;
-        }
-    SetEnglish();
+        if (language == c.name) (this->*c.setter)();
 }
 
 void LocalizationInitializer::SetEnglish() { LocalizationController::SetLanguage("English"); }

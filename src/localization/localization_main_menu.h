@@ -1,6 +1,8 @@
 // LocalizationMainMenu: puts the main menu's texts in the current language
-// when UpdateLocalization() is called (the language buttons, SetEnglish()),
-// and has the difficulty description shown again in that language.
+// when the menu starts (after the start-up's initializer has settled the
+// language: it comes first on the menu's object) and when
+// UpdateLocalization() is called (the language buttons, SetEnglish()), and
+// has the difficulty description shown again in that language.
 #pragma once
 
 #include "platform/scene/component.h"
@@ -16,6 +18,7 @@ public:
     using Text = engine::Ref<engine::UiText>;
     Text playGame, runeLabel, rateUSButton, levelSelectionLabel, graphicQuality, low, medium, high, removeADS,
         selectDifficultyLabel, practice, easy, normal, hard, nightmare, startButton, settings, languages, loading;
+    Text lockedLabel;  // the "locked" label over the second level's button
     engine::Ref<SelectDifficultyController> difficultyController;
 
     void UpdateLocalization();
@@ -41,8 +44,12 @@ public:
         v.ref("settings", settings);
         v.ref("languages", languages);
         v.ref("loading", loading);
+        v.ref("lockedLabel", lockedLabel);
         v.ref("difficultyController", difficultyController);
         v.action("UpdateLocalization", &LocalizationMainMenu::UpdateLocalization);
         v.action("SetEnglish", &LocalizationMainMenu::SetEnglish);
     }
+
+protected:
+    void OnStart() override { UpdateLocalization(); }
 };

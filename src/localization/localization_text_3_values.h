@@ -1,6 +1,8 @@
-// Localization_Text_3Values: sets its text element, at creation, to the text
-// under a three-key path.
+// Localization_Text_3Values: sets its text element, at creation and after
+// each language change, to the text under a three-key path.
 #pragma once
+
+#include <cstdint>
 
 #include <string>
 
@@ -25,4 +27,13 @@ public:
 
 protected:
     void OnCreate() override;
+    // Sets the text again after a language change.
+    void OnUpdate() override;
+
+public:
+    // Sets the text now, in the current language.
+    void Apply();
+
+private:
+    std::uint64_t revision_ = 0;  // LocalizationController::Revision() when set
 };

@@ -317,6 +317,45 @@ TEST_F(FullFlowTest, TheQualityRowAppliesOnceAndNotOverTheRunsOwnLevel) {
     engine::Application::QualityChanged().Unsubscribe(watch);
 }
 
+// Every label of the menu in the stored language from its first frame, and
+// after a language button too (the options' title and heading, rate us, the
+// lock, the labels set at creation); the closing screen's rate-us as well.
+TEST_F(FullFlowTest, EveryMenuLabelIsInTheChosenLanguage) {
+    engine::PreferenceStore::Shared().SetString("Language", "Russian");
+    ASSERT_TRUE(engine.Scenes().Load("MainMenu"));
+    engine.Run(2);
+    engine::SceneObject* menu = engine.Find("Menu");
+    const auto text = [&](const char* path) { return menu->FindChild(path)->GetComponent<engine::UiText>()->Text(); };
+    struct Label {
+        const char* path;
+        std::initializer_list<std::string_view> key;
+    };
+    const Label labels[] = {
+        {"Main Panel/Play/Label", {"MainMenuScene", "Main_Panel", "PlayGame_Button"}},
+        {"Main Panel/Rate Us/Label", {"MainMenuScene", "Main_Panel", "RateUs_Button"}},
+        {"Options Panel/Title", {"MainMenuScene", "Options_Panel", "Options_Label"}},
+        {"Options Panel/Language", {"MainMenuScene", "Options_Panel", "Language_Button"}},
+        {"Level Selection Panel/Habitable Zone/Locked", {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"}},
+        {"Level Selection Panel/Quality Label", {"MainMenuScene", "LevelSelection_Panel", "GraphicQuality_Label"}},
+    };
+    for (const char* language : {"Russian", "Portuguese"}) {
+        if (std::string(language) == "Portuguese") {
+            menu->FindChild("Options Panel")->SetActive(true);
+            menu->FindChild("Options Panel/Portuguese")->GetComponent<engine::Button>()->Click();
+            engine.Run(1);
+        }
+        for (const Label& l : labels) {
+            const std::string wanted = LocalizationController::Text(l.key);
+            EXPECT_FALSE(wanted.empty()) << language << ": " << l.path;
+            EXPECT_EQ(text(l.path), wanted) << language << ": " << l.path;
+        }
+        EXPECT_NE(text("Main Panel/Options/Label"), "Options") << language;
+    }
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(2);
+    EXPECT_EQ(InterfaceText("End Panel/Rate Us/Label"), "Avalie-nos");
+}
+
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {
     ASSERT_TRUE(engine.Scenes().Load("MainMenu"));
     engine.Run(2);

@@ -2,6 +2,7 @@
 // the key tree every shipped language file must hold.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -45,9 +46,16 @@ protected:
 };
 
 TEST_F(LocalizationTest, FreshInstallStoresEnglishAndLoadsIt) {
+    // A system whose language is none of the four (the first load takes the
+    // system's language when it is one of them).
+    const char* saved = std::getenv("LC_ALL");
+    const std::string before = saved ? saved : "";
+    ::setenv("LC_ALL", "C", 1);
     EXPECT_FALSE(engine::PreferenceStore::Shared().HasKey("Language"));
     EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "Play");
     EXPECT_EQ(engine::PreferenceStore::Shared().GetString("Language"), "English");
+    if (saved) ::setenv("LC_ALL", before.c_str(), 1);
+    else ::unsetenv("LC_ALL");
 }
 
 TEST_F(LocalizationTest, StoredLanguageIsReadAndMissingLeafIsEmpty) {
@@ -129,6 +137,8 @@ TEST_F(LocalizationTest, AllLanguagesHoldTheSameTreeWithTheirOwnTexts) {
 TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
     const std::vector<std::vector<const char*>> paths = {
         {"MainMenuScene", "Main_Panel", "PlayGame_Button"},
+        {"MainMenuScene", "Main_Panel", "RateUs_Button"},
+        {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"},
         {"MainMenuScene", "Options_Panel", "Options_Label"},
         {"MainMenuScene", "Options_Panel", "Language_Button"},
         {"MainMenuScene", "LevelSelection_Panel", "Practice_Button"},

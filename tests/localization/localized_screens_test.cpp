@@ -13,6 +13,7 @@
 #include "localization/localization_controller.h"
 #include "localization/localization_initializer.h"
 #include "localization/localization_main_menu.h"
+#include "platform/core/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui_text.h"
 
@@ -60,8 +61,40 @@ TEST_F(ScreensTest, StartUpHonoursTheStoredLanguage) {
             EXPECT_EQ(LocalizationController::Text({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "Играть");
         }
     }
-    Store().SetString("Language", "Klingon");  // another text: nothing changes
-    EXPECT_EQ(StartUpLanguage(), "Klingon");
+}
+
+// A stored name that is none of the four counts as none stored: the
+// system's language, else English, with one log line; the same when a scene
+// reads its texts before the initializer starts (a menu opened directly) and
+// on a fresh install.
+TEST_F(ScreensTest, AnUnknownStoredLanguageFallsBackToTheSystemsWithOneLogLine) {
+    ScopedLocale locale("es_ES.UTF-8");
+    for (const char* stored : {"Klingon", "english", ""}) {
+        for (bool textsFirst : {false, true}) {
+            const std::string where = std::string(stored) + (textsFirst ? ", texts read first" : "");
+            LocalizationController::Reset();
+            Store().SetString("Language", stored);
+            engine::LogCapture log;
+            if (textsFirst) {
+                EXPECT_EQ(LocalizationController::Text({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "Jugar")
+                    << where;
+            }
+            EXPECT_EQ(StartUpLanguage(), "Spanish") << where;
+            EXPECT_EQ(LocalizationController::Text({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "Jugar") << where;
+            EXPECT_EQ(log.Count("stored language"), 1) << where;
+        }
+    }
+    // A fresh install whose texts are read before the initializer starts.
+    for (const char* locale : {"ru_RU.UTF-8", "de_DE.UTF-8"}) {
+        ScopedLocale system(locale);
+        LocalizationController::Reset();
+        engine::PreferenceStore::ResetShared();
+        std::filesystem::remove_all(dataDir);
+        const std::string wanted = std::string(locale) == "ru_RU.UTF-8" ? "Russian" : "English";
+        LocalizationController::Json();
+        EXPECT_EQ(Store().GetString("Language"), wanted) << locale;
+        EXPECT_EQ(StartUpLanguage(), wanted) << locale;
+    }
 }
 
 TEST_F(ScreensTest, WithNoStoredLanguageTheDeviceLanguageIsUsedWhenItIsOneOfTheFour) {
@@ -98,7 +131,7 @@ TEST_F(ScreensTest, MenuTextsChangeLanguageWhenUpdated) {
     Frames(1);
     EXPECT_EQ(Get<engine::UiText>("Menu/Caption").Text(), "Высокое");  // set at creation
     EXPECT_EQ(Get<engine::UiText>("Menu/Bar").Text(), "Загрузка...");
-    EXPECT_EQ(Get<engine::UiText>("Menu/Play").Text(), "?");  // not until asked
+    EXPECT_EQ(Get<engine::UiText>("Menu/Play").Text(), "Играть");  // at the menu's start
 
     Get<LocalizationMainMenu>("Menu").SetEnglish();
     EXPECT_EQ(Store().GetString("Language"), "English");
@@ -108,7 +141,9 @@ TEST_F(ScreensTest, MenuTextsChangeLanguageWhenUpdated) {
     EXPECT_EQ(Get<engine::UiText>("Menu/Description").Text(),
               LocalizationController::Text(
                   {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Normal_Description"}));
-    EXPECT_EQ(Get<engine::UiText>("Menu/Caption").Text(), "Высокое");  // set once, at creation
+    Frames(1);
+    EXPECT_EQ(Get<engine::UiText>("Menu/Caption").Text(), "High");  // follows the change
+    EXPECT_EQ(Get<engine::UiText>("Menu/Bar").Text(), "Loading...");
 }
 
 TEST_F(ScreensTest, GameplayTextsAreSetAtStartFromTheirOwnKeys) {

@@ -362,7 +362,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     SetLocalizedText(label, {"GamePlayScene", "Settings", "MainMenu"});
     engine::Button& rate = PanelButton(end, "Rate Us", {140, -60}, &label);
     rate.onClick.Add(engine::Bind(&ending, &EndGameController::RateUs));
-    label->SetText("Rate us");  // the main menu's button says the same
+    SetLocalizedText(label, {"MainMenuScene", "Main_Panel", "RateUs_Button"});  // as the main menu's button
     end.SetActive(false);
 
     auto& lifeController = ui.AddComponent<PlayerLifeController>();
