@@ -375,7 +375,9 @@ TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
         ASSERT_NE(crate(), nullptr) << "nothing released within a minute";
         engine->Run(5 * 60);  // the fall and the settling
         const engine::Vector3 at = crate()->GetTransform().Position();
-        EXPECT_NEAR(at.y, 0.45f, 0.1f) << "not resting on the floor";
+        // Upright at 0.45 m; one that glanced off the player's head may have
+        // turned over onto the pick-ups on its lid (0.2 m): 0.65 m.
+        EXPECT_NEAR(at.y, 0.55f, 0.15f) << "not resting on the floor";
         if (special) {
             // It falls onto the player's head and glances off beside them.
             EXPECT_LT(engine::Distance(engine::Vector3(at.x, 0, at.z), engine::Vector3(stood.x, 0, stood.z)), 2.5f);

@@ -53,6 +53,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
 #include "platform/storage/json.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/waypoint_marker.h"
 #include "player/modules/platform.h"
 #include "player/modules/rotate.h"
@@ -840,15 +841,21 @@ private:
             CreatureValues(ai);
             ai.pointToEscape = &escape;
             if (blocker) ai.nextLevelCollider = blocker;
+            ai.gorvaneLifeSlider = rig_.creatureLife;
             rig_.game->gorvane = &creature;
             rig_.tracker->target = &creature;
             engine::SceneObject& music = b_.CreateObject("Music");
             ai.idleClimateMusic = &Music(music, "Calm", gorvane_sounds::kCalmMusic, true);
             ai.attackClimateMusic = &Music(music, "Chase", gorvane_sounds::kChaseMusic, false);
+        } else if (rig_.creatureLife) {
+            rig_.creatureLife->Object().SetActive(false);  // nobody to hunt
         }
         if (const Vector3* at = First('X')) {
             engine::SceneObject& exit = b_.CreateObject("Next Level Trigger");
             exit.GetTransform().SetPosition(*at + Vector3(0, height_ * 0.5f, 0));
+            // A volume the player walks through: off every gameplay ray (shots,
+            // the look ray).
+            if (int layer = engine::LayerFromName("NoRaycastTrigger"); layer >= 0) exit.SetLayer(layer);
             auto& box = exit.AddComponent<engine::BoxCollider>();
             box.size = Vector3(cell_, height_, cell_);
             box.isTrigger = true;

@@ -220,6 +220,11 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     lifeNumber.text.Get()->align = engine::TextAlign::Left;
     engine::Slider& staminaBar = Bar(ui, "Stamina Bar", {0, 0}, {190, 48}, {320, 8}, Vector4(0.9f, 0.8f, 0.3f, 1));
     stamina.sliderStamina = &staminaBar;
+    // The creature's life, top middle: between the inventory and the
+    // power-ups on a 4:3 screen, over the message line. Its maximum and value
+    // are the creature's own, set when it starts.
+    engine::Slider& creatureLife =
+        Bar(ui, "Creature Life Bar", {0.5f, 1}, {0, -95}, {300, 10}, Vector4(0.8f, 0.15f, 0.1f, 1));
 
     // Blood overlay over the whole screen, below the panels.
     engine::SceneObject& blood = Element(ui, "Blood Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0});
@@ -393,7 +398,8 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     iconImage.raycastTarget = false;  // a finger on it still looks round
     icon.SetActive(false);
     auto& interact = ui.AddComponent<InteractController>();
-    interact.layerMask = engine::AllLayersBut({"Ignore Raycast", "Player", "NoRaycastTrigger"});
+    // Only what Interact can use lights the hand: the "Interactive" layer.
+    interact.layerMask = engine::LayerBit(engine::LayerFromName("Interactive"));
     interact.cameraPlayer = &camera;
     interact.interactIcon = &icon;
 
@@ -468,5 +474,6 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     rig.life = &lifeController;
     rig.weapons = &weapons;
     rig.endPanel = &end;
+    rig.creatureLife = &creatureLife;
     return rig;
 }

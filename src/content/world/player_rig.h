@@ -16,8 +16,9 @@ class Player;
 class GameController;
 class RewardedController;
 namespace engine {
+class Slider;
 class WaypointMarker;
-}
+}  // namespace engine
 class PlayerLifeController;
 class WeaponManager;
 
@@ -32,6 +33,7 @@ struct PlayerRig {
     RewardedController* rewards = nullptr;
     engine::WaypointMarker* tracker = nullptr;  // follows the creature once bought
     engine::SceneObject* endPanel = nullptr;    // the closing screen of the last level
+    engine::Slider* creatureLife = nullptr;     // the creature's life bar, top middle
 };
 
 // Builds the player at `feet` facing `yawDegrees`, with the interface.
