@@ -49,6 +49,19 @@ Clip Step(const std::string& surface, int variant) {
         return Mix(name, {Burst(name + "Hit", 0.04f, 0.35f, 3500, seed),
                           Ring(name + "Ring", Waveform::Triangle, 410 * shift, 400 * shift, 0.28f, 0.22f),
                           Ring(name + "Overtone", Waveform::Sine, 1130 * shift, 1100 * shift, 0.18f, 0.12f)});
+    if (surface == "Grating")  // a light clank with the mesh rattling on
+        return Mix(name, {Burst(name + "Hit", 0.03f, 0.3f, 4500, seed),
+                          Ring(name + "Buzz", Waveform::Square, 230 * shift, 215 * shift, 0.12f, 0.08f),
+                          Burst(name + "Rattle", 0.14f, 0.12f, 6000, seed + 10)});
+    if (surface == "Wood")  // a hollow knock
+        return Mix(name, {Burst(name + "Knock", 0.05f, 0.3f, 1200 * shift, seed),
+                          Ring(name + "Body", Waveform::Sine, 180 * shift, 150 * shift, 0.1f, 0.3f),
+                          Ring(name + "Board", Waveform::Triangle, 420 * shift, 400 * shift, 0.04f, 0.1f)});
+    if (surface == "Rungs")  // a bright tap on a thin bar
+        return Mix(name, {Burst(name + "Tap", 0.02f, 0.25f, 4000, seed),
+                          Ring(name + "Ring", Waveform::Triangle, 880 * shift, 860 * shift, 0.15f, 0.16f)});
+    if (surface == "Fabric")  // hardly a sound: a muffled press
+        return Burst(name, 0.1f, 0.2f, 300 * shift, seed);
     // Concrete: a gritty scuff over a low thud.
     return Mix(name, {Burst(name + "Grit", 0.08f, 0.4f, 1600 * shift, seed),
                       Ring(name + "Thud", Waveform::Sine, 95 * shift, 60 * shift, 0.07f, 0.35f)});
@@ -59,7 +72,7 @@ Kestrum::FootstepAsset::Data Record(const std::string& surface, int index) {
     d.name = surface;
     for (int v = 0; v < 3; ++v) d.footstepClips.push_back(Step(surface, v));
     const auto seed = std::uint32_t(200 + index);
-    const bool soft = surface == "Carpet";
+    const bool soft = surface == "Carpet" || surface == "Fabric";
     d.jumpingClips.push_back(Burst("Jump" + surface, 0.12f, soft ? 0.25f : 0.35f, soft ? 600 : 1400, seed));
     d.landingClips.push_back(Mix("Landing" + surface,
                                  {Burst("Landing" + surface + "Noise", 0.1f, soft ? 0.3f : 0.45f, soft ? 500 : 1800, seed),

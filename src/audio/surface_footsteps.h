@@ -1,7 +1,9 @@
 // The player's footstep asset as the levels use it, made by the program:
-// one record per floor kind (carpet, tile, metal, concrete), each with three
-// step variants, a jump scuff and a landing thump. Registered under the name
-// "Default"; a level's floors name their record through FootstepOverride.
+// one record per surface kind (carpet, tile, metal, concrete floors; metal
+// grating, wood, a ladder's metal rungs, upholstery), each with three step
+// variants, a jump scuff and a landing thump. Registered under the name
+// "Default"; each walkable thing in a level names its record through
+// FootstepOverride.
 #pragma once
 
 #include <array>
@@ -13,7 +15,8 @@ class FootstepAsset;
 
 namespace surface_footsteps {
 
-inline constexpr std::array<const char*, 4> kSurfaces = {"Carpet", "Tile", "Metal", "Concrete"};
+inline constexpr std::array<const char*, 8> kSurfaces = {"Carpet", "Tile",  "Metal", "Concrete",
+                                                         "Grating", "Wood", "Rungs", "Fabric"};
 inline constexpr const char* kDefaultSurface = "Concrete";
 inline constexpr const char* kAssetName = "Default";
 

@@ -17,6 +17,7 @@
 #include "life/player_life_controller.h"
 #include "platform/core/random.h"
 #include "platform/input/virtual_input.h"
+#include "content/world/player_rig.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_source.h"
 #include "platform/physics/box_collider.h"
@@ -397,13 +398,8 @@ struct Autoplay::State {
     void BuildMesh() {
         source.Clear();
         CollectNavigationGeometry(engine, source);
-        engine::NavMeshSettings settings;
-        settings.agentRadius = 0.4f;  // the capsule's 0.35 m and a little room
-        settings.agentHeight = 1.9f;
-        settings.agentClimb = 0.35f;
-        settings.agentSlope = 40.0f;
         std::string error;
-        mesh = engine::NavMesh::Build(source, settings, &error);
+        mesh = engine::NavMesh::Build(source, PlayerNavigationSettings(), &error);
     }
 
     // ---- the view ----

@@ -301,6 +301,45 @@ TEST_F(LoadedLevelTest, TheLadderOfEachLevelTakesThePlayerUpToItsCatwalk) {
             }
 }
 
+// Walking bobs the view: at every frame rate, from a walk's speed on, the
+// view dips once a step (two a second) by 2.5 cm each way and sways 1.5 cm
+// to each side over two steps; standing still it rests again. Practice, so
+// that nothing interrupts the walk.
+TEST_F(LoadedLevelTest, WalkingBobsTheViewOnceAStepAtEveryFrameRate) {
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    for (const float hz : {30.0f, 60.0f, 144.0f, 360.0f}) {
+        SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
+        auto engine = Load("The Lobby");
+        auto* controller = engine->FindWithTag("Player")->GetComponent<Kestrum::Player>();
+        const engine::Transform& camera = controller->Main().Camera()->GetTransform();
+        const float rest = controller->Main().CameraHeight();
+        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 1);
+        float low = 1e9f, high = -1e9f, left = 1e9f, right = -1e9f;
+        int dips = 0;
+        bool falling = false;
+        float last = rest;
+        const int frames = int(hz * 1.75f), settled = int(hz * 0.5f);  // at a walk's speed after half a second
+        for (int i = 0; i < frames; ++i) {
+            engine->Step(1.0f / hz);
+            if (i < settled) continue;
+            const engine::Vector3 at = camera.LocalPosition();
+            low = std::min(low, at.y), high = std::max(high, at.y);
+            left = std::min(left, at.x), right = std::max(right, at.x);
+            if (at.y < last && !falling) ++dips;
+            falling = at.y < last;
+            last = at.y;
+        }
+        EXPECT_NEAR(high - low, 0.05f, 0.01f) << "the view's rise and fall";
+        EXPECT_NEAR(right - left, 0.03f, 0.01f) << "the view's sway";
+        EXPECT_GE(dips, 2) << "in 1.25 s";
+        EXPECT_LE(dips, 3) << "in 1.25 s";
+        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 0);
+        for (int i = 0; i < int(hz); ++i) engine->Step(1.0f / hz);
+        EXPECT_NEAR(camera.LocalPosition().y, rest, 1e-3f) << "the view does not come to rest";
+        EXPECT_NEAR(camera.LocalPosition().x, 0.0f, 1e-3f) << "the view does not come to rest";
+    }
+}
+
 // The moving platform swings well within its run of cells, whenever the
 // level was loaded (the swing's centre follows the game time of its first
 // step).

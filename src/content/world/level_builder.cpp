@@ -169,12 +169,14 @@ std::shared_ptr<engine::Mesh> WorldTiledBox(const Vector3& centre, const Vector3
     return mesh;
 }
 
-// `crate` with a Pulse on each pick-up it carries.
-engine::ObjectTemplate Pulsing(engine::ObjectTemplate crate) {
+// A dropped `crate` with a Pulse on each pick-up it carries, sounding like
+// the footstep record `surface` underfoot.
+engine::ObjectTemplate Dropped(engine::ObjectTemplate crate, const std::string& surface) {
     const std::string name = crate.Name();
-    return engine::ObjectTemplate(name, [crate = std::move(crate)](engine::Engine& engine) {
+    return engine::ObjectTemplate(name, [crate = std::move(crate), surface](engine::Engine& engine) {
         std::unique_ptr<engine::SceneObject> o = crate.Build(engine);
         if (!o) return o;
+        o->AddComponent<Kestrum::FootstepOverride>().footstepOverrideName = surface;
         for (const auto& child : o->Children())
             if (child->GetComponent<Item_Bullets>() || child->GetComponent<Item_Generic>()) child->AddComponent<Pulse>();
         return o;
@@ -199,10 +201,7 @@ public:
         if (cell_ <= 0.5f || height_ <= 1.5f) throw BuildError{label_ + ": cellSize must exceed 0.5 m and wallHeight 1.5 m"};
         wall_ = MaterialOf(doc["wall"], label_ + ": wall");
         floor_ = MaterialOf(doc["floor"], label_ + ": floor");
-        footsteps_ = doc["footsteps"].Exists() ? doc["footsteps"].ToText() : surface_footsteps::kDefaultSurface;
-        if (std::find(surface_footsteps::kSurfaces.begin(), surface_footsteps::kSurfaces.end(), footsteps_) ==
-            surface_footsteps::kSurfaces.end())
-            throw BuildError{label_ + ": footsteps: no surface \"" + footsteps_ + "\""};
+        footsteps_ = SurfaceIn(doc["footsteps"], surface_footsteps::kDefaultSurface, "footsteps");
         ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
         crate_ = MaterialOf(doc["crate"], label_ + ": crate");
         // The player (1.7 m) must stand on a catwalk under the ceiling.
@@ -215,6 +214,14 @@ public:
         furniture_ =
             MaterialOf(doc["furniture"], label_ + ": furniture", Look("Furniture", {0.45f, 0.33f, 0.22f, 1}, "grime"));
         fabric_ = MaterialOf(doc["fabric"], label_ + ": fabric", Look("Fabric", {0.35f, 0.38f, 0.45f, 1}, "noise"));
+        // What each surface sounds like underfoot: its material's "footsteps"
+        // record, else what such a thing is usually made of.
+        catwalkSteps_ = SurfaceIn(doc["catwalk"]["footsteps"], catwalkHeight_ >= kWalkUnder ? "Grating" : "Wood",
+                                  "catwalk.footsteps");
+        ladderSteps_ = SurfaceIn(doc["ladder"]["footsteps"], "Rungs", "ladder.footsteps");
+        furnitureSteps_ = SurfaceIn(doc["furniture"]["footsteps"], "Wood", "furniture.footsteps");
+        fabricSteps_ = SurfaceIn(doc["fabric"]["footsteps"], "Fabric", "fabric.footsteps");
+        crateSteps_ = SurfaceIn(doc["crate"]["footsteps"], "Wood", "crate.footsteps");
         geometry_ = &b_.CreateObject("Geometry");
         markers_ = &b_.CreateObject("Markers");
     }
@@ -253,6 +260,22 @@ private:
         d.colour = colour;
         d.texture = texture;
         return d;
+    }
+
+    // The footstep record a description names at `node` (checked against the
+    // records there are), `fallback` when it names none.
+    std::string SurfaceIn(const engine::JsonNode& node, const char* fallback, const char* key) const {
+        if (!node.Exists()) return fallback;
+        const std::string name = node.ToText();
+        const auto& all = surface_footsteps::kSurfaces;
+        if (!node.IsString() || std::find(all.begin(), all.end(), name) == all.end())
+            throw BuildError{label_ + ": " + key + ": no surface \"" + name + "\""};
+        return name;
+    }
+    // `o` sounds like the record `surface` underfoot (and on a ladder).
+    static engine::SceneObject& Sounds(engine::SceneObject& o, const std::string& surface) {
+        o.AddComponent<Kestrum::FootstepOverride>().footstepOverrideName = surface;
+        return o;
     }
 
     // The four neighbours of a cell in the order they are searched (north,
@@ -365,10 +388,9 @@ private:
     void FloorsAndCeilings() {
         const float thickness = kRoof;
         Runs(Walkable, [&](int row, int first, int end) {
-            Piece(*geometry_, "Floor", RunMiddle(row, first, end) - Vector3(0, thickness * 0.5f, 0),
-                  {float(end - first) * cell_, thickness, cell_}, floor_)
-                .AddComponent<Kestrum::FootstepOverride>()
-                .footstepOverrideName = footsteps_;
+            Sounds(Piece(*geometry_, "Floor", RunMiddle(row, first, end) - Vector3(0, thickness * 0.5f, 0),
+                         {float(end - first) * cell_, thickness, cell_}, floor_),
+                   footsteps_);
         });
         // The ceiling is open over the air-drop points: a shaft to the sky.
         // Its top is the roof: an obstacle to the navigation mesh, never a
@@ -386,9 +408,10 @@ private:
         const bool hung = catwalkHeight_ >= kWalkUnder;
         const float depth = hung ? kDeck : catwalkHeight_;
         Runs([](char c) { return c == 'w'; }, [&](int row, int first, int end) {
-            Piece(*geometry_, hung ? "Catwalk" : "Ledge",
-                  RunMiddle(row, first, end) + Vector3(0, catwalkHeight_ - depth * 0.5f, 0),
-                  {float(end - first) * cell_, depth, cell_}, catwalk_);
+            Sounds(Piece(*geometry_, hung ? "Catwalk" : "Ledge",
+                         RunMiddle(row, first, end) + Vector3(0, catwalkHeight_ - depth * 0.5f, 0),
+                         {float(end - first) * cell_, depth, cell_}, catwalk_),
+                   catwalkSteps_);
             if (!hung) return;
             // Rods to the ceiling: looks only, nothing to bump into.
             const float rod = height_ - catwalkHeight_;
@@ -462,9 +485,11 @@ private:
     void Pipe(const Vector3& centre, float length, bool alongX, float radius) {
         engine::SceneObject& o = geometry_->CreateChild("Pipe");
         o.GetTransform().SetPosition(centre);
-        if (centre.y < 2.2f)
+        if (centre.y < 2.2f) {
             o.AddComponent<engine::BoxCollider>().size =
                 alongX ? Vector3(length, radius * 2, radius * 2) : Vector3(radius * 2, radius * 2, length);
+            Sounds(o, "Metal");  // a low one can be stood on
+        }
         Shape(o, "Tube", engine::MakeCylinder(radius, length, 10), pipe_)
             .GetTransform()
             .SetLocalRotation(alongX ? engine::Euler(0, 0, 90) : engine::Euler(90, 0, 0));
@@ -487,6 +512,7 @@ private:
         engine::SceneObject& ladder = b_.CreateObject("Ladder").CreateChild("Rungs");
         ladder.GetTransform().SetPosition(centre);
         ladder.AddComponent<engine::BoxCollider>().size = size;
+        Sounds(ladder, ladderSteps_);  // the climbing sound, and the top underfoot
         if (int layer = engine::LayerFromName("Ladder"); layer >= 0) ladder.SetLayer(layer);
         const Vector3 across = side->dc == 0 ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
         auto bar = [&](const Vector3& at, const Vector3& extent) {
@@ -523,6 +549,7 @@ private:
         o.GetTransform().SetPosition(at + Vector3(0, thick * 0.5f, 0));
         o.AddComponent<engine::BoxCollider>().size = {size, thick, size};
         o.AddComponent<engine::RigidBody>().isKinematic = true;
+        Sounds(o, "Metal");
         auto& platform = o.AddComponent<Kestrum::Platform>();
         platform.Movement = movement;
         platform.Frequency = 0.25f;  // a full swing in 8 s
@@ -575,7 +602,8 @@ private:
             const Vector3 size = alongX ? part.size : Vector3(part.size.z, part.size.y, part.size.x);
             const Vector3 centre = CellCentre(col, row) + towards * (back - part.size.z * 0.5f) +
                                    Vector3(0, part.bottom + part.size.y * 0.5f, 0);
-            Solid(root, part.name, centre, size, part.soft ? fabric_ : furniture_);
+            Sounds(Solid(root, part.name, centre, size, part.soft ? fabric_ : furniture_),
+                   part.soft ? fabricSteps_ : furnitureSteps_);
         }
     }
 
@@ -607,6 +635,7 @@ private:
         o.GetTransform().SetPositionAndRotation(at + Vector3(0, size * 0.5f + 0.01f, 0),
                                                 engine::Euler(0, engine::SharedRandom().Range(0.0f, 90.0f), 0));
         o.AddComponent<engine::BoxCollider>().size = Vector3(size);
+        Sounds(o, crateSteps_);
         o.AddComponent<engine::RigidBody>().mass = heavy ? NumberOf(doc_["heavyCrateMass"], 6, label_ + ": heavyCrateMass")
                                                          : NumberOf(doc_["crateMass"], 4, label_ + ": crateMass");
         auto& r = o.AddComponent<engine::MeshRenderer>();
@@ -653,16 +682,18 @@ private:
         using air_drop_models::Content;
         const float mass = 8;  // too heavy to carry off, light enough to shove
         const Content bullets{ammo, true}, kit{medkit, false};
-        drops.drops = {Pulsing(air_drop_models::Crate("Ammunition Crate", {bullets, bullets}, mass, height_, crate_)),
-                       Pulsing(air_drop_models::Crate("Medical Crate", {kit, bullets}, mass, height_, crate_))};
+        drops.drops = {
+            Dropped(air_drop_models::Crate("Ammunition Crate", {bullets, bullets}, mass, height_, crate_), crateSteps_),
+            Dropped(air_drop_models::Crate("Medical Crate", {kit, bullets}, mass, height_, crate_), crateSteps_)};
         std::vector<Content> special{bullets, kit, kit};
         if (secondAmmo) {
             const Content second{secondAmmo, true};
             drops.drops.push_back(
-                Pulsing(air_drop_models::Crate("Ammunition Crate", {second, second}, mass, height_, crate_)));
+                Dropped(air_drop_models::Crate("Ammunition Crate", {second, second}, mass, height_, crate_), crateSteps_));
             special.push_back(second);
         }
-        drops.specialDrop = Pulsing(air_drop_models::Crate("Special Crate", special, mass, height_, crate_));
+        drops.specialDrop =
+            Dropped(air_drop_models::Crate("Special Crate", special, mass, height_, crate_), crateSteps_);
     }
 
     // First where everything is, then the things, in an order where each
@@ -852,11 +883,13 @@ private:
         }
         if (const Vector3* at = First('X')) {
             engine::SceneObject& exit = b_.CreateObject("Next Level Trigger");
-            exit.GetTransform().SetPosition(*at + Vector3(0, height_ * 0.5f, 0));
+            // On the floor (where a route to it ends), its volume up to the ceiling.
+            exit.GetTransform().SetPosition(*at);
             // A volume the player walks through: off every gameplay ray (shots,
             // the look ray).
             if (int layer = engine::LayerFromName("NoRaycastTrigger"); layer >= 0) exit.SetLayer(layer);
             auto& box = exit.AddComponent<engine::BoxCollider>();
+            box.center = Vector3(0, height_ * 0.5f, 0);
             box.size = Vector3(cell_, height_, cell_);
             box.isTrigger = true;
             auto& trigger = exit.AddComponent<Trigger_Event_Tag>();
@@ -910,6 +943,9 @@ private:
     std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_, catwalk_, ladder_, furniture_, fabric_, pipe_;
     float catwalkHeight_ = 3.2f;  // m, the top of the catwalks' decks
     std::string footsteps_;  // the floors' footstep record
+    // The footstep records of catwalks or ledges, ladders, wooden and soft
+    // furniture, and crates.
+    std::string catwalkSteps_, ladderSteps_, furnitureSteps_, fabricSteps_, crateSteps_;
     engine::SceneObject* geometry_ = nullptr;
     engine::SceneObject* markers_ = nullptr;
     bool playerPlaced_ = false;
@@ -974,11 +1010,21 @@ bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* e
     return true;
 }
 
+std::vector<std::string> LevelNames() {
+    std::vector<std::string> names{"The Lobby", "Habitable Zone", "Pipe Dreams"};
+    for (const std::string& path : engine::Assets::List("/levels", ".json")) {
+        std::string name = path.substr(path.rfind('/') + 1);
+        name.resize(name.size() - std::string_view(".json").size());
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
 void RegisterLevels(engine::Engine& engine) {
     level_pictures::AddLevelPictures(engine);
     Ambience::AddSounds(engine::AudioSystem::Of(engine));
-    for (const char* name : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
-        engine.Scenes().RegisterBuilder(name, [level = std::string(name)](engine::SceneBuilder& b) {
+    for (const std::string& name : LevelNames()) {
+        engine.Scenes().RegisterBuilder(name, [level = name](engine::SceneBuilder& b) {
             std::string error;
             if (Build(b, level, &error)) return true;
             engine::LogError(error);

@@ -38,6 +38,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/world/level_map.h"
 #include "platform/render/colour.h"
@@ -70,9 +71,14 @@ engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback);
 // with a message naming the file when the description or map is bad.
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error);
 
-// Registers the game's three levels as scenes ("The Lobby", "Habitable
-// Zone", "Pipe Dreams") and their pictures for the main menu; a level that
-// fails to build logs one error line.
+// The levels there are: the game's three ("The Lobby", "Habitable Zone",
+// "Pipe Dreams", in playing order), then any other description in
+// content/levels by name.
+std::vector<std::string> LevelNames();
+
+// Registers every level of LevelNames() as a scene (a new one opens with
+// --scene before the menu lists it) and the game's three pictures for the
+// main menu; a level that fails to build logs one error line.
 void RegisterLevels(engine::Engine& engine);
 
 }  // namespace level_builder

@@ -173,6 +173,26 @@ private:
     engine::Ref<WeaponBase> shown_;
 };
 
+// The walking bob's shape: one dip of the view per step and one sway to
+// each side per pair of steps, repeating. Curve time runs at BobSpeed per
+// second at a sprint (7 m/s) and in proportion below it: 4 makes two dips a
+// second at a walk (3.5 m/s), the walk's step rate. Offsets are fractions of
+// BobAmplitude (0.1 m), scaled by the speed too: at a walk the view rises and
+// falls 2.5 cm and sways 1.5 cm to each side.
+void WalkingBob(Kestrum::Modules::BobModule& bob) {
+    bob.BobSpeed = 4;
+    // A sine through its keys: the slope at a crossing is amplitude x 2 pi / period.
+    constexpr float kSway = 0.3f, kSwaySlope = kSway * 3.1415927f;  // period 2
+    bob.BobX = engine::Curve{{0.0f, 0.0f, kSwaySlope, kSwaySlope},
+                             {0.5f, kSway, 0.0f, 0.0f},
+                             {1.0f, 0.0f, -kSwaySlope, -kSwaySlope},
+                             {1.5f, -kSway, 0.0f, 0.0f},
+                             {2.0f, 0.0f, kSwaySlope, kSwaySlope}};
+    // Down at each footfall (a whole curve time apart), up between them.
+    bob.BobY = engine::Curve{{0.0f, -0.5f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f, 0.0f}, {1.0f, -0.5f, 0.0f, 0.0f}};
+    for (engine::Curve* c : {&bob.BobX, &bob.BobY}) c->SetPostWrap(engine::CurveWrap::Loop);
+}
+
 }  // namespace
 
 PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
@@ -199,7 +219,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
         Kestrum::Player::MovementSettings::CrouchSettings::CrouchToggleOption::Both);
     if (auto asset = Kestrum::FootstepAsset::Find("Default")) controller.Footstep().SetAsset(asset);
     auto& stamina = player.AddComponent<Kestrum::Modules::StaminaModule>();
-    player.AddComponent<Kestrum::Modules::BobModule>();
+    WalkingBob(player.AddComponent<Kestrum::Modules::BobModule>());
     auto& ladder = player.AddComponent<Kestrum::Modules::LadderModule>();
     ladder.LadderLayerMask = engine::LayerBit(engine::LayerFromName("Ladder"));
     player.AddComponent<Kestrum::Modules::PickUpModule>();
@@ -476,4 +496,13 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     rig.endPanel = &end;
     rig.creatureLife = &creatureLife;
     return rig;
+}
+
+engine::NavMeshSettings PlayerNavigationSettings() {
+    engine::NavMeshSettings settings;
+    settings.agentRadius = 0.4f;
+    settings.agentHeight = 1.9f;
+    settings.agentClimb = 0.35f;
+    settings.agentSlope = 40.0f;
+    return settings;
 }

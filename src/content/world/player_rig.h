@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/navigation/nav_mesh_settings.h"
 
 namespace engine {
 class SceneBuilder;
@@ -38,3 +39,9 @@ struct PlayerRig {
 
 // Builds the player at `feet` facing `yawDegrees`, with the interface.
 PlayerRig BuildPlayer(engine::SceneBuilder& b, const engine::Vector3& feet, float yawDegrees);
+
+// A navigation mesh the player fits (the level's own is the creature's, tall
+// and wide): the routes a player can walk, for the autoplay bot and the
+// levels' checks. The capsule's 0.35 m radius and a little room; a
+// standing player's height; its step and slope with a margin.
+engine::NavMeshSettings PlayerNavigationSettings();
