@@ -240,11 +240,11 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     lifeNumber.text.Get()->align = engine::TextAlign::Left;
     engine::Slider& staminaBar = Bar(ui, "Stamina Bar", {0, 0}, {190, 48}, {320, 8}, Vector4(0.9f, 0.8f, 0.3f, 1));
     stamina.sliderStamina = &staminaBar;
-    // The creature's life, top middle: between the inventory and the
-    // power-ups on a 4:3 screen, over the message line. Its maximum and value
-    // are the creature's own, set when it starts.
+    // The creature's life, upper middle: below the inventory, left of the
+    // gun in hand on a 4:3 screen, over the message line. Its maximum and
+    // value are the creature's own, set when it starts.
     engine::Slider& creatureLife =
-        Bar(ui, "Creature Life Bar", {0.5f, 1}, {0, -95}, {300, 10}, Vector4(0.8f, 0.15f, 0.1f, 1));
+        Bar(ui, "Creature Life Bar", {0.5f, 1}, {0, -140}, {280, 10}, Vector4(0.8f, 0.15f, 0.1f, 1));
 
     // Blood overlay over the whole screen, below the panels.
     engine::SceneObject& blood = Element(ui, "Blood Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0});
