@@ -13,6 +13,7 @@
 #include "content/world/game_setup.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
+#include "platform/app/crash_report.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_manager.h"
 #include "platform/input/input_script.h"
@@ -234,6 +235,7 @@ void BeginRecording(Recording& r, engine::Engine& engine, std::string script) {
 }
 
 void StepFrame(engine::Engine& engine, Recording& r, float dt) {
+    engine::CrashIfForced();
     if (r.recorder) r.recorder->Step(engine, dt);
     else engine.Step(dt);
 }
@@ -440,6 +442,8 @@ int main(int argc, char** argv) {
     if (int code = ParseOptions(argc, argv, options)) return code - 1;
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
+    engine::InstallCrashReports(engine::DataDir());
+    engine::ReportLastCrash(engine::DataDir());
     if (!options.replay.empty()) return RunReplay(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);

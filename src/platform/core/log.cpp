@@ -1,6 +1,7 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -8,6 +9,34 @@ namespace {
 LogLevel g_stderrLevel = LogLevel::Info;
 std::FILE* g_file = nullptr;
 LogCapture* g_capture = nullptr;
+
+// The recent lines, a ring in static storage (see CopyRecentLogLines).
+constexpr std::size_t kRecentLines = 64;
+constexpr std::size_t kRecentLineBytes = 256;
+struct RecentLine {
+    char text[kRecentLineBytes];  // "[level] message", cut to fit
+    std::size_t length;
+};
+RecentLine g_recent[kRecentLines];
+std::size_t g_recentNext = 0;  // lines written so far; the ring's next slot is this modulo its size
+
+void Remember(LogLevel level, std::string_view message) {
+    RecentLine& line = g_recent[g_recentNext % kRecentLines];
+    const std::string_view name = LogLevelName(level);
+    std::size_t n = 0;
+    auto put = [&](std::string_view part) {
+        const std::size_t room = kRecentLineBytes - n;
+        const std::size_t take = part.size() < room ? part.size() : room;
+        std::memcpy(line.text + n, part.data(), take);
+        n += take;
+    };
+    put("[");
+    put(name);
+    put("] ");
+    put(message);
+    line.length = n;
+    ++g_recentNext;
+}
 
 void WriteLine(std::FILE* out, LogLevel level, std::string_view message) {
     std::fprintf(out, "[%.*s] %.*s\n", int(LogLevelName(level).size()), LogLevelName(level).data(),
@@ -35,6 +64,20 @@ void Log(LogLevel level, std::string_view message) {
     }
     if (toStderr) WriteLine(stderr, level, message);
     if (g_file) WriteLine(g_file, level, message);
+    Remember(level, message);
+}
+
+std::size_t CopyRecentLogLines(char* out, std::size_t size) {
+    const std::size_t count = g_recentNext < kRecentLines ? g_recentNext : kRecentLines;
+    std::size_t n = 0;
+    for (std::size_t i = g_recentNext - count; i < g_recentNext && n < size; ++i) {
+        const RecentLine& line = g_recent[i % kRecentLines];
+        std::size_t take = line.length < size - n ? line.length : size - n;
+        std::memcpy(out + n, line.text, take);
+        n += take;
+        if (n < size) out[n++] = '\n';
+    }
+    return n;
 }
 
 namespace detail {

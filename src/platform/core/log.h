@@ -2,6 +2,7 @@
 // (once a file is set) to a log file. Tests capture lines with LogCapture.
 #pragma once
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ void SetLogStderrLevel(LogLevel level);
 // Appends every later line to this file; an empty path closes it. Returns
 // false (and logs to stderr) when the file cannot be opened.
 bool SetLogFile(const std::string& path);
+
+// The last lines logged (the newest 64, each cut at 256 bytes), kept in fixed
+// storage so that a crash report, which may not allocate, can read them.
+// Writes them oldest first as "[level] text" lines into `out` (at most `size`
+// bytes, no terminating NUL) and returns the bytes written. Safe in a signal
+// handler: it only copies memory.
+std::size_t CopyRecentLogLines(char* out, std::size_t size);
 
 struct LogLine {
     LogLevel level;

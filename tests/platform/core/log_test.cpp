@@ -108,5 +108,24 @@ TEST(LogTest, TheReusedLineStreamStartsEachLineAfresh) {
     SetLogStderrLevel(LogLevel::Info);
 }
 
+// The crash report's copy of the last lines: the newest 64, oldest first,
+// each cut at 256 bytes, and never more than the buffer holds.
+TEST(LogTest, RecentLinesKeepTheNewestSixtyFourCutToFit) {
+    LogCapture capture;
+    for (int i = 0; i < 70; ++i) LogInfo("recent ", i);
+    LogWarning(std::string(1000, 'x'));
+    std::string all(64 * 256 + 64, '\0');
+    all.resize(CopyRecentLogLines(all.data(), all.size()));
+    EXPECT_EQ(all.rfind("[info] recent 7\n", 0), 0u) << all.substr(0, 40);
+    EXPECT_EQ(all.find("recent 6\n"), std::string::npos);
+    const std::string cut = "[warning] " + std::string(256 - 10, 'x') + "\n";
+    EXPECT_EQ(all.size() - all.rfind("\n[info] recent 69\n") - 1, std::string("[info] recent 69\n").size() + cut.size());
+    EXPECT_EQ(all.substr(all.size() - cut.size()), cut);
+
+    char small[10];
+    ASSERT_EQ(CopyRecentLogLines(small, sizeof small), sizeof small);
+    EXPECT_EQ(std::string(small, sizeof small), "[info] rec");
+}
+
 }  // namespace
 }  // namespace engine
