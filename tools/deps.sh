@@ -4,7 +4,7 @@ GORVANE_PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
   libbullet-dev librecast-dev libsdl2-dev libepoxy-dev libopenal-dev
   nlohmann-json3-dev libglm-dev libstb-dev libsqlite3-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file
   xvfb xauth libgl1-mesa-dri libegl1-mesa-dev
   clang-14 libclang-rt-14-dev
 )

@@ -602,6 +602,37 @@ std::shared_ptr<engine::Texture> Splash() {
 
 }  // namespace
 
+// The creature's pale, long head looking out of the dark over hunched
+// shoulders, its eyes catching the light, on the faces' rounded panel. Big
+// shapes only, so that it still reads at 16 px.
+engine::Image DrawIcon(int size) {
+    Canvas c(size, size);
+    auto panel = [](Vector2 p) { return Box(p, {0.5f, 0.5f}, {0.47f, 0.47f}, 0.16f); };
+    Paint(c, panel, Vertical({0.33f, 0.31f, 0.26f, 1}, {0.09f, 0.09f, 0.1f, 1}, 0.05f, 0.95f));
+    // Shoulders and neck, cut off by the panel's lower edge.
+    Paint(c,
+          [&](Vector2 p) {
+              float d = Segment(p, {0.24f, 0.98f}, {0.4f, 0.74f}, 0.1f);
+              d = Union(d, Segment(p, {0.76f, 0.98f}, {0.6f, 0.74f}, 0.1f));
+              d = Union(d, Segment(p, {0.5f, 0.62f}, {0.5f, 0.9f}, 0.09f));
+              return Both(d, panel(p));
+          },
+          Colour(0.01f, 0.01f, 0.015f, 1));
+    // The head: a long skull narrowing to the jaw.
+    auto head = [](Vector2 p) {
+        return Union(Circle(p, {0.5f, 0.36f}, 0.2f), Segment(p, {0.5f, 0.42f}, {0.5f, 0.6f}, 0.12f));
+    };
+    Outlined(c, head, Vertical({0.62f, 0.6f, 0.55f, 1}, {0.3f, 0.29f, 0.26f, 1}, 0.2f, 0.7f), 0.015f);
+    // Deep sockets with a warm glint each, the accent colour round the panel.
+    for (float ex : {0.41f, 0.59f}) {
+        Paint(c, [ex](Vector2 p) { return Circle(p, {ex, 0.4f}, 0.07f); }, Colour(0.02f, 0.02f, 0.02f, 1));
+        Paint(c, [ex](Vector2 p) { return Circle(p, {ex, 0.4f}, 0.045f); }, Colour(1, 0.8f, 0.4f, 0.45f));
+        Paint(c, [ex](Vector2 p) { return Circle(p, {ex, 0.4f}, 0.025f); }, Colour(1, 0.93f, 0.72f, 1));
+    }
+    Paint(c, [&](Vector2 p) { return Ring(panel(p) + 0.015f, 0.022f); }, WithAlpha(kAccent, 0.6f));
+    return c.ToTexture("icon")->image;
+}
+
 std::vector<Picture> MakeAll() {
     using Textures = std::vector<std::shared_ptr<engine::Texture>>;
     // Three batches of about equal cost, drawn at once on their own threads

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/image.h"
+
 namespace engine {
 class Engine;
 class Texture;
@@ -57,6 +59,9 @@ struct Picture {
     std::string name;
     std::shared_ptr<engine::Texture> texture;
 };
+
+// The game's icon (the desktop's launcher picture), `size` px square.
+engine::Image DrawIcon(int size);
 
 // Draws every picture above (the same pixels on every call).
 std::vector<Picture> MakeAll();

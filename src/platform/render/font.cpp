@@ -3,11 +3,13 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/core/log.h"
+#include "platform/storage/assets.h"
 
 namespace engine {
 
@@ -59,10 +61,14 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path, std::string* error
 
 std::shared_ptr<Font> Font::Default() {
     static std::shared_ptr<Font> font = [] {
-        const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+        // An installed game's own fonts folder (beside its content) first,
+        // then where distributions keep DejaVu Sans.
+        const std::string candidates[] = {
+            (std::filesystem::path(Assets::ContentRoot()).parent_path() / "fonts" / "DejaVuSans.ttf").string(),
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+            "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
         std::string error;
-        for (const char* path : candidates)
+        for (const std::string& path : candidates)
             if (auto f = FromFile(path, &error)) return f;
         LogWarning("no DejaVu Sans font (install fonts-dejavu-core): texts are not drawn; ", error);
         return std::shared_ptr<Font>();

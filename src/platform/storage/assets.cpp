@@ -35,10 +35,15 @@ std::string SearchContentRoot() {
     fs::path dir = ExecutableDir();
     // A folder named content counts only when it holds the game's files: a
     // build tree has folders of that name too (its tests of content code).
-    for (int level = 0; level < 3 && !dir.empty(); ++level) {
+    auto holdsContent = [](const fs::path& content) {
         std::error_code error;
-        if (IsDirectory(dir / "content") && fs::is_regular_file(dir / "content" / "layers.json", error))
-            return (dir / "content").string();
+        return IsDirectory(content) && fs::is_regular_file(content / "layers.json", error);
+    };
+    // Installed: PREFIX/bin/gorvane reads PREFIX/share/gorvane/content.
+    if (fs::path installed = dir.parent_path() / "share" / "gorvane" / "content"; !dir.empty() && holdsContent(installed))
+        return installed.lexically_normal().string();
+    for (int level = 0; level < 3 && !dir.empty(); ++level) {
+        if (holdsContent(dir / "content")) return (dir / "content").string();
         dir = dir.parent_path();
     }
     return GORVANE_SOURCE_CONTENT_DIR;
