@@ -7,7 +7,7 @@
 
 void EndGameController::MainMenu() {
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
-    StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider));
+    StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider, loadingPanel));
 }
 
 void EndGameController::RateUs() { engine::Application::OpenAddress(GameSettings::StorePageAddress()); }

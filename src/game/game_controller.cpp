@@ -55,5 +55,9 @@ void GameController::LoadScene(std::string _sceneName) {
     UnPauseGame();
     if (engine::SceneObject* touch = mobileInput.Get()) touch->SetActive(false);
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
-    StartRoutine(LoadSceneSequence(std::move(_sceneName), loading_Progress_Slider));
+    // A load that fails leaves the game running as the unpause left it: the
+    // touch controls come back.
+    StartRoutine(LoadSceneSequence(std::move(_sceneName), loading_Progress_Slider, loadingPanel, [touch = mobileInput] {
+        if (engine::SceneObject* t = touch.Get()) t->SetActive(true);
+    }));
 }

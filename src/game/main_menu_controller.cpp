@@ -43,7 +43,7 @@ void MainMenuController::StartGame() {
     // Nothing (or something unknown) chosen yet: the first level.
     if (!known) level = kLevels[0];
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
-    StartRoutine(LoadSceneSequence(level, loading_Progress_Slider));
+    StartRoutine(LoadSceneSequence(level, loading_Progress_Slider, loadingPanel));
 }
 
 void MainMenuController::RateUSButton() { engine::Application::OpenAddress(GameSettings::StorePageAddress()); }

@@ -14,5 +14,5 @@ engine::Routine StartGame::Splash() {
 
 void StartGame::GoMainMenu() {
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
-    StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider));
+    StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider, loadingPanel));
 }

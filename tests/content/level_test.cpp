@@ -689,6 +689,10 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         {R"("player": {"maxLife": true})", "player.maxLife: expected a number of at least 1"},
         {R"("airDrop": {"speed": 30})", "airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"},
         {R"("medkitAmount": 0)", "medkitAmount: expected a whole number of at least 1"},
+        // The exit's way on must be a scene (checked at the level's load,
+        // not when the player reaches the exit).
+        {R"("nextLevel": "Nowhere")", "nextLevel: no scene \"Nowhere\""},
+        {R"("nextLevel": "the lobby")", "nextLevel: no scene \"the lobby\""},
         {R"("medkitAmount": 2, "medkitAmmount": 2)", "medkitAmmount: not a value a level sets"},
         {R"("ambience": "Wind")", "ambience: no sound bed \"Wind\" (Hum, Ventilation or Machinery)"},
     };

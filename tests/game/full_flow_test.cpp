@@ -356,6 +356,22 @@ TEST_F(FullFlowTest, EveryMenuLabelIsInTheChosenLanguage) {
     EXPECT_EQ(InterfaceText("End Panel/Rate Us/Label"), "Avalie-nos");
 }
 
+// A scene that cannot be loaded: the loading panel goes again, the message
+// line says so, and play goes on with the touch controls back.
+TEST_F(FullFlowTest, AFailedLoadHidesTheLoadingPanelAndSaysSo) {
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(3);
+    GameController::_instance->GoNextLevel("Nowhere");
+    EXPECT_TRUE(Interface("Loading Panel")->ActiveSelf());
+    engine.Run(5);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Pipe Dreams");
+    EXPECT_FALSE(Interface("Loading Panel")->ActiveSelf()) << "the black panel stays over the level";
+    EXPECT_EQ(InterfaceText("Message"), LocalizationController::Text({"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"}));
+    EXPECT_FALSE(InterfaceText("Message").empty());
+    EXPECT_TRUE(Interface("Touch Controls")->ActiveSelf());
+    EXPECT_TRUE(engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled());
+}
+
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {
     ASSERT_TRUE(engine.Scenes().Load("MainMenu"));
     engine.Run(2);

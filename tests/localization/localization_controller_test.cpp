@@ -139,6 +139,7 @@ TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
         {"MainMenuScene", "Main_Panel", "PlayGame_Button"},
         {"MainMenuScene", "Main_Panel", "RateUs_Button"},
         {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"},
+        {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
         {"MainMenuScene", "Options_Panel", "Options_Label"},
         {"MainMenuScene", "Options_Panel", "Language_Button"},
         {"MainMenuScene", "LevelSelection_Panel", "Practice_Button"},

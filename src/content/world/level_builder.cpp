@@ -201,6 +201,12 @@ public:
         if (cell_ <= 0.5f || height_ <= 1.5f) throw BuildError{label_ + ": cellSize must exceed 0.5 m and wallHeight 1.5 m"};
         wall_ = MaterialOf(doc["wall"], label_ + ": wall");
         floor_ = MaterialOf(doc["floor"], label_ + ": floor");
+        // The exit's way on is checked now, not when the player reaches it.
+        if (doc["nextLevel"].Exists()) {
+            const std::string next = doc["nextLevel"].ToText();
+            if (!engine::Engine::Get().Scenes().Exists(next))
+                throw BuildError{label_ + ": nextLevel: no scene \"" + next + "\""};
+        }
         footsteps_ = SurfaceIn(doc["footsteps"], surface_footsteps::kDefaultSurface, "footsteps");
         ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
         crate_ = MaterialOf(doc["crate"], label_ + ": crate");

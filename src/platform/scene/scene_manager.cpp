@@ -36,6 +36,11 @@ struct SceneSource {
 SceneLoad::SceneLoad() = default;
 SceneLoad::~SceneLoad() = default;
 
+bool SceneManager::Exists(std::string_view name) const {
+    const std::string key(name);
+    return builders_.count(key) || texts_.count(key) || Assets::Exists("/scenes/" + key + ".json");
+}
+
 std::unique_ptr<SceneSource> SceneManager::Read(std::string_view name, std::string* error) {
     auto source = std::make_unique<SceneSource>();
     source->name = std::string(name);

@@ -97,6 +97,11 @@ public:
     // Builds a scene from JSON text (tools, tests); `label` names it in errors.
     bool LoadFromText(std::string_view name, std::string_view json, std::string_view label);
 
+    // Whether a scene of that name can be loaded: made by code, given as
+    // text, or a file under the content's scenes/ (whether it builds is
+    // another matter).
+    bool Exists(std::string_view name) const;
+
     const std::string& ActiveSceneName() const { return activeName_; }
     // JSON text of a section of the active scene ("" when absent).
     std::string ActiveSection(std::string_view key) const;
