@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "audio/footstep_override.h"
 #include "content/player_body.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/ui_image.h"
+#include "player/modules/platform.h"
+#include "player/modules/stamina_module.h"
 #include "player/player.h"
 
 namespace controller_test_level {
@@ -37,7 +43,7 @@ void Ramp(engine::SceneBuilder& b, const char* name, Vector3 foot, float degrees
 
 }  // namespace
 
-bool Build(engine::SceneBuilder& b) {
+bool Build(engine::SceneBuilder& b, Fitting fitting) {
     Box(b, "Floor", {0, -0.5f, 0}, {40, 1, 40});
     Box(b, "Wall North", {0, 1.5f, 20.5f}, {42, 3, 1});
     Box(b, "Wall South", {0, 1.5f, -20.5f}, {42, 3, 1});
@@ -60,13 +66,52 @@ bool Build(engine::SceneBuilder& b) {
     }
     engine::SceneObject& platform = Box(b, "Platform", kPlatform - Vector3(0, 0.1f, 0), {3, 0.2f, 3});
     platform.AddComponent<engine::RigidBody>().isKinematic = true;
-
     const PlayerBody body = BuildPlayerBody(b, kStart, engine::Euler(0, 0, 0));
-    auto& controller = body.object->AddComponent<Kestrum::Player>();
-    controller.Main().SetCamera(body.camera);
+    if (fitting == Fitting::Bare) {
+        body.object->AddComponent<Kestrum::Player>().Main().SetCamera(body.camera);
+        return true;
+    }
+    // It slides 2.7 m to each side along x (|Movement| x sqrt(2) / pi) over
+    // 8 s and turns 20 degrees a second: clear of the walls and the steps.
+    auto& mover = platform.AddComponent<Kestrum::Platform>();
+    mover.Movement = Vector3(6, 0, 0);
+    mover.Frequency = 0.25f;
+    mover.Rotation = Vector3(0, 20, 0);
+
+    // What the surfaces sound like underfoot: the floor, the steps, slopes,
+    // ledge and ceilings concrete, the platform metal, the ladders' rungs.
+    for (const auto& o : b.Roots())
+        if (o->GetComponent<engine::BoxCollider>() && o.get() != body.object)
+            o->AddComponent<Kestrum::FootstepOverride>().footstepOverrideName =
+                o.get() == &platform ? "Metal" : (ladderLayer >= 0 && o->Layer() == ladderLayer) ? "Rungs" : "Concrete";
+
+    // The player as the levels have it: footsteps and modules, and the
+    // stamina module's bar, bottom left.
+    AddFirstPersonController(body);
+    engine::SceneObject& ui = b.CreateObject("Interface");
+    ui.AddComponent<engine::Canvas>();
+    ui.AddComponent<engine::RectLayout>();
+    engine::SceneObject& bar = ui.CreateChild("Stamina Bar");
+    auto& place = bar.AddComponent<engine::RectLayout>();
+    place.anchorMin = place.anchorMax = {0, 0};
+    place.anchoredPosition = {190, 48};
+    place.sizeDelta = {320, 8};
+    bar.AddComponent<engine::UiImage>().colour = {0.2f, 0.2f, 0.2f, 0.8f};
+    auto& slider = bar.AddComponent<engine::Slider>();
+    slider.interactable = false;
+    engine::SceneObject& fill = bar.CreateChild("Fill");
+    auto& fillPlace = fill.AddComponent<engine::RectLayout>();
+    fillPlace.anchorMin = {0, 0};
+    fillPlace.anchorMax = {1, 1};
+    fillPlace.sizeDelta = {0, 0};
+    fill.AddComponent<engine::UiImage>().colour = {0.9f, 0.8f, 0.3f, 1};
+    slider.fillRect = &fillPlace;
+    body.object->GetComponent<Kestrum::Modules::StaminaModule>()->sliderStamina = &slider;
     return true;
 }
 
-void Register(engine::Engine& engine) { engine.Scenes().RegisterBuilder("ControllerTest", &Build); }
+void Register(engine::Engine& engine, Fitting fitting) {
+    engine.Scenes().RegisterBuilder("ControllerTest", [fitting](engine::SceneBuilder& b) { return Build(b, fitting); });
+}
 
 }  // namespace controller_test_level

@@ -7,6 +7,7 @@
 #include "items/item_bullets.h"
 #include "items/item_generic.h"
 #include "items/plane_behaviour.h"
+#include "items/slot_row.h"
 #include "items/trigger_event_tag.h"
 #include "items/ui_slot_item.h"
 #include "platform/scene/registry.h"
@@ -24,4 +25,5 @@ void RegisterItemComponents(engine::ComponentRegistry& registry) {
     registry.Add<Trigger_Event_Tag>("Trigger_Event_Tag");
     registry.Add<AirDropController>("AirDropController");
     registry.Add<PlaneBehaviour>("PlaneBehaviour");
+    registry.Add<SlotRow>("SlotRow");
 }

@@ -24,7 +24,9 @@
 #include "content/world/pulse.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
+#include "items/inventory_system.h"
 #include "items/item_bullets.h"
+#include "items/ui_slot_item.h"
 #include "items/plane_behaviour.h"
 #include "life/player_life_controller.h"
 #include "platform/audio/audio_output.h"
@@ -44,6 +46,11 @@
 #include "weapons/weapon_base.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/physics_world.h"
+#include "player/modules/bob_module.h"
+#include "player/modules/ladder_module.h"
+#include "player/modules/pick_up_module.h"
+#include "player/modules/rigidbody_push_module.h"
+#include "player/modules/stamina_module.h"
 #include "player/player.h"
 #include "weapons/get_weapon_trigger.h"
 #include "platform/scene/engine.h"
@@ -52,6 +59,7 @@
 #include "platform/storage/data_paths.h"
 #include "platform/storage/json.h"
 #include "platform/storage/preference_store.h"
+#include "platform/ui/rect_layout.h"
 
 namespace {
 
@@ -277,11 +285,17 @@ TEST_F(LoadedLevelTest, TheLadderOfEachLevelTakesThePlayerUpToItsCatwalk) {
                 const float yaw = std::atan2(towards.x, towards.z) * 57.29578f;
                 controller->SetLookAngles({yaw, 0});
                 controller->SetTargetLookAngles({yaw, 0});
+                int climbing = 0;  // sounds of the ladder's own record, its metal rungs
+                engine::AudioSystem::Of(*engine).Played.Subscribe(
+                    [&](const engine::AudioSource&, const engine::AudioClip& clip) {
+                        climbing += clip.Name().rfind("FootstepRungs", 0) == 0;
+                    });
                 source.push(*engine, "Vertical", 1);
                 if (!jumpOff) {
                     engine->Run(int(top / 3.0f * 60) + 120);
                     const engine::Vector3 at = player->GetTransform().Position();
                     EXPECT_NEAR(at.y, top, 0.1f) << where << ": not up on the deck";
+                    EXPECT_GE(climbing, 1) << where << ": the climb sounds like the floor";
                     EXPECT_GT(engine::Dot(at - centre, towards), 0.3f) << where << ": not past the ladder";
                     continue;
                 }
@@ -338,6 +352,69 @@ TEST_F(LoadedLevelTest, WalkingBobsTheViewOnceAStepAtEveryFrameRate) {
         EXPECT_NEAR(camera.LocalPosition().y, rest, 1e-3f) << "the view does not come to rest";
         EXPECT_NEAR(camera.LocalPosition().x, 0.0f, 1e-3f) << "the view does not come to rest";
     }
+}
+
+// The inventory row as a player sees it: after the first of three kinds is
+// used up, the two left close up from the left and the emptied slot stands
+// last, every slot in a place of its own along the row.
+TEST_F(LoadedLevelTest, TheInventoryRowClosesItsGapsOnScreen) {
+    auto engine = Load("The Lobby");
+    InventorySystem* inventory = InventorySystem::_instance.Get();
+    ASSERT_NE(inventory, nullptr);
+    std::vector<std::shared_ptr<Item>> kinds;
+    for (const char* name : {"First", "Second", "Third"}) {
+        auto kind = std::make_shared<Item>();
+        kind->name = name;
+        kind->iconItem = "ammo";
+        kind->quantitativeItem = true;
+        kind->amount = 5;
+        inventory->AddItem(kind);
+        kinds.push_back(kind);
+    }
+    inventory->RemoveAmount(kinds[0], 5);
+    engine->Step(1.0f / 60);
+    std::vector<std::pair<float, std::string>> placed;  // screen x, what the slot holds
+    for (std::size_t i = 0; i < inventory->slot.size(); ++i) {
+        const UISlotItem* s = inventory->Slot(i);
+        placed.emplace_back(s->Object().GetComponent<engine::RectLayout>()->Rect().x, s->item ? s->item->name : "");
+    }
+    std::sort(placed.begin(), placed.end());
+    ASSERT_EQ(placed.size(), 6u);
+    EXPECT_EQ(placed[0].second, "Second");
+    EXPECT_EQ(placed[1].second, "Third");
+    EXPECT_EQ(placed.back().second, "") << "the emptied slot is not last";
+    for (std::size_t i = 1; i < placed.size(); ++i)
+        EXPECT_NEAR(placed[i].first - placed[i - 1].first, 70 * engine::UiScreen::Size().y / 720, 0.01f)
+            << "slots share a place or leave a gap";
+}
+
+// The controller's test level as played (the README's): its platform slides
+// and turns, and the player walks with footsteps and the levels' modules.
+TEST_F(LoadedLevelTest, TheControllerTestLevelsPlatformMovesAndItsPlayerHasFootstepsAndModules) {
+    auto engine = Load("ControllerTest");
+    engine::SceneObject* player = engine->FindWithTag("Player");
+    engine::SceneObject* platform = engine->Find("Platform");
+    ASSERT_TRUE(player && platform);
+    EXPECT_TRUE(player->GetComponent<Kestrum::Modules::StaminaModule>() &&
+                player->GetComponent<Kestrum::Modules::BobModule>() &&
+                player->GetComponent<Kestrum::Modules::LadderModule>() &&
+                player->GetComponent<Kestrum::Modules::PickUpModule>() &&
+                player->GetComponent<Kestrum::Modules::RigidbodyPushModule>())
+        << "a module is missing";
+    std::vector<std::string> steps;
+    engine::AudioSystem::Of(*engine).Played.Subscribe([&](const engine::AudioSource&, const engine::AudioClip& clip) {
+        steps.push_back(clip.Name());
+    });
+    const engine::Vector3 placed = platform->GetTransform().Position();
+    float farthest = 0;
+    engine::InputManager::Of(*engine).ScriptAxis("Vertical", 1);
+    for (int i = 0; i < 4 * 60; ++i) {
+        engine->Step(1.0f / 60);
+        farthest = std::max(farthest, engine::Distance(platform->GetTransform().Position(), placed));
+    }
+    EXPECT_GT(farthest, 2.0f) << "the platform hardly moves";
+    ASSERT_GE(steps.size(), 5u) << "no footsteps on a walk";
+    EXPECT_EQ(steps.front().rfind("FootstepConcrete", 0), 0u) << steps.front();
 }
 
 // The moving platform swings well within its run of cells, whenever the

@@ -16,7 +16,7 @@ protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override {
-        controller_test_level::Register(engine);
+        controller_test_level::Register(engine, controller_test_level::Fitting::Bare);
         ASSERT_TRUE(engine.Scenes().Load("ControllerTest"));
         playerObject = engine.FindWithTag("Player");
         ASSERT_NE(playerObject, nullptr);

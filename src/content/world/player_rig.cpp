@@ -3,7 +3,6 @@
 #include "ads/ads_system.h"
 #include "ads/practice_mode_ads.h"
 #include "ads/rewarded_controller.h"
-#include "audio/footstep_asset.h"
 #include "comfort/captions.h"
 #include "comfort/comfort_rig.h"
 #include "comfort/comfort_screen.h"
@@ -20,6 +19,7 @@
 #include "game/sensitivity_controller.h"
 #include "items/interact_controller.h"
 #include "items/inventory_system.h"
+#include "items/slot_row.h"
 #include "items/ui_slot_item.h"
 #include "life/player_life_controller.h"
 #include "localization/loading_bar_localization.h"
@@ -43,10 +43,6 @@
 #include "platform/ui/waypoint_marker.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
-#include "player/modules/bob_module.h"
-#include "player/modules/ladder_module.h"
-#include "player/modules/pick_up_module.h"
-#include "player/modules/rigidbody_push_module.h"
 #include "player/modules/stamina_module.h"
 #include "player/player.h"
 #include "weapons/weapon_base.h"
@@ -173,26 +169,6 @@ private:
     engine::Ref<WeaponBase> shown_;
 };
 
-// The walking bob's shape: one dip of the view per step and one sway to
-// each side per pair of steps, repeating. Curve time runs at BobSpeed per
-// second at a sprint (7 m/s) and in proportion below it: 4 makes two dips a
-// second at a walk (3.5 m/s), the walk's step rate. Offsets are fractions of
-// BobAmplitude (0.1 m), scaled by the speed too: at a walk the view rises and
-// falls 2.5 cm and sways 1.5 cm to each side.
-void WalkingBob(Kestrum::Modules::BobModule& bob) {
-    bob.BobSpeed = 4;
-    // A sine through its keys: the slope at a crossing is amplitude x 2 pi / period.
-    constexpr float kSway = 0.3f, kSwaySlope = kSway * 3.1415927f;  // period 2
-    bob.BobX = engine::Curve{{0.0f, 0.0f, kSwaySlope, kSwaySlope},
-                             {0.5f, kSway, 0.0f, 0.0f},
-                             {1.0f, 0.0f, -kSwaySlope, -kSwaySlope},
-                             {1.5f, -kSway, 0.0f, 0.0f},
-                             {2.0f, 0.0f, kSwaySlope, kSwaySlope}};
-    // Down at each footfall (a whole curve time apart), up between them.
-    bob.BobY = engine::Curve{{0.0f, -0.5f, 0.0f, 0.0f}, {0.5f, 0.5f, 0.0f, 0.0f}, {1.0f, -0.5f, 0.0f, 0.0f}};
-    for (engine::Curve* c : {&bob.BobX, &bob.BobY}) c->SetPostWrap(engine::CurveWrap::Loop);
-}
-
 }  // namespace
 
 PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
@@ -211,19 +187,12 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     flashlight.colour = Vector4(1.0f, 0.95f, 0.85f, 1);
     flashlightObject.SetActive(false);  // a power-up switches it on
 
-    auto& controller = player.AddComponent<Kestrum::Player>();
-    controller.Main().SetCamera(&camera);
+    auto& controller = AddFirstPersonController(body);
     // The controls offer both a crouch to hold and one to toggle: both work
     // (the comfort option may narrow it to one).
     controller.Movement().Crouch().SetCrouchToggle(
         Kestrum::Player::MovementSettings::CrouchSettings::CrouchToggleOption::Both);
-    if (auto asset = Kestrum::FootstepAsset::Find("Default")) controller.Footstep().SetAsset(asset);
-    auto& stamina = player.AddComponent<Kestrum::Modules::StaminaModule>();
-    WalkingBob(player.AddComponent<Kestrum::Modules::BobModule>());
-    auto& ladder = player.AddComponent<Kestrum::Modules::LadderModule>();
-    ladder.LadderLayerMask = engine::LayerBit(engine::LayerFromName("Ladder"));
-    player.AddComponent<Kestrum::Modules::PickUpModule>();
-    player.AddComponent<Kestrum::Modules::RigidbodyPushModule>();
+    auto& stamina = *player.GetComponent<Kestrum::Modules::StaminaModule>();
     auto& sensitivity = player.AddComponent<SensitivityController>();
 
     // ---- the gameplay interface ----
@@ -268,11 +237,13 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     auto& messages = ui.AddComponent<FeedBackPlayerController>();
     messages.feedBackText = &message;
 
-    // Six inventory slots, top left.
+    // Six inventory slots, top left, placed along the row in their display
+    // order (an emptied slot moves to the end).
     auto& inventory = ui.AddComponent<InventorySystem>();
     engine::SceneObject& row = Element(ui, "Inventory", {0, 1}, {0, 1}, {230, -55}, {420, 70});
+    auto& rowLayout = row.AddComponent<SlotRow>();
     for (int i = 0; i < 6; ++i) {
-        engine::SceneObject& slotObject = Element(row, "Slot", {0, 0.5f}, {0, 0.5f}, {35 + 70 * float(i), 0}, {64, 64});
+        engine::SceneObject& slotObject = Element(row, "Slot", {0, 0.5f}, {0, 0.5f}, {0, 0}, {64, 64});
         // Faces carry their own backdrop: shown untinted.
         auto& slotImage = slotObject.AddComponent<engine::UiImage>();
         slotImage.sprite = pictures::kSlotEmpty;
@@ -284,6 +255,7 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
         slot.defaultSprite = pictures::kSlotEmpty;
         inventory.slot.emplace_back(&slotObject);
     }
+    rowLayout.Arrange();
 
     // The on-screen controls (the game controller shows and hides them with
     // the player's input; they draw only while touch is in use).
