@@ -203,13 +203,13 @@ GorvaneAI& BuildGorvane(SceneObject& root) {
     ai.shoutAnimClip = Transition(clips::kRoar, 0.15f);
     ai.attackAnimClip = {Transition(clips::kAttackSwipe, 0.1f), Transition(clips::kAttackSmash, 0.1f)};
 
-    // The blow lands and the swing ends by the clips' markers; a roar ends
-    // in a chase.
+    // The blow lands and the swing ends by the clips' markers; so does a
+    // roar, which begins a chase or gives one up.
     for (const char* attack : {clips::kAttackSwipe, clips::kAttackSmash}) {
         animation.AddMarkerEvent(attack, clips::kBlow, Bind(&ai, &GorvaneAI::ApplyDamage));
         animation.AddMarkerEvent(attack, clips::kEnd, Bind(&ai, &GorvaneAI::PostAttack));
     }
-    animation.AddMarkerEvent(clips::kRoar, clips::kEnd, Bind(&ai, &GorvaneAI::Set_GoToPlayer));
+    animation.AddMarkerEvent(clips::kRoar, clips::kEnd, Bind(&ai, &GorvaneAI::PostShout));
     // Each foot sounds where it lands, harder at a run.
     for (const auto& [clip, gait] : {std::pair{clips::kWalk, &gorvane_sounds::kWalkStep},
                                      std::pair{clips::kRun, &gorvane_sounds::kRunStep}})

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
 #include "platform/scene/engine.h"
 #include "platform/sensors/line_of_sight_sensor.h"
@@ -33,6 +34,17 @@ constexpr float kAttackReach = 1.2f;
 // the fraction of the remaining turn per second.
 constexpr float kTurnRate = 15.0f;
 constexpr float kFirstChasePeriod = 30.0f;  // s
+// A roar ends with its clip (an animation event calls PostShout); this long
+// it lasts at most, when that end never comes (a pause restarted another
+// clip), s. The roar clip is 1.8 s.
+constexpr float kLongestRoar = 2.5f;
+// A hunt that cannot reach the player: the creature has stood (slower than
+// kStallSpeed, m/s) out of striking reach this long, s. It then gives up.
+constexpr float kStallSpeed = 0.5f;
+constexpr float kGiveUpTime = 3.0f;
+// A player standing off the mesh (on a ledge or a crate) is chased to the
+// nearest mesh point within this reach, m: the foot of the ledge.
+constexpr float kOffMeshReach = 3.0f;
 // The music fades: seconds, and the volume the faded-in track reaches.
 constexpr float kMusicFadeTime = 1.0f;
 constexpr float kMusicVolume = 0.4f;
@@ -234,6 +246,7 @@ void GorvaneAI::Set_GoToPlayer() {
     RunAgent(ChasingSpeed);
     currentEnemyState = EnemyState::GoToPlayer;
     currentAccumulatedDamage = 0;
+    stalledTime_ = 0;
 }
 
 void GorvaneAI::Set_Attack() {
@@ -252,6 +265,23 @@ void GorvaneAI::Set_Shout() {
     PlayClip(shoutAnimClip, false);
     StopAgent();
     currentEnemyState = EnemyState::Shout;
+    roarTime_ = 0;
+}
+
+void GorvaneAI::PostShout() {
+    if (currentEnemyState != EnemyState::Shout) return;
+    if (givingUp_) {
+        // The hunt is over: off to a flight point, the calm music back.
+        givingUp_ = false;
+        GetPath_GetAway();
+    } else {
+        Set_GoToPlayer();
+    }
+}
+
+void GorvaneAI::GiveUpHunt() {
+    givingUp_ = true;
+    Set_Shout();
 }
 
 void GorvaneAI::CalmMusic() {
@@ -341,7 +371,8 @@ void GorvaneAI::RandomChanceToChasePlayer() {
     if (currentDifficult == CurrentDifficult::Pratice) return;
     const GorvaneDifficulty& d = DifficultyTable(currentDifficult);
     maxTimeToChasePlayer = SharedRandom().Range(d.minChasePeriod, d.maxChasePeriod);
-    if (roll <= d.chaseThreshold) Set_GoToPlayer();
+    // A hunt begins with a roar; the roar's end starts the chase.
+    if (roll <= d.chaseThreshold) Set_Shout();
 }
 
 // ---- path requests --------------------------------------------------------------
@@ -400,13 +431,16 @@ void GorvaneAI::UpdatePass() {
             break;
         case EnemyState::GoToPlayer:
             if (target && distancePlayer <= kAttackReach) Set_Attack();
-            if (target) SetDestination(playerPosition);
+            if (target) ChaseTo(playerPosition);
+            if (currentEnemyState == EnemyState::GoToPlayer) WatchChase(dt);
             break;
         case EnemyState::Attack:
             if (target) TurnTowards(playerPosition, dt, true);
             break;
         case EnemyState::Shout:
             if (target) TurnTowards(playerPosition, dt, false);
+            roarTime_ += dt;
+            if (roarTime_ >= kLongestRoar) PostShout();
             break;
         case EnemyState::GetAway:
             if (GoTowards(RoamPoint(), kPointReach)) Set_Idle();
@@ -432,6 +466,27 @@ void GorvaneAI::UpdateChaseTimer(float dt) {
         currentTimeToChasePlayer = 0;
         RandomChanceToChasePlayer();
     }
+}
+
+void GorvaneAI::ChaseTo(const Vector3& point) {
+    PathAgent* agent = _agent.Get();
+    if (!agent || agent->SetDestination(point)) return;
+    const NavPoint below = NavigationSystem::Get().NearestPoint(point, kOffMeshReach);
+    if (below.found) agent->SetDestination(below.position);
+}
+
+void GorvaneAI::WatchChase(float dt) {
+    // Standing still out of reach: the agent is at the end of the best path
+    // there is (the player on a ledge or a crate it cannot climb), or it is
+    // stuck. A player moving about keeps it moving, and the hunt going.
+    const PathAgent* agent = _agent.Get();
+    const Vector3 v = agent ? agent->Velocity() : VectorZero();
+    if (v.x * v.x + v.z * v.z >= kStallSpeed * kStallSpeed) {
+        stalledTime_ = 0;
+        return;
+    }
+    stalledTime_ += dt;
+    if (stalledTime_ >= kGiveUpTime) GiveUpHunt();
 }
 
 Vector3 GorvaneAI::RoamPoint() const {

@@ -121,7 +121,12 @@ public:
     void ApplyDamage();
     // The end of an attack (an animation event): chase on or flee.
     void PostAttack();
-    // The chase roll; draws the next roll's period.
+    // The end of a roar (an animation event of the roar clip): a roar that
+    // begins a hunt starts the chase, one that gives a hunt up sends the
+    // creature off to a flight point. Nothing outside a roar.
+    void PostShout();
+    // The chase roll; draws the next roll's period. A success begins a hunt
+    // with a roar (Set_Shout); its end starts the chase.
     void RandomChanceToChasePlayer();
     // Path requests: a patrol or a flight destination near the player; when
     // found, Set_Patrol or Set_GetAway.
@@ -170,6 +175,7 @@ public:
         v.action("SetEnemyDamage", &GorvaneAI::SetEnemyDamage);
         v.action("ApplyDamage", &GorvaneAI::ApplyDamage);
         v.action("PostAttack", &GorvaneAI::PostAttack);
+        v.action("PostShout", &GorvaneAI::PostShout);
     }
 
 protected:
@@ -183,6 +189,12 @@ private:
     void UpdatePass();
     void UpdateChaseTimer(float dt);
     void SensorCheck(const engine::SceneObject* target);
+    // A chase that cannot reach the player (it has stood out of reach for a
+    // while) ends: the creature roars and gives up.
+    void WatchChase(float dt);
+    // The chase's destination: the player, or as near as the mesh comes.
+    void ChaseTo(const engine::Vector3& point);
+    void GiveUpHunt();
     // Sets the destination; whether the creature is within `reach` m of it.
     bool GoTowards(const engine::Vector3& point, float reach);
     void SetDestination(const engine::Vector3& point);
@@ -202,6 +214,9 @@ private:
     void FadeMusic(const engine::Ref<engine::AudioSource>& in, const engine::Ref<engine::AudioSource>& out);
 
     bool escaped_ = false;
+    float roarTime_ = 0;     // s into the current roar
+    bool givingUp_ = false;  // the current roar ends a hunt
+    float stalledTime_ = 0;  // s the chase has stood out of reach
 
     // The sound arrays as scene files name them (the audio service's clip
     // library); resolved at creation into the arrays above when given.

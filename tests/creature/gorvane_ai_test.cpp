@@ -77,9 +77,12 @@ TEST_F(GorvaneAITest, FollowsItsStateTable) {
     };
     const std::vector<Transition> table = {
         {"Idle: 5 s of rest", EnemyState::Idle, [] {}, [] {}, EnemyState::Patrol, true, 320},
-        {"Idle: the chase roll succeeds", EnemyState::Idle, [] {}, chaseRollSucceeds, EnemyState::GoToPlayer, false, 2},
+        {"Idle: the chase roll succeeds (a hunt begins with a roar)", EnemyState::Idle, [] {}, chaseRollSucceeds,
+         EnemyState::Shout, false, 2},
         {"Patrol: the chase roll succeeds", EnemyState::Patrol, [this] { ai->Set_Patrol(); }, chaseRollSucceeds,
-         EnemyState::GoToPlayer, false, 2},
+         EnemyState::Shout, false, 2},
+        {"Shout: the roar clip ends", EnemyState::Idle, [] {}, [this] { ai->Set_Shout(); }, EnemyState::GoToPlayer,
+         false, 2 * 60},
         {"Idle: the front sensor sees the player", EnemyState::Idle, [] {}, [&] { PlacePlayer(ahead); },
          EnemyState::GetAway, true, 5},
         {"Patrol: the back sensor sees the player", EnemyState::Patrol,
@@ -249,7 +252,7 @@ TEST_F(GorvaneAITest, TheDifficultySetsTheChaseRollThePersistenceAndTheBlow) {
             ai->RandomChanceToChasePlayer();
             EXPECT_EQ(ai->currentTimeToChasePlayer, 0);
             EXPECT_EQ(ai->maxTimeToChasePlayer, period);
-            EXPECT_EQ(ai->currentEnemyState, roll <= row.chaseAtMost ? EnemyState::GoToPlayer : EnemyState::Idle)
+            EXPECT_EQ(ai->currentEnemyState, roll <= row.chaseAtMost ? EnemyState::Shout : EnemyState::Idle)
                 << "chase roll " << roll;
         }
         for (int roll : {row.persistAtMost, row.persistAtMost + 1}) {
@@ -317,6 +320,7 @@ TEST_F(GorvaneAITest, InPracticeItNeverHuntsNorHurts) {
         engine.Step(kDt);
         ASSERT_NE(ai->currentEnemyState, EnemyState::GoToPlayer);
         ASSERT_NE(ai->currentEnemyState, EnemyState::Attack);
+        ASSERT_NE(ai->currentEnemyState, EnemyState::Shout) << "no hunt, no roar";
         if (ai->currentTimeToChasePlayer < last) ++rolls;
         last = ai->currentTimeToChasePlayer;
     }
