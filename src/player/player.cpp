@@ -91,7 +91,7 @@ void Player::OnStart() {
 void Player::OnUpdate() {
     BeforeUpdate();
     LookStep();
-    MovementStep();
+    MovementStep(engine::Time().deltaTime, engine::Time().fixedDeltaTime, World());
     UpdateHeight();
     DoMisc();
     DoFootsteps();
@@ -191,7 +191,7 @@ Vector3 Player::WorldToLocal(Vector3 v) const { return GetTransform().InverseTra
 
 bool Player::SphereCast(Vector3 origin, float radius, Vector3 direction, float distance, Vector3* hitNormal) {
     engine::RaycastHit hit;
-    bool found = engine::PhysicsWorld::Get().SphereCast(origin, radius, direction, hit, distance, CollisionLayers());
+    bool found = World().CastSphere(origin, radius, direction, distance, CollisionLayers(), &hit);
     if (hitNormal) *hitNormal = found ? hit.normal : Vector3(0.0f);
     return found;
 }
@@ -204,8 +204,16 @@ void Player::GroundStickTest(float dt) {
     }
 }
 
-void Player::MovementStep() {
-    const float dt = engine::Time().deltaTime;
+engine::CharacterWorld& Player::World() const { return world_ ? *world_ : engine::PhysicsWorld::Get(); }
+
+void Player::MovementStep(float dt, float physicsStep, engine::CharacterWorld& world) {
+    // Every query of the step, IsJumping and IsCrouching included, asks `world`.
+    struct Scope {
+        engine::CharacterWorld*& slot;
+        engine::CharacterWorld* outer;
+        ~Scope() { slot = outer; }
+    } scope{world_, world_};
+    world_ = &world;
     isStepOffsetting_ = false;
     if (Capsule().IsGrounded())
         GroundBranch(dt);
@@ -227,13 +235,13 @@ void Player::MovementStep() {
     oldKinematicMovement_ = kinematicMovement_;
     oldIsStepOffsetting_ = isStepOffsetting_;
 
-    if (collisionSettings_.ContinuousCollisionDetection()) CollisionSweeps(dt);
+    if (collisionSettings_.ContinuousCollisionDetection()) CollisionSweeps(dt, physicsStep);
 
     kinematicAngles_ = Vector3(0.0f);
     kinematicMovement_ = Vector3(0.0f);
     collidingColliders_.clear();
     colliderHits_.clear();
-    Capsule().Move(finalMovement_ * dt);
+    Capsule().Move(finalMovement_ * dt, dt, world);
     AfterFinalMovement.Raise(finalMovement_);
 }
 
@@ -267,7 +275,8 @@ void Player::GroundBranch(float dt) {
     const Vector3 position = GetTransform().Position();
     if (SphereCast(position + kUp * Radius(), Radius(), kDown, Radius(), &groundNormal)) {
         const Vector3 direction = engine::Normalize(normalizedDesiredWorldMovement_);
-        if (NonZero(direction) && engine::PhysicsWorld::Get().Raycast(position, direction, RadiusWithSkinWidth() + 0.001f)) {
+        if (NonZero(direction) && World().CastRay(position, direction, RadiusWithSkinWidth() + 0.001f,
+                                                         engine::DefaultRaycastLayers(), nullptr)) {
             steepness = engine::InverseLerp(0.0f, SlopeLimit(), engine::Clamp(engine::Angle(kUp, groundNormal), 0.0f, 90.0f));
         }
     }
@@ -292,14 +301,14 @@ void Player::AirBranch(float dt) {
     if (JustAired()) finalMovement_ += oldKinematicMovement_;
     // A3: walked off still ground: drop the ground-stick push.
     if (JustAired() && !IsJumping() && !jumped_ && !NonZero(kinematicMovement_) && !NonZero(oldKinematicMovement_))
-        finalMovement_.y = engine::PhysicsWorld::Get().Gravity().y * dt;
+        finalMovement_.y = World().Gravity().y * dt;
     if (movementSettings_.AllowMovement() && movementSettings_.AirControl()) AirSteering(dt);  // A4
     // A5: in the air a force is an acceleration.
     if (NonZero(forceBuffer_) || NonZero(impulseBuffer_)) finalMovement_ += forceBuffer_ * dt + impulseBuffer_;
     // A6: just left a moving body on which the ground-stick push was active.
     if (oldIsGrounded_ && NonZero(oldKinematicMovement_) && oldIsStepOffsetting_)
         finalMovement_ += kUp * (StepOffset() / dt);
-    finalMovement_ += engine::PhysicsWorld::Get().Gravity() * dt;  // A7
+    finalMovement_ += World().Gravity() * dt;  // A7
 }
 
 void Player::AirSteering(float dt) {
@@ -392,7 +401,7 @@ void Player::HeightPacing(float dt) {
     if (delta > 0) {
         t.SetPosition(t.Position() + kUp * delta);
     } else if (delta < 0) {
-        if (!engine::PhysicsWorld::Get().Raycast(t.Position(), kDown, -delta, CollisionLayers()))
+        if (!World().CastRay(t.Position(), kDown, -delta, CollisionLayers(), nullptr))
             t.SetPosition(t.Position() + kUp * delta);
     }
 }
@@ -416,12 +425,8 @@ void Player::DoMisc() {
 
 unsigned Player::CollisionLayers() {
     if (!collisionLayers_) {
-        const engine::PhysicsWorld& world = engine::PhysicsWorld::Get();
-        const int layer = Object().Layer();
-        unsigned mask = 0;
-        for (int l = 0; l < 32; ++l)
-            if (!world.GetIgnoreLayerCollision(layer, l)) mask |= 1u << unsigned(l);
-        collisionLayers_ = mask;
+        // Bit L set when the layer matrix lets the player's layer meet L.
+        collisionLayers_ = World().LayerCollisionMask(Object().Layer());
     }
     return *collisionLayers_;
 }
@@ -446,28 +451,28 @@ void Player::OnCapsuleContact(const engine::CapsuleContact& hit) {
     CollisionDetected.Raise(hit);
 }
 
-void Player::CollisionSweeps(float dt) {
+void Player::CollisionSweeps(float dt, float step) {
     const int passes = collisionSettings_.ContinuousCollisionDetectionPasses();
     if (passes < 1) return;
-    const float step = engine::Time().fixedDeltaTime;
     const float ratio = engine::Clamp(dt / step, 1.0f, std::numeric_limits<float>::max());
     const float scale = (step / dt) * collisionSettings_.ContinuousCollisionDetectionStrength();
     engine::Transform& t = GetTransform();
+    engine::CharacterWorld& world = World();
     for (int pass = 0; pass < passes; ++pass) {
         for (const Vector3& d : continuousCollisionSweepVectors) {
             const Vector3 p0 = t.Position();
-            Capsule().Move(d * scale);
+            Capsule().Move(d * scale, dt, world);
             const Vector3 p1 = t.Position();
-            Capsule().Move(-(p1 - p0));
+            Capsule().Move(-(p1 - p0), dt, world);
         }
         const Vector3 km = kinematicMovement_;
         if (NonZero(km) && NonZero(Vector3(km.x, 0.0f, km.z))) {
             const Vector3 n = engine::Normalize(km);
             const float s = SkinWidth();
-            Capsule().Move(n * s);
-            Capsule().Move(km * ratio * scale);
-            Capsule().Move(-(km * ratio * scale));
-            Capsule().Move(-n * s);
+            Capsule().Move(n * s, dt, world);
+            Capsule().Move(km * ratio * scale, dt, world);
+            Capsule().Move(-(km * ratio * scale), dt, world);
+            Capsule().Move(-n * s, dt, world);
         }
     }
 }
@@ -479,8 +484,7 @@ const FootstepAsset::Data* Player::CurrentFootstepData() {
     if (!asset) return nullptr;
     engine::RaycastHit hit;
     const float r = Radius();
-    if (engine::PhysicsWorld::Get().SphereCast(GetTransform().Position() + kUp * r, r, kDown, hit, engine::kUnlimited,
-                                               CollisionLayers()))
+    if (World().CastSphere(GetTransform().Position() + kUp * r, r, kDown, engine::kUnlimited, CollisionLayers(), &hit))
         return asset->GetData(hit);
     return asset->DefaultFootsteps();
 }

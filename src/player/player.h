@@ -26,6 +26,7 @@
 
 namespace engine {
 class AudioClip;
+class CharacterWorld;
 }
 
 namespace Kestrum {
@@ -504,6 +505,18 @@ public:
     // Every layer the player's layer collides with, computed once.
     unsigned CollisionLayers();
 
+    // ---- the world the movement asks ----
+    // The movement step of one frame (look, then this, then the height
+    // update): `dt` is the frame time and `physicsStep` the physics
+    // simulation's fixed step (s); every cast and capsule move of the step,
+    // IsJumping and IsCrouching included, asks `world`. The frame calls it
+    // with the engine's clock and World().
+    void MovementStep(float dt, float physicsStep, engine::CharacterWorld& world);
+    // The world queries go to outside a movement step: the one set, else the
+    // running engine's physics world. Not owned.
+    engine::CharacterWorld& World() const;
+    void SetWorld(engine::CharacterWorld* world) { world_ = world; }
+
     // ---- footsteps ----
     // The footstep record for the surface under the player (none without an
     // asset, or when the asset has no record for it and no default).
@@ -550,14 +563,13 @@ private:
 
     void ApplyCursorLock();
     void LookStep();
-    void MovementStep();
     void GroundBranch(float dt);
     void AirBranch(float dt);
     void AirSteering(float dt);
     void GroundStickTest(float dt);
     void HeightPacing(float dt);
     void CarryByMovingBodies(float dt);
-    void CollisionSweeps(float dt);
+    void CollisionSweeps(float dt, float physicsStep);
     void OnCapsuleContact(const engine::CapsuleContact& hit);
     const FootstepAsset::Data& RequireFootstepData();
     void RunModuleHook(void (Modules::PlayerModule::*hook)());
@@ -576,6 +588,7 @@ private:
     FootstepSettings footstepSettings_;
 
     engine::Ref<engine::CapsuleController> capsuleController_;
+    engine::CharacterWorld* world_ = nullptr;
     engine::Vector2 lookAngles_{0.0f};
     engine::Vector2 lookAnglesDelta_{0.0f};
     engine::Vector2 targetLookAngles_{0.0f};

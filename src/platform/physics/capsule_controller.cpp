@@ -66,8 +66,11 @@ ColliderShape CapsuleController::Shape() const {
 }
 
 unsigned CapsuleController::Move(const Vector3& motion) {
+    return Move(motion, Time().deltaTime, PhysicsWorld::Of(Engine::Get()));
+}
+
+unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld& world) {
     if (!IsActiveAndEnabled()) return kCollisionNone;
-    const float dt = Time().deltaTime;
     const float length = Length(motion);
     if (length < minMoveDistance || length == 0) {
         // Not made, but the velocity is the one asked for: a caller that
@@ -76,7 +79,6 @@ unsigned CapsuleController::Move(const Vector3& motion) {
         velocity_ = dt > 0 ? motion / dt : VectorZero();
         return flags_;
     }
-    PhysicsWorld& world = PhysicsWorld::Of(Engine::Get());
     world.CatchUpFor(*this);
     contacts_.clear();
 
@@ -150,7 +152,7 @@ unsigned CapsuleController::Move(const Vector3& motion) {
     return flags_;
 }
 
-bool CapsuleController::Supported(PhysicsWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY) {
+bool CapsuleController::Supported(CharacterWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY) {
     // The last move's flag holds while nothing at all has moved since it
     // ended (the sweeps' tiny moves of one frame, a benchmark's static
     // world); otherwise ask the ground.
@@ -170,7 +172,7 @@ bool CapsuleController::Supported(PhysicsWorld& world, const CapsuleQuery& q, co
     return a.grounded;
 }
 
-void CapsuleController::Recover(PhysicsWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir) {
+void CapsuleController::Recover(CharacterWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir) {
     ShapePenetration found[8];
     for (int i = 0; i < kMaxRecoveries; ++i) {
         const int n = world.CapsulePenetrations(q, c, found, 8);
@@ -183,18 +185,21 @@ void CapsuleController::Recover(PhysicsWorld& world, const CapsuleQuery& q, Vect
     }
 }
 
-void CapsuleController::UpPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
+void CapsuleController::UpPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
                                bool reportsAbove) {
     if (distance <= 1e-6f) return;
     const float skin = std::max(skinWidth, 0.0f);
     ShapeSweepHit h;
-    if (!world.SweepCapsule(q, a.c, VectorUp() * distance, h)) {
+    // Swept a little beyond the motion: a rise ending within the skin of a
+    // ceiling stops a skin below it too.
+    const bool hit = world.SweepCapsule(q, a.c, VectorUp() * (distance + skin / kMinFacing), h);
+    const float pull = hit ? skin / std::max(-h.normal.y, kMinFacing) : 0.0f;
+    if (!hit || h.distance - pull >= distance) {
         a.c.y += distance;
         a.moved += distance;
         return;
     }
-    const float facing = std::max(-h.normal.y, kMinFacing);
-    const float travel = Clamp(h.distance - skin / facing, 0.0f, distance);
+    const float travel = Clamp(h.distance - pull, 0.0f, distance);
     a.c.y += travel;
     a.moved += travel;
     // A ceiling met only by the step's extra rise is no contact of the motion.
@@ -204,7 +209,7 @@ void CapsuleController::UpPass(PhysicsWorld& world, const CapsuleQuery& q, Attem
     }
 }
 
-void CapsuleController::SidePass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral) {
+void CapsuleController::SidePass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral) {
     const float total = Length(lateral);
     if (total < 1e-6f) return;
     const Vector3 original = lateral / total;
@@ -224,7 +229,8 @@ void CapsuleController::SidePass(PhysicsWorld& world, const CapsuleQuery& q, Att
             return;
         }
         const float facing = -Dot(d, h.normal);
-        const float travel = Clamp(h.distance - skin / std::max(facing, kMinFacing), 0.0f, l);
+        const float pull = skin / std::max(facing, kMinFacing);
+        const float travel = Clamp(h.distance - pull, 0.0f, l);
         a.c += d * travel;
         a.moved += travel;
 
@@ -267,7 +273,7 @@ void CapsuleController::SidePass(PhysicsWorld& world, const CapsuleQuery& q, Att
     }
 }
 
-void CapsuleController::DownPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
+void CapsuleController::DownPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
                                  bool probe) {
     const float skin = std::max(skinWidth, 0.0f);
     // Also look a little beyond the motion, so ground the capsule rests on
@@ -318,7 +324,7 @@ void CapsuleController::DownPass(PhysicsWorld& world, const CapsuleQuery& q, Att
     }
 }
 
-bool CapsuleController::Walkable(PhysicsWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
+bool CapsuleController::Walkable(CharacterWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
                                  const Vector3& normal) const {
     const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
     if (normal.y >= cosLimit - 1e-5f) return true;

@@ -28,7 +28,7 @@
 namespace engine {
 
 class RigidBody;
-class PhysicsWorld;
+class CharacterWorld;
 struct CapsuleQuery;
 
 // Where the capsule touched something during its last move (bits).
@@ -87,9 +87,12 @@ public:
         v.field("enableOverlapRecovery", enableOverlapRecovery);
     }
 
-    // Moves by `motion` (world metres), resolving collisions; reports every
+    // Moves by `motion` (world metres), resolving collisions against `world`;
+    // `dt` (s) is the frame time the velocity is measured over. Reports every
     // contact through the contact callback before returning. Does nothing
     // while the controller is not enabled and active.
+    unsigned Move(const Vector3& motion, float dt, CharacterWorld& world);
+    // The same against the running engine's physics world, over its frame time.
     unsigned Move(const Vector3& motion);
 
     // Of the last Move: touched walkable ground below.
@@ -111,18 +114,18 @@ public:
 
 private:
     struct Attempt;
-    void Recover(PhysicsWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir);
-    void UpPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool reportsAbove);
-    void SidePass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral);
-    void DownPass(PhysicsWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool probe);
-    bool Walkable(PhysicsWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
+    void Recover(CharacterWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir);
+    void UpPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool reportsAbove);
+    void SidePass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral);
+    void DownPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool probe);
+    bool Walkable(CharacterWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
                   const Vector3& normal) const;
     void Record(const Collider* collider, const Vector3& point, const Vector3& normal, const Vector3& direction,
                 float moveLength);
     void Deliver();
     // Whether the capsule centred at `c` stands on walkable ground now, and
     // that ground's height.
-    bool Supported(PhysicsWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY);
+    bool Supported(CharacterWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY);
 
     bool grounded_ = false;
     unsigned flags_ = kCollisionNone;

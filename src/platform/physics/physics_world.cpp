@@ -1214,6 +1214,18 @@ bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, unsigned lay
     return cb.count > 0;
 }
 
+bool PhysicsWorld::CastRay(const Vector3& origin, const Vector3& direction, float maxDistance, unsigned layerMask,
+                           RaycastHit* hit) {
+    RaycastHit scratch;
+    return Raycast(origin, direction, hit ? *hit : scratch, maxDistance, layerMask);
+}
+
+bool PhysicsWorld::CastSphere(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                              unsigned layerMask, RaycastHit* hit) {
+    RaycastHit scratch;
+    return SphereCast(origin, radius, direction, hit ? *hit : scratch, maxDistance, layerMask);
+}
+
 bool PhysicsWorld::SweepCapsule(const CapsuleQuery& q, const Vector3& centre, const Vector3& motion,
                                 ShapeSweepHit& hit) {
     Impl& m = *impl_;

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "platform/core/math.h"
+#include "platform/physics/character_world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layer_mask.h"
 #include "platform/physics/rigid_body.h"
@@ -30,49 +31,7 @@
 
 namespace engine {
 
-// Whether a query hits trigger volumes.
-enum class QueryTriggers { Collide, Ignore };
-
-// Pass as a maximum distance for a query without a length limit.
-inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
-
-// The nearest hit of a query. The references read as empty once their
-// targets are destroyed.
-struct RaycastHit {
-    Ref<Collider> collider;
-    Ref<RigidBody> rigidBody;  // the collider's attached body, if any
-    Vector3 point{0.0f};       // world, metres
-    Vector3 normal{0.0f};      // unit, facing the query
-    float distance = 0;        // along the query's direction, metres
-    int triangleIndex = -1;    // mesh colliders: over all sub-meshes; else -1
-};
-
-// One shape-cast hit for the capsule controller: pointers valid only until
-// the world next changes (the controller snapshots what it keeps).
-struct ShapeSweepHit {
-    Collider* collider = nullptr;
-    float distance = 0;  // travelled by the shape before contact, metres
-    Vector3 point{0.0f};
-    Vector3 normal{0.0f};  // unit, facing the moving shape
-};
-
-// One penetration of a shape into a collider.
-struct ShapePenetration {
-    Collider* collider = nullptr;
-    float depth = 0;         // metres, > 0
-    Vector3 normal{0.0f};    // unit: moving the shape along it separates them
-    Vector3 point{0.0f};
-};
-
-// A vertical capsule for the controller's queries.
-struct CapsuleQuery {
-    const Collider* self = nullptr;  // never hit, nor anything in its object's tree
-    unsigned layerMask = kAllLayers;
-    float radius = 0.5f;
-    float halfSegment = 0.5f;  // half the distance between the caps' centres
-};
-
-class PhysicsWorld final : public EngineService {
+class PhysicsWorld final : public EngineService, public CharacterWorld {
 public:
     static PhysicsWorld& Of(Engine& engine);
     // The world of the running engine (cached look-up).
@@ -84,7 +43,7 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // m/s²; (0, -9.81, 0) by default.
-    Vector3 Gravity() const { return gravity_; }
+    Vector3 Gravity() const override { return gravity_; }
     void SetGravity(const Vector3& gravity);
 
     // Layer-collision matrix: bodies, the capsule controller and trigger
@@ -92,7 +51,7 @@ public:
     bool GetIgnoreLayerCollision(int a, int b) const { return matrix_.Ignored(a, b); }
     void IgnoreLayerCollision(int a, int b, bool ignore = true);
     // The layers that collide with `layer`.
-    unsigned LayerCollisionMask(int layer) const { return matrix_.CollisionMask(layer); }
+    unsigned LayerCollisionMask(int layer) const override { return matrix_.CollisionMask(layer); }
     const LayerCollisionMatrix& Matrix() const { return matrix_; }
 
     // Nearest hit along a ray. A zero direction hits nothing; a collider that
@@ -107,6 +66,11 @@ public:
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                     float maxDistance = kUnlimited, unsigned layerMask = DefaultRaycastLayers(),
                     QueryTriggers triggers = QueryTriggers::Collide);
+    // The character queries' casts: the two above, with every argument given.
+    bool CastRay(const Vector3& origin, const Vector3& direction, float maxDistance, unsigned layerMask,
+                 RaycastHit* hit) override;
+    bool CastSphere(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                    unsigned layerMask, RaycastHit* hit) override;
     // True when some collider overlaps the sphere.
     bool CheckSphere(const Vector3& centre, float radius, unsigned layerMask = DefaultRaycastLayers(),
                      QueryTriggers triggers = QueryTriggers::Collide);
@@ -114,12 +78,12 @@ public:
     // The capsule controller's queries: solid colliders only, never triggers,
     // nothing in the tree of q.self. They do not catch up first (the
     // controller does, once per move).
-    bool SweepCapsule(const CapsuleQuery& q, const Vector3& centre, const Vector3& motion, ShapeSweepHit& hit);
+    bool SweepCapsule(const CapsuleQuery& q, const Vector3& centre, const Vector3& motion, ShapeSweepHit& hit) override;
     // Fills up to `capacity` penetrations (one per collider, its deepest), in
     // no particular order; returns how many.
-    int CapsulePenetrations(const CapsuleQuery& q, const Vector3& centre, ShapePenetration* out, int capacity);
+    int CapsulePenetrations(const CapsuleQuery& q, const Vector3& centre, ShapePenetration* out, int capacity) override;
     // A ray for the controller's surface probes (solid colliders only).
-    bool ProbeRay(const CapsuleQuery& q, const Vector3& origin, const Vector3& motion, ShapeSweepHit& hit);
+    bool ProbeRay(const CapsuleQuery& q, const Vector3& origin, const Vector3& motion, ShapeSweepHit& hit) override;
 
     // Brings Bullet up to date with every moved object and changed field.
     void Sync();
@@ -134,10 +98,10 @@ public:
     // that when the only changes since the last one are `self`'s own moves
     // (see NoteOwnMove) it does nothing, since its queries never see its own
     // tree; the next other query or physics step catches up with that tree.
-    void CatchUpFor(const Collider& self);
+    void CatchUpFor(const Collider& self) override;
     // Called by the capsule controller right after it moved its own object:
     // `before` is Transform::ChangeCount() just before that move.
-    void NoteOwnMove(const Collider& self, std::uint64_t before);
+    void NoteOwnMove(const Collider& self, std::uint64_t before) override;
 
     // Number of colliders and bodies registered (tests).
     int ColliderCount() const;

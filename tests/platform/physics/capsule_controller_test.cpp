@@ -55,12 +55,7 @@ protected:
     // the fall starts from rest, not from the push down.
     Vector3 Frame(const Vector3& walk) {
         engine.Step(kFrame);
-        Vector3 motion(walk.x * kFrame, 0, walk.z * kFrame);
-        if (capsule->IsGrounded())
-            motion.y = -capsule->stepOffset;
-        else
-            motion.y = ((wasGrounded ? 0.0f : capsule->Velocity().y) - 9.81f * kFrame) * kFrame;
-        wasGrounded = capsule->IsGrounded();
+        const Vector3 motion = test::PlayerFrameMotion(*capsule, walk, kFrame, wasGrounded);
         contacts.clear();
         capsule->Move(motion);
         return Pos();

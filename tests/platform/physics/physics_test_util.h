@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/physics/box_collider.h"
+#include "platform/physics/capsule_controller.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/engine.h"
@@ -22,5 +23,19 @@ inline SceneObject& MakeBox(Engine& engine, const Vector3& position, const Vecto
 }
 
 inline int Layer(const char* name) { return LayerFromName(name); }
+
+// One frame's motion as the Player makes it for a walk of `walk` m/s
+// (horizontal): on the ground a push down by the step offset; in the air the
+// last move's velocity less g × dt, from rest just off the ground (not from
+// the push down). `wasGrounded` carries the flag of the frame before.
+inline Vector3 PlayerFrameMotion(const CapsuleController& capsule, const Vector3& walk, float dt, bool& wasGrounded) {
+    Vector3 motion(walk.x * dt, 0, walk.z * dt);
+    if (capsule.IsGrounded())
+        motion.y = -capsule.stepOffset;
+    else
+        motion.y = ((wasGrounded ? 0.0f : capsule.Velocity().y) - 9.81f * dt) * dt;
+    wasGrounded = capsule.IsGrounded();
+    return motion;
+}
 
 }  // namespace engine::test
