@@ -21,6 +21,7 @@
 #include "weapons/pistol01.h"
 #include "weapons/rifle_premium.h"
 #include "weapons/shotgun.h"
+#include "weapons/weapon_manager.h"
 
 using namespace engine;
 
@@ -173,6 +174,35 @@ void BuildMagazine(SceneObject& model, Gun gun) {
     }
 }
 
+// Adds `clip` into `samples` from `at` seconds on (cut at the end).
+void MixInto(std::vector<float>& samples, const AudioClip& clip, float at) {
+    const std::size_t start = std::size_t(at * float(clip.SampleRate()));
+    for (std::size_t i = 0; i < clip.Samples().size() && start + i < samples.size(); ++i)
+        samples[start + i] += clip.Samples()[i];
+}
+
+// Switching guns: the one in hand lowered (a soft rustle of cloth), the
+// other brought up and seated in the grip (a bright metal clack with a short
+// ring), then its safety (a small click). 0.35 s, quieter than any shot.
+std::shared_ptr<AudioClip> SwitchSound() {
+    const NoiseSettings rustle{0.14f, 0.22f, 900, {0.02f, 0.05f, 0.4f, 0.06f}, 41};
+    const NoiseSettings clack{0.045f, 0.5f, 5200, {0.001f, 0.012f, 0.25f, 0.025f}, 42};
+    const NoiseSettings safety{0.025f, 0.3f, 7000, {0.001f, 0.008f, 0.2f, 0.012f}, 43};
+    ToneSettings ring;
+    ring.waveform = Waveform::Triangle;
+    ring.frequency = 1850;
+    ring.endFrequency = 1600;
+    ring.seconds = 0.09f;
+    ring.amplitude = 0.14f;
+    ring.envelope = {0.001f, 0.02f, 0.3f, 0.06f};
+    std::vector<float> samples(std::size_t(AudioSynth::kDefaultSampleRate * 0.35f), 0.0f);
+    MixInto(samples, *AudioSynth::Noise("rustle", rustle), 0.0f);
+    MixInto(samples, *AudioSynth::Noise("clack", clack), 0.16f);
+    MixInto(samples, *AudioSynth::Tone("ring", ring), 0.16f);
+    MixInto(samples, *AudioSynth::Noise("safety", safety), 0.26f);
+    return AudioClip::Create(std::string(kSwitchSound), std::move(samples), 1, AudioSynth::kDefaultSampleRate);
+}
+
 void AddSounds(AudioSystem& audio) {
     for (Gun gun : kGuns) {
         const GunTable& t = TableOf(gun);
@@ -202,13 +232,8 @@ void AddSounds(AudioSystem& audio) {
         const std::shared_ptr<AudioClip> clack = AudioSynth::Noise("clack", in);
         const float gap = t.reloadSeconds * 0.6f;
         std::vector<float> samples(std::size_t(AudioSynth::kDefaultSampleRate * t.reloadSeconds), 0.0f);
-        auto mix = [&](const AudioClip& c, float at) {
-            std::size_t start = std::size_t(at * float(c.SampleRate()));
-            for (std::size_t i = 0; i < c.Samples().size() && start + i < samples.size(); ++i)
-                samples[start + i] += c.Samples()[i];
-        };
-        mix(*knock, 0.1f);
-        mix(*clack, gap);
+        MixInto(samples, *knock, 0.1f);
+        MixInto(samples, *clack, gap);
         audio.AddClip(AudioClip::Create(AssetName(gun, "Reload"), std::move(samples), 1,
                                         AudioSynth::kDefaultSampleRate));
     }
@@ -219,6 +244,7 @@ void AddSounds(AudioSystem& audio) {
     click.amplitude = 0.3f;
     click.envelope = {0.001f, 0.01f, 0.1f, 0.015f};
     audio.AddClip(AudioSynth::Tone(kClick, click));
+    audio.AddClip(SwitchSound());
 }
 
 void AddClips(ClipLibrary& library) {
@@ -345,6 +371,11 @@ WeaponBase& BuildGun(SceneObject& camera, Gun gun, std::shared_ptr<Item> ammunit
     w.noAmmo = sounds.FindClip(kClick);
     // The end of the reload animation readies the gun.
     anim.AddMarkerEvent(AssetName(gun, "Reload"), "End", Bind(&w, &WeaponBase::FinishReloading));
+    // The weapon manager on the camera, if it is there, switches to the
+    // guns' sound unless its source has one of its own.
+    if (camera.GetComponent<WeaponManager>())
+        if (AudioSource* switching = camera.GetComponent<AudioSource>(); switching && !switching->clip)
+            switching->clip = sounds.FindClip(std::string(kSwitchSound));
     return w;
 }
 

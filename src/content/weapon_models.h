@@ -27,6 +27,10 @@ enum class Gun { Pistol01, M16, Mp5, RiflePremium, Shotgun };
 // names ("Pistol01 Shot A", "Pistol01 Reload").
 std::string_view GunName(Gun gun);
 
+// The sound of switching guns, in the audio service's clip library; BuildGun
+// gives it to the source of a weapon manager on the camera.
+inline constexpr std::string_view kSwitchSound = "Weapon Switch";
+
 // Adds every gun's sounds to the audio service's clip library and its clips
 // to the animation clip library of `engine` (again replaces them).
 void AddWeaponAssets(engine::Engine& engine);

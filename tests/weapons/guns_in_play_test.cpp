@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "../bot/bot_fixture.h"
+#include "content/weapon_models.h"
 #include "items/inventory_system.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/scene/scene_manager.h"
 #include "weapons/get_weapon_trigger.h"
 #include "weapons/mp5.h"
@@ -79,6 +82,9 @@ TEST_F(GunsInPlayTest, AGunHiddenDuringItsReloadFiresOnceBackInHand) {
     EXPECT_EQ(Fire(*shotgun, 1), 1);
     weapons->SwitchWeapon();
     ASSERT_EQ(weapons->currentWeapon.Get(), mp5);
+    ASSERT_NE(weapons->switchWeapon_AudioS->clip, nullptr);
+    EXPECT_EQ(weapons->switchWeapon_AudioS->clip->Name(), weapon_models::kSwitchSound);
+    EXPECT_TRUE(weapons->switchWeapon_AudioS->IsPlaying()) << "the switch is heard";
 
     // It fires, switches away and reloads again.
     game.engine.Run(10);

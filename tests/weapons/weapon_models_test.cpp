@@ -2,9 +2,13 @@
 // of their reload animation, flashing for a few frames on a shot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "content/weapon_models.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -39,6 +43,44 @@ TEST_F(WeaponModelsTest, EveryBuiltGunReloadsByItsAnimationAndFlashesOnAShot) {
         EXPECT_FALSE(gun.shotClips.empty());
         EXPECT_NE(gun.reloadingClip, nullptr);
         EXPECT_NE(gun.noAmmo, nullptr);
+    }
+}
+
+// Switching guns has a sound of its own: short, audible, softer than any
+// shot. A weapon manager on the camera the guns are built under gets it,
+// unless its source has a clip already.
+TEST_F(WeaponModelsTest, TheManagerOnTheCameraSwitchesWithTheGunsSound) {
+    using weapon_models::Gun;
+    const auto peak = [](const engine::AudioClip& clip) {
+        float p = 0;
+        for (float s : clip.Samples()) p = std::max(p, std::abs(s));
+        return p;
+    };
+    for (bool ownClip : {false, true}) {
+        SCOPED_TRACE(ownClip ? "a clip of its own" : "no clip");
+        engine::SceneObject& rig = engine.CreateObject("Rig Camera");
+        auto& source = rig.AddComponent<engine::AudioSource>();
+        source.playOnAwake = false;
+        const auto own = engine::AudioSynth::Tone("own", {});
+        if (ownClip) source.clip = own;
+        auto& weapons = rig.AddComponent<WeaponManager>();
+        WeaponBase& mp5 = weapon_models::BuildGun(rig, Gun::Mp5, ammo);
+        WeaponBase& shotgun = weapon_models::BuildGun(rig, Gun::Shotgun, ammo);
+        ASSERT_NE(source.clip, nullptr);
+        if (ownClip) {
+            EXPECT_EQ(source.clip, own);
+            continue;
+        }
+        const engine::AudioClip& clip = *source.clip;
+        EXPECT_EQ(clip.Name(), weapon_models::kSwitchSound);
+        EXPECT_NEAR(clip.Length(), 0.35f, 0.01f);
+        EXPECT_GT(peak(clip), 0.3f);
+        for (const auto& shot : mp5.shotClips) EXPECT_LT(peak(clip), peak(*shot));
+        weapons.EquipWeapon(&mp5);
+        weapons.EquipWeapon(&shotgun);
+        weapons.SwitchWeapon();
+        EXPECT_EQ(weapons.currentWeapon.Get(), &mp5);
+        EXPECT_TRUE(source.IsPlaying());
     }
 }
 
