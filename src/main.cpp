@@ -274,12 +274,14 @@ int RunHeadless(const Options& o) {
     BeginRecording(recording, engine, std::move(script));
     const float frameTime = 1.0f / 60.0f;
     std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(engine, o.seed) : nullptr;
-    for (long long i = 0; i < o.frames; ++i) {
+    // The menu's Quit ends the run early, as in a window.
+    long long ran = 0;
+    for (; ran < o.frames && !engine::Application::QuitRequested(); ++ran) {
         if (bot) bot->BeforeFrame();
         StepFrame(engine, recording, frameTime);
     }
     std::printf("scene \"%s\": %lld frames, %.3f s of game time, %zu root objects, %zu active components\n",
-                engine.Scenes().ActiveSceneName().c_str(), o.frames, engine.Time().time, engine.Roots().size(),
+                engine.Scenes().ActiveSceneName().c_str(), ran, engine.Time().time, engine.Roots().size(),
                 engine.ActiveComponentCount());
     if (engine::SceneObject* player = engine.FindWithTag("Player")) {
         engine::Vector3 p = player->GetTransform().Position();

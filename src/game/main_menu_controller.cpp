@@ -3,6 +3,7 @@
 #include "game/game_settings.h"
 #include "game/scene_loading.h"
 #include "platform/app/application.h"
+#include "platform/core/log.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
@@ -47,3 +48,8 @@ void MainMenuController::StartGame() {
 }
 
 void MainMenuController::RateUSButton() { engine::Application::OpenAddress(GameSettings::StorePageAddress()); }
+
+void MainMenuController::QuitButton() {
+    engine::LogInfo("menu: quit");
+    engine::Application::RequestQuit();
+}

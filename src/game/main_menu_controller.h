@@ -35,6 +35,8 @@ public:
     // Loads the remembered level; with none or an unknown one, "The Lobby".
     void StartGame();
     void RateUSButton();
+    // Ends the game (desktop): as closing the window does.
+    void QuitButton();
 
     template <class V> void describe(V& v) {
         v.ref("levelImage", levelImage);
@@ -50,6 +52,7 @@ public:
         v.action("SelectLevel", &MainMenuController::SelectLevel);
         v.action("StartGame", &MainMenuController::StartGame);
         v.action("RateUSButton", &MainMenuController::RateUSButton);
+        v.action("QuitButton", &MainMenuController::QuitButton);
     }
 
 protected:

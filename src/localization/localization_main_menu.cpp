@@ -8,6 +8,7 @@ void LocalizationMainMenu::UpdateLocalization() {
     SetLocalizedText(playGame, {"MainMenuScene", "Main_Panel", "PlayGame_Button"});
     SetLocalizedText(rateUSButton, {"MainMenuScene", "Main_Panel", "RateUs_Button"});
     SetLocalizedText(lockedLabel, {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"});
+    SetLocalizedText(quitButton, {"MainMenuScene", "Main_Panel", "Quit_Button"});
     SetLocalizedText(settings, {"MainMenuScene", "Options_Panel", "Options_Label"});
     SetLocalizedText(languages, {"MainMenuScene", "Options_Panel", "Language_Button"});
     SetLocalizedText(practice, {"MainMenuScene", "LevelSelection_Panel", "Practice_Button"});

@@ -19,6 +19,7 @@ public:
     Text playGame, runeLabel, rateUSButton, levelSelectionLabel, graphicQuality, low, medium, high, removeADS,
         selectDifficultyLabel, practice, easy, normal, hard, nightmare, startButton, settings, languages, loading;
     Text lockedLabel;  // the "locked" label over the second level's button
+    Text quitButton;
     engine::Ref<SelectDifficultyController> difficultyController;
 
     void UpdateLocalization();
@@ -45,6 +46,7 @@ public:
         v.ref("languages", languages);
         v.ref("loading", loading);
         v.ref("lockedLabel", lockedLabel);
+        v.ref("quitButton", quitButton);
         v.ref("difficultyController", difficultyController);
         v.action("UpdateLocalization", &LocalizationMainMenu::UpdateLocalization);
         v.action("SetEnglish", &LocalizationMainMenu::SetEnglish);

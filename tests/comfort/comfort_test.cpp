@@ -619,13 +619,15 @@ TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALeve
     auto focused = [&](const char* path) { return menu->FindChild(path)->GetComponent<engine::Button>()->Focused(); };
     engine::SceneObject* main = menu->FindChild("Main Panel");
     engine::SceneObject* levels = menu->FindChild("Level Selection Panel");
-    // The first panel: Play, Options, Rate us in turn, wrapping round.
+    // The first panel: Play, Options, Rate us, Quit in turn, wrapping round.
     press(GamepadButton::DpadDown);
     EXPECT_TRUE(focused("Main Panel/Play"));
     press(GamepadButton::DpadDown);
     EXPECT_TRUE(focused("Main Panel/Options"));
     press(GamepadButton::DpadDown);
     EXPECT_TRUE(focused("Main Panel/Rate Us"));
+    press(GamepadButton::DpadDown);
+    EXPECT_TRUE(focused("Main Panel/Quit"));
     press(GamepadButton::DpadDown);
     ASSERT_TRUE(focused("Main Panel/Play"));
     press(GamepadButton::A);

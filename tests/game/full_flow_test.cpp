@@ -333,6 +333,7 @@ TEST_F(FullFlowTest, EveryMenuLabelIsInTheChosenLanguage) {
     const Label labels[] = {
         {"Main Panel/Play/Label", {"MainMenuScene", "Main_Panel", "PlayGame_Button"}},
         {"Main Panel/Rate Us/Label", {"MainMenuScene", "Main_Panel", "RateUs_Button"}},
+        {"Main Panel/Quit/Label", {"MainMenuScene", "Main_Panel", "Quit_Button"}},
         {"Options Panel/Title", {"MainMenuScene", "Options_Panel", "Options_Label"}},
         {"Options Panel/Language", {"MainMenuScene", "Options_Panel", "Language_Button"}},
         {"Level Selection Panel/Habitable Zone/Locked", {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"}},
@@ -370,6 +371,18 @@ TEST_F(FullFlowTest, AFailedLoadHidesTheLoadingPanelAndSaysSo) {
     EXPECT_FALSE(InterfaceText("Message").empty());
     EXPECT_TRUE(Interface("Touch Controls")->ActiveSelf());
     EXPECT_TRUE(engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled());
+}
+
+// The menu's Quit button asks the frame loop to end, as closing the window
+// does; nothing else happens in the frame it is pressed.
+TEST_F(FullFlowTest, TheMenusQuitButtonEndsTheGame) {
+    ASSERT_TRUE(engine.Scenes().Load("MainMenu"));
+    engine.Run(2);
+    ASSERT_FALSE(engine::Application::QuitRequested());
+    engine::InputDevices::Of(engine);
+    ClickThroughTheWindow(engine, *engine.Find("Menu/Main Panel/Quit"));
+    EXPECT_TRUE(engine::Application::QuitRequested());
+    engine::Application::ClearQuitRequest();
 }
 
 TEST_F(FullFlowTest, MenuLanguageButtonsChangeTheTextsAtOnce) {

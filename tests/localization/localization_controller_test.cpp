@@ -138,6 +138,7 @@ TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
     const std::vector<std::vector<const char*>> paths = {
         {"MainMenuScene", "Main_Panel", "PlayGame_Button"},
         {"MainMenuScene", "Main_Panel", "RateUs_Button"},
+        {"MainMenuScene", "Main_Panel", "Quit_Button"},
         {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"},
         {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
         {"MainMenuScene", "Options_Panel", "Options_Label"},

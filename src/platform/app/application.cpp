@@ -158,6 +158,14 @@ namespace {
 bool gFocused = true;
 }  // namespace
 
+namespace {
+bool gQuitRequested = false;
+}  // namespace
+
+void Application::RequestQuit() { gQuitRequested = true; }
+bool Application::QuitRequested() { return gQuitRequested; }
+void Application::ClearQuitRequest() { gQuitRequested = false; }
+
 bool Application::HasFocus() { return gFocused; }
 
 void Application::ReportFocus(bool focused) {

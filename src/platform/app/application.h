@@ -65,6 +65,13 @@ public:
     static bool HasFocus();
     static void ReportFocus(bool focused);
     static Event<bool>& FocusChanged();
+
+    // The game asks to end (the menu's Quit button): the frame loop ends
+    // after the current frame, as when the window is closed. Clear() forgets
+    // a request (tests).
+    static void RequestQuit();
+    static bool QuitRequested();
+    static void ClearQuitRequest();
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "platform/audio/audio_system.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
@@ -35,8 +37,19 @@ AudioSystem& AudioSystem::Of(Engine& engine) {
 }
 
 bool AudioSystem::OpenDevice(std::string_view deviceName) {
+    std::string backEnds;
+    if (deviceName.empty()) {
+        // Only back ends with something behind them: no ALSA noise.
+        backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
+        if (backEnds.empty()) {
+            LogInfo("audio: no sound server and no sound card; the game runs silent");
+            return false;
+        }
+        ::setenv("ALSOFT_DRIVERS", backEnds.c_str(), 1);
+    }
     if (std::unique_ptr<OpenAlOutput> out = OpenAlOutput::OpenDevice(deviceName)) {
-        LogInfo("audio: ", out->Name(), ", ", out->SampleRate(), " Hz, buffers of ", out->BufferLength(), " frames");
+        LogInfo("audio: ", out->Name(), ", ", out->SampleRate(), " Hz, buffers of ", out->BufferLength(), " frames",
+                backEnds.empty() ? "" : " (", backEnds, backEnds.empty() ? "" : ")");
         SetOutput(std::move(out));
         return true;
     }

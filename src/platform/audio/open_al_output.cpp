@@ -4,9 +4,14 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -176,6 +181,34 @@ struct OpenAlOutput::Impl {
 
 OpenAlOutput::OpenAlOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 OpenAlOutput::~OpenAlOutput() = default;
+
+std::string ChooseAudioBackEnds(const AudioBackEndProbe& probe) {
+    if (probe.driversSetting) return *probe.driversSetting;
+    std::string drivers;
+    if (probe.soundServer) drivers = "pulse";
+    if (probe.soundCard) drivers += drivers.empty() ? "alsa" : ",alsa";
+    return drivers;
+}
+
+AudioBackEndProbe ProbeAudioBackEnds() {
+    namespace fs = std::filesystem;
+    AudioBackEndProbe probe;
+    if (const char* set = std::getenv("ALSOFT_DRIVERS"); set && *set) probe.driversSetting = set;
+    std::error_code ec;
+    const char* server = std::getenv("PULSE_SERVER");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtimeDir = runtime && *runtime ? runtime : "/run/user/" + std::to_string(::getuid());
+    probe.soundServer = (server && *server) || fs::exists(runtimeDir + "/pulse/native", ec);
+    // "--- no soundcards ---" when the kernel has none.
+    std::ifstream cards("/proc/asound/cards");
+    std::string first;
+    const bool card = cards && std::getline(cards, first) && first.find("no soundcards") == std::string::npos &&
+                      first.find_first_not_of(" \t") != std::string::npos;
+    const char* home = std::getenv("HOME");
+    const bool routed = fs::exists("/etc/asound.conf", ec) || (home && fs::exists(std::string(home) + "/.asoundrc", ec));
+    probe.soundCard = card || routed;
+    return probe;
+}
 
 std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenDevice(std::string_view deviceName) {
     std::string name(deviceName);

@@ -11,12 +11,33 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/audio/audio_output.h"
 
 namespace engine {
+
+// Which of OpenAL Soft's back ends the default device may try. Trying one
+// that has nothing behind it is not quiet: ALSA without a sound card prints
+// about ten error lines of its own. So only what is there is tried: a sound
+// server (PulseAudio, or PipeWire's Pulse socket) and ALSA when the kernel
+// lists a card or an ALSA configuration routes it elsewhere; a user's own
+// ALSOFT_DRIVERS setting is kept as it is.
+struct AudioBackEndProbe {
+    std::optional<std::string> driversSetting;  // ALSOFT_DRIVERS, when set
+    bool soundServer = false;
+    bool soundCard = false;
+};
+// The ALSOFT_DRIVERS value to open the default device with; "" when nothing
+// is there to try (the game runs silent without asking).
+std::string ChooseAudioBackEnds(const AudioBackEndProbe& probe);
+// The probe of this system: the environment, the server's socket under
+// XDG_RUNTIME_DIR (or /run/user/UID), /proc/asound/cards, ~/.asoundrc and
+// /etc/asound.conf.
+AudioBackEndProbe ProbeAudioBackEnds();
 
 class OpenAlOutput final : public AudioOutput {
 public:

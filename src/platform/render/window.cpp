@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/app/application.h"
 #include "platform/core/log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -154,7 +155,7 @@ bool Window::PumpEvents() {
         }
         events_.Raise(e);
     }
-    return !quit_;
+    return !quit_ && !Application::QuitRequested();
 }
 
 void Window::Present() { SDL_GL_SwapWindow(handles_->window); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/open_al_output.h"
+#include "platform/core/log.h"
 
 namespace engine {
 namespace {
@@ -192,6 +194,52 @@ TEST(OpenAlDeviceTest, ARealTimeDeviceKeepsTheGamesClock) {
     EXPECT_TRUE(s.IsPlaying());
     for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60);
     EXPECT_FALSE(s.IsPlaying()) << "7/60 s of game time is past 0.1 s";
+}
+
+// The default device tries only the back ends with something behind them
+// (ALSA without a card prints its own error lines); nothing there: none is
+// tried at all; a user's own setting is kept.
+TEST(AudioBackEndTest, OnlyBackEndsWithSomethingBehindThemAreTried) {
+    struct Case {
+        std::optional<std::string> setting;
+        bool server, card;
+        const char* drivers;
+    } cases[] = {
+        {std::nullopt, false, false, ""},
+        {std::nullopt, true, false, "pulse"},
+        {std::nullopt, false, true, "alsa"},
+        {std::nullopt, true, true, "pulse,alsa"},
+        {std::string("jack"), false, false, "jack"},
+    };
+    for (const Case& c : cases) {
+        AudioBackEndProbe probe;
+        probe.driversSetting = c.setting;
+        probe.soundServer = c.server;
+        probe.soundCard = c.card;
+        EXPECT_EQ(ChooseAudioBackEnds(probe), c.drivers) << c.server << c.card;
+    }
+}
+
+// Without a sound server or card (this machine's case when it has none), the
+// audio opens silent with one line of its own and nothing from ALSA.
+TEST(AudioBackEndTest, NoSoundCardMeansOneLineAndNoDeviceTried) {
+    // This file's other tests use OpenAL's null back end: not this one.
+    const std::string kept = std::getenv("ALSOFT_DRIVERS") ? std::getenv("ALSOFT_DRIVERS") : "";
+    ::unsetenv("ALSOFT_DRIVERS");
+    struct Restore {
+        std::string value;
+        ~Restore() { ::setenv("ALSOFT_DRIVERS", value.empty() ? "null" : value.c_str(), 1); }
+    } restore{kept};
+    const AudioBackEndProbe probe = ProbeAudioBackEnds();
+    if (!ChooseAudioBackEnds(probe).empty())
+        GTEST_SKIP() << "this machine has a sound server or card: " << ChooseAudioBackEnds(probe);
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    AudioSystem audio;
+    EXPECT_FALSE(audio.OpenDevice());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    EXPECT_EQ(log.Count("audio:"), 1);
 }
 
 }  // namespace
