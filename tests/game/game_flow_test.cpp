@@ -1,5 +1,6 @@
 // The splash, the scene-loading sequence, the main menu, the difficulty and
 // quality rows and the message line, on scenes loaded from JSON.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +46,14 @@ protected:
     }
     engine::Slider& Bar() { return *engine.Find("Canvas")->FindChild("Loading/Bar")->GetComponent<engine::Slider>(); }
 };
+
+// A test that asks the fixture for what the scene lacks fails, and only that
+// test: the binary goes on with the next one.
+TEST_F(FlowTest, AskingForAMissingComponentFailsTheTestInsteadOfCrashing) {
+    LoadScene("Startup", Scene(R"J({"name": "Plain"})J").c_str());
+    EXPECT_THROW(Get<engine::Slider>("Plain"), MissingComponent);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(Get<engine::Slider>("Nowhere"), MissingComponent), "no active object Nowhere");
+}
 
 TEST_F(FlowTest, SplashLoadsTheMenuAfterTwoSeconds) {
     std::string scene = Scene(R"J({"name": "Splash", "components": [{"type": "StartGame",
