@@ -7,6 +7,7 @@ GORVANE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file
   xvfb xauth libgl1-mesa-dri libegl1-mesa-dev
   clang-14 libclang-rt-14-dev
+  xdg-utils
 )
 
 gorvane_ensure_packages() {
