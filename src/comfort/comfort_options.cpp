@@ -66,6 +66,7 @@ void ComfortOptions::Apply() {
         if (engine::AudioMixerGroup* group = audio.FindGroup(g.name)) group->volume = g.volume;
     // Sources that name no group are the game's effects (steps, shots, calls).
     audio.unroutedGroup = audio.FindGroup("Effects");
+    audio.SetHeadphoneMode(engine::HeadphoneMode(settings_.headphones));
 
     engine::InputManager& input = engine::InputManager::Of(engine_);
     const float pitch = settings_.invertY ? -1.0f : 1.0f;

@@ -230,6 +230,10 @@ void ComfortScreen::Build() {
     floatSetting(sound, 2, "Sound", "Music", 0, 1, &ComfortSettings::musicVolume, Percent);
     floatSetting(sound, 3, "Sound", "Interface", 0, 1, &ComfortSettings::interfaceVolume, Percent);
     onOff(sound, 4, Text("Sound", "Mute"), &ComfortSettings::mute);
+    choice(sound, 5, Text("Sound", "Headphones"),
+           {Text("Screen", "Automatic"), Text("Screen", "Off"), Text("Screen", "On")},
+           [&options] { return options.Settings().headphones; },
+           [change](int v) { change([&](ComfortSettings& s) { s.headphones = v; }); });
 
     // View.
     engine::SceneObject& view = *pages_[1].Get();

@@ -39,6 +39,7 @@ constexpr BoolKey kBools[] = {
 constexpr IntKey kInts[] = {
     {"Comfort.CrouchMode", &ComfortSettings::crouchMode},
     {"Comfort.CaptionSize", &ComfortSettings::captionSize},
+    {"Comfort.Headphones", &ComfortSettings::headphones},
 };
 
 // A stored infinity (the store keeps them) must not reach a clamp as NaN
@@ -78,6 +79,7 @@ void ComfortSettings::Clamp() {
     touchLook = std::clamp(touchLook, kMinLook, kMaxLook);
     crouchMode = std::clamp(crouchMode, 0, 2);
     captionSize = std::clamp(captionSize, 0, 2);
+    headphones = std::clamp(headphones, 0, 2);
 }
 
 }  // namespace comfort

@@ -21,6 +21,9 @@ struct ComfortSettings {
     float musicVolume = 1;
     float interfaceVolume = 1;
     bool mute = false;
+    // Headphones (3D): the engine::HeadphoneMode, 0 automatic (on where the
+    // output reports headphones, off on speakers), 1 off, 2 on.
+    int headphones = 0;
 
     // Vertical field of view of the player's camera, degrees, 60 to 110:
     // narrow feels zoomed and can sicken on a wide screen; wide shows more

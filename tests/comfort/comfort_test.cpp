@@ -240,6 +240,39 @@ TEST_F(ComfortTest, VolumesScaleTheMixerGroupsAndComeBackAfterARestart) {
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(gains()[i], expected[i]) << i;
 }
 
+// The sound page's "Headphones (3D)" row steps Automatic, Off, On; the audio
+// output follows at once and the choice comes back after a restart.
+TEST_F(ComfortTest, TheHeadphonesChoiceReachesTheAudioAndComesBackAfterARestart) {
+    auto& audio = engine::AudioSystem::Of(Game());
+    EXPECT_EQ(audio.GetHeadphoneMode(), engine::HeadphoneMode::Automatic) << "by default";
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    engine::SceneObject* page = nullptr;  // the page, not its tab of the same name
+    for (const auto& child : screen.Panel()->Children())
+        if (child->Name() == "Sound" && !child->GetComponent<engine::Button>()) page = child.get();
+    ASSERT_NE(page, nullptr);
+    engine::SceneObject* row = nullptr;
+    for (const auto& child : page->Children())
+        if (child->Name() == "Name" && child->GetComponent<engine::UiText>()->Text() == "Headphones (3D)")
+            row = child.get();
+    ASSERT_NE(row, nullptr) << "no Headphones (3D) row";
+    std::vector<engine::Button*> choices;
+    page->GetComponentsInChildren<engine::Button>(choices);
+    engine::Button* headphones = choices.back();  // the last row
+    auto shown = [&] { return headphones->Object().FindChild("Label")->GetComponent<engine::UiText>()->Text(); };
+    EXPECT_EQ(shown(), "Automatic");
+    headphones->Click();
+    EXPECT_EQ(shown(), "Off");
+    EXPECT_EQ(audio.GetHeadphoneMode(), engine::HeadphoneMode::Off);
+    headphones->Click();
+    EXPECT_EQ(shown(), "On");
+    EXPECT_EQ(audio.GetHeadphoneMode(), engine::HeadphoneMode::On);
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetFloat("Comfort.Headphones"), 2.0f);
+
+    Restart();
+    EXPECT_EQ(engine::AudioSystem::Of(Game()).GetHeadphoneMode(), engine::HeadphoneMode::On);
+}
+
 TEST_F(ComfortTest, StoredValuesOutsideTheirRangesAreClampedOrIgnored) {
     engine::PreferenceStore& store = engine::PreferenceStore::Shared();
     store.SetFloat("Comfort.FieldOfView", 500);

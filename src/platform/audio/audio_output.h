@@ -29,6 +29,13 @@ inline std::span<const std::string_view> EnumNames(AudioRolloffMode*) {
 // as minDistance / distance and holds its value past `maxDistance`.
 float DistanceAttenuation(AudioRolloffMode mode, float distance, float minDistance, float maxDistance);
 
+// Filtering for headphones (OpenAL Soft's head-related transfer functions):
+// each ear hears a sound with the delay and the colouring that the head
+// gives it, so sounds are placed above, behind and around, not only panned
+// left and right. Automatic: on where the output reports headphones, off on
+// speakers (where it would only colour the sound).
+enum class HeadphoneMode { Automatic, Off, On };
+
 // One playing clip: identifies it to its output. 0 is never a voice.
 using VoiceId = std::uint32_t;
 
@@ -80,6 +87,10 @@ public:
     virtual void Advance(float gameSeconds) = 0;
     // Frees what no clip alive needs any more (after a scene change).
     virtual void ReleaseUnused() {}
+    // Switches the headphone filtering (outputs without it ignore this) and
+    // whether it is on now (it may be refused: a surround output).
+    virtual void SetHeadphoneMode(HeadphoneMode) {}
+    virtual bool HeadphonesActive() const { return false; }
 };
 
 }  // namespace engine

@@ -47,9 +47,10 @@ bool AudioSystem::OpenDevice(std::string_view deviceName) {
         }
         ::setenv("ALSOFT_DRIVERS", backEnds.c_str(), 1);
     }
-    if (std::unique_ptr<OpenAlOutput> out = OpenAlOutput::OpenDevice(deviceName)) {
+    if (std::unique_ptr<OpenAlOutput> out = OpenAlOutput::OpenDevice(deviceName, headphoneMode_)) {
         LogInfo("audio: ", out->Name(), ", ", out->SampleRate(), " Hz, buffers of ", out->BufferLength(), " frames",
-                backEnds.empty() ? "" : " (", backEnds, backEnds.empty() ? "" : ")");
+                backEnds.empty() ? "" : " (", backEnds, backEnds.empty() ? "" : ")", ", headphones (3D) ",
+                out->HeadphonesActive() ? "on" : "off");
         SetOutput(std::move(out));
         return true;
     }
@@ -64,6 +65,12 @@ void AudioSystem::SetOutput(std::unique_ptr<AudioOutput> output) {
     if (!output) output = std::make_unique<NullAudioOutput>();
     for (AudioSource* s : sources_) s->ForgetVoices();
     output_ = std::move(output);  // the old output silences its own voices
+}
+
+void AudioSystem::SetHeadphoneMode(HeadphoneMode mode) {
+    if (mode == headphoneMode_) return;
+    headphoneMode_ = mode;
+    output_->SetHeadphoneMode(mode);
 }
 
 void AudioSystem::AddClip(std::shared_ptr<AudioClip> clip) {

@@ -39,9 +39,15 @@ public:
     // default). When it cannot be opened the current output stays (the null
     // output unless another was set), one warning line is logged and the
     // result is false.
+    // The device opens with the headphone mode last set.
     bool OpenDevice(std::string_view deviceName = {});
     // Replaces the output; every playing voice stops.
     void SetOutput(std::unique_ptr<AudioOutput> output);
+    // The headphone (3D) filtering, kept for devices opened later; the
+    // output is reset only when the mode changes. Automatic until set.
+    void SetHeadphoneMode(HeadphoneMode mode);
+    HeadphoneMode GetHeadphoneMode() const { return headphoneMode_; }
+    bool HeadphonesActive() const { return output_->HeadphonesActive(); }
     AudioOutput& Output() const { return *output_; }
     // Of the output: mixing rate (Hz), one buffer (sample frames), and that
     // buffer in seconds (the delay before a started sound is heard).
@@ -93,6 +99,7 @@ private:
     void RemoveListener(AudioListener& listener);
 
     std::unique_ptr<AudioOutput> output_;
+    HeadphoneMode headphoneMode_ = HeadphoneMode::Automatic;
     std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;
     std::vector<std::unique_ptr<AudioMixerGroup>> groups_;
     std::vector<AudioSource*> sources_;

@@ -33,6 +33,27 @@ void ToAl(const Vector3& v, ALfloat* out) {
     out[2] = -v.z;
 }
 
+ALCint HrtfRequest(HeadphoneMode mode) {
+    switch (mode) {
+        case HeadphoneMode::On: return ALC_TRUE;
+        case HeadphoneMode::Off: return ALC_FALSE;
+        case HeadphoneMode::Automatic: break;
+    }
+    return ALC_DONT_CARE_SOFT;
+}
+
+const char* HrtfStatusText(ALCint status) {
+    switch (status) {
+        case ALC_HRTF_DISABLED_SOFT: return "off";
+        case ALC_HRTF_ENABLED_SOFT: return "on";
+        case ALC_HRTF_DENIED_SOFT: return "off (denied by the OpenAL configuration)";
+        case ALC_HRTF_REQUIRED_SOFT: return "on (required by the OpenAL configuration)";
+        case ALC_HRTF_HEADPHONES_DETECTED_SOFT: return "on (the output reports headphones)";
+        case ALC_HRTF_UNSUPPORTED_FORMAT_SOFT: return "off (the output's format cannot take it)";
+    }
+    return "unknown";
+}
+
 // OpenAL Soft refuses a pitch of 0 or above 255 (the call is then ignored):
 // this nearly holds still.
 constexpr float kMinPitch = 1e-3f;
@@ -54,6 +75,10 @@ struct OpenAlOutput::Impl {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;  // loopback devices only
+    // The context's attributes without the headphone request and the end
+    // mark (a reset gives them again), and whether ALC_SOFT_HRTF is there.
+    std::vector<ALCint> attributes;
+    bool hrtfExtension = false;
     std::string name;
     int sampleRate = 0;
     int bufferLength = 1024;
@@ -85,8 +110,17 @@ struct OpenAlOutput::Impl {
         if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
     }
 
-    bool Init(const ALCint* attributes) {
-        context = alcCreateContext(device, attributes);
+    // The attributes with the headphone request, ended.
+    std::vector<ALCint> AttributesFor(HeadphoneMode mode) const {
+        std::vector<ALCint> all = attributes;
+        if (hrtfExtension) all.insert(all.end(), {ALC_HRTF_SOFT, HrtfRequest(mode)});
+        all.push_back(0);
+        return all;
+    }
+
+    bool Init(HeadphoneMode mode) {
+        hrtfExtension = alcIsExtensionPresent(device, "ALC_SOFT_HRTF");
+        context = alcCreateContext(device, AttributesFor(mode).data());
         if (!context) return false;
         MakeCurrent();
         sourceDistanceModel = alIsExtensionPresent("AL_EXT_source_distance_model");
@@ -210,17 +244,17 @@ AudioBackEndProbe ProbeAudioBackEnds() {
     return probe;
 }
 
-std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenDevice(std::string_view deviceName) {
+std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenDevice(std::string_view deviceName, HeadphoneMode headphones) {
     std::string name(deviceName);
     ALCdevice* device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
     if (!device) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->device = device;
-    if (!impl->Init(nullptr)) return nullptr;
+    if (!impl->Init(headphones)) return nullptr;
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
 }
 
-std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
+std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate, HeadphoneMode headphones) {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     auto supported =
@@ -233,14 +267,11 @@ std::unique_ptr<OpenAlOutput> OpenAlOutput::OpenLoopback(int sampleRate) {
     impl->device = device;
     impl->renderSamples = render;
     if (supported && !supported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) return nullptr;
-    // No head-related filtering and no limiter: tests read plain gains.
-    std::vector<ALCint> attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                      ALC_FREQUENCY, sampleRate};
-    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) attributes.insert(attributes.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+    impl->attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                        ALC_FREQUENCY, sampleRate};
     if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter"))
-        attributes.insert(attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
-    attributes.push_back(0);
-    if (!impl->Init(attributes.data())) return nullptr;
+        impl->attributes.insert(impl->attributes.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+    if (!impl->Init(headphones)) return nullptr;
     return std::unique_ptr<OpenAlOutput>(new OpenAlOutput(std::move(impl)));
 }
 
@@ -335,6 +366,28 @@ void OpenAlOutput::SetListener(const ListenerPose& listener) {
     alListenerfv(AL_POSITION, position);
     alListenerfv(AL_ORIENTATION, orientation);
     alListenerf(AL_GAIN, listener.present ? 1.0f : 0.0f);
+}
+
+void OpenAlOutput::SetHeadphoneMode(HeadphoneMode mode) {
+    if (!impl_->hrtfExtension) {
+        if (mode == HeadphoneMode::On) LogWarning("audio: this OpenAL library has no headphone (3D) filtering");
+        return;
+    }
+    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(impl_->device, "alcResetDeviceSOFT"));
+    if (!reset || !reset(impl_->device, impl_->AttributesFor(mode).data())) {
+        LogWarning("audio: the device could not switch its headphone (3D) filtering");
+        return;
+    }
+    ALCint status = 0;
+    alcGetIntegerv(impl_->device, ALC_HRTF_STATUS_SOFT, 1, &status);
+    LogInfo("audio: headphones (3D) ", HrtfStatusText(status));
+}
+
+bool OpenAlOutput::HeadphonesActive() const {
+    if (!impl_->hrtfExtension) return false;
+    ALCint on = ALC_FALSE;
+    alcGetIntegerv(impl_->device, ALC_HRTF_SOFT, 1, &on);
+    return on == ALC_TRUE;
 }
 
 void OpenAlOutput::ReleaseUnused() {

@@ -43,10 +43,13 @@ class OpenAlOutput final : public AudioOutput {
 public:
     // The named playback device (empty: the system's default); nullptr when
     // it cannot be opened (no sound card). Logs nothing itself.
-    static std::unique_ptr<OpenAlOutput> OpenDevice(std::string_view deviceName = {});
+    static std::unique_ptr<OpenAlOutput> OpenDevice(std::string_view deviceName = {},
+                                                    HeadphoneMode headphones = HeadphoneMode::Automatic);
     // A loopback device mixing stereo floats at `sampleRate`; nullptr when the
-    // OpenAL library has no loopback.
-    static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate = 48000);
+    // OpenAL library has no loopback. No limiter, and no headphone filtering
+    // unless asked: tests read plain gains.
+    static std::unique_ptr<OpenAlOutput> OpenLoopback(int sampleRate = 48000,
+                                                      HeadphoneMode headphones = HeadphoneMode::Off);
     ~OpenAlOutput() override;
 
     // Loopback only: mixes frames.size() / 2 stereo frames (L, R, L, R...);
@@ -69,6 +72,10 @@ public:
     // real time, and stops a voice whose game clock has reached its end.
     void Advance(float gameSeconds) override;
     void ReleaseUnused() override;
+    // Resets the device with the new mode (its sources and buffers stay);
+    // one log line says what OpenAL made of it.
+    void SetHeadphoneMode(HeadphoneMode mode) override;
+    bool HeadphonesActive() const override;
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 // device on OpenAL Soft's null backend. Tests skip when the library cannot give them one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -171,6 +172,99 @@ TEST_F(OpenAlOutputTest, ClipsEndOnGameTimeWithPitch) {
     EXPECT_EQ(audio.PlayingVoiceCount(), 0);
     s.Play();  // the voice and its buffer are reused
     EXPECT_TRUE(s.IsPlaying());
+}
+
+// Headphones (3D): a sound on the left reaches the far (right) ear later
+// and duller, not only quieter, as a head would make it; plain panning gives
+// the ears the same sound at two levels. Measured with a click (its arrival
+// at each ear) and a chord of tones (how much quieter each is at the far
+// ear, and how a sound ahead differs from one behind). Automatic is off on
+// an output that reports no headphones, as the loopback does.
+TEST_F(OpenAlOutputTest, HeadphonesReachTheEarsDifferentlyInTimeAndSpectrum) {
+    // Looped 0.1 s clips: one click each, and a chord of tones of whole
+    // cycles from 400 Hz to 10 kHz.
+    std::vector<float> click(kRate / 10, 0.0f);
+    click[0] = 0.9f;
+    constexpr float kTones[] = {400, 1000, 2000, 4000, 6000, 8000, 10000};
+    std::vector<float> chord(kRate / 10, 0.0f);
+    for (std::size_t i = 0; i < chord.size(); ++i)
+        for (float hz : kTones) chord[i] += 0.1f * std::sin(2 * kPi * hz * float(i) / kRate);
+
+    // Plays `samples` 2 m off to the listener's front left (45°: hard left,
+    // plain panning leaves the right ear silent) and mixes 0.1 s after a
+    // settling one (the filters glide in). Measured here: 0.375 ms later,
+    // 12.6 dB more shadow on the high tone and 12.5 dB between ahead and
+    // behind (at 8 kHz) with the filtering; 0, 0 and 0 without.
+    auto mix = [&](std::vector<float> samples, Vector3 at = {-1.4f, 0, 1.4f}) {
+        AudioSource& s = engine.CreateObject("Left").AddComponent<AudioSource>();
+        s.GetTransform().SetPosition(at);
+        s.spatialBlend = 1;
+        s.clip = AudioClip::Create("left", std::move(samples), 1, kRate);
+        s.loop = true;
+        s.Play();
+        engine.Step(1.0f / 60);
+        std::vector<float> buffer(2 * kRate / 10);
+        loopback->RenderLoopback(buffer);
+        loopback->RenderLoopback(buffer);
+        engine.DestroyImmediate(&s.Object());
+        return buffer;
+    };
+    // Milliseconds by which the click reaches the right ear after the left:
+    // its first sample above a fifth of that ear's peak.
+    auto delay = [](const std::vector<float>& b) {
+        int arrival[2] = {-1, -1};
+        for (int ear = 0; ear < 2; ++ear) {
+            float peak = 0;
+            for (std::size_t i = std::size_t(ear); i < b.size(); i += 2) peak = std::max(peak, std::fabs(b[i]));
+            for (std::size_t i = std::size_t(ear); i < b.size() && arrival[ear] < 0; i += 2)
+                if (peak > 0 && std::fabs(b[i]) > 0.2f * peak) arrival[ear] = int(i / 2);
+        }
+        return float(arrival[1] - arrival[0]) * 1000.0f / kRate;
+    };
+    // One ear's level (dB) of the tone of `hz` (0 left, 1 right), and by how
+    // much the right ear hears it quieter.
+    auto level = [](const std::vector<float>& b, float hz, std::size_t ear) {
+        double re = 0, im = 0;
+        for (std::size_t i = ear; i < b.size(); i += 2) {
+            const double phase = 2 * kPi * hz * double(i / 2) / kRate;
+            re += b[i] * std::cos(phase);
+            im += b[i] * std::sin(phase);
+        }
+        return float(10 * std::log10(re * re + im * im));
+    };
+    auto levelDifference = [&](const std::vector<float>& b, float hz) { return level(b, hz, 0) - level(b, hz, 1); };
+
+    struct Case {
+        HeadphoneMode mode;
+        bool filtered;
+    };
+    for (const Case c :
+         {Case{HeadphoneMode::Off, false}, Case{HeadphoneMode::On, true}, Case{HeadphoneMode::Automatic, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode));
+        audio.SetHeadphoneMode(c.mode);
+        ASSERT_EQ(audio.HeadphonesActive(), c.filtered);
+        const float late = delay(mix(click));
+        const std::vector<float> tones = mix(chord);
+        const float low = levelDifference(tones, 400), high = levelDifference(tones, 6000);
+        EXPECT_GT(low, 1.0f) << "the near ear hears it louder";
+        // Ahead and behind: the same to plain panning, told apart by the
+        // ear's shape with the filtering: the largest change of a tone's
+        // level against the lowest one's.
+        const std::vector<float> ahead = mix(chord, {0, 0, 2}), behind = mix(chord, {0, 0, -2});
+        float frontBack = 0;
+        for (float hz : kTones)
+            frontBack = std::max(frontBack, std::fabs((level(ahead, hz, 0) - level(ahead, 400, 0)) -
+                                                      (level(behind, hz, 0) - level(behind, 400, 0))));
+        if (c.filtered) {
+            EXPECT_GT(late, 0.2f) << "the far ear hears the click later (ms)";
+            EXPECT_GT(high - low, 4.0f) << "the head shadows the high tone more than the low one (dB)";
+            EXPECT_GT(frontBack, 3.0f) << "ahead and behind sound different (dB)";
+        } else {
+            EXPECT_NEAR(late, 0.0f, 0.05f) << "both ears at once (ms)";
+            EXPECT_NEAR(high - low, 0.0f, 0.5f) << "every tone panned alike (dB)";
+            EXPECT_LT(frontBack, 0.1f) << "ahead and behind alike (dB)";
+        }
+    }
 }
 
 TEST(OpenAlDeviceTest, ARealTimeDeviceKeepsTheGamesClock) {
