@@ -16,11 +16,18 @@
 #include <vector>
 
 #include "content/player_body.h"
+#include "content/world/game_setup.h"
+#include "creature/gorvane_ai.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/storage/data_paths.h"
+#include "platform/storage/preference_store.h"
 #include "platform/input/input_manager.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
+#include "player/modules/platform.h"
 #include "player/player.h"
 
 namespace {
@@ -71,6 +78,9 @@ std::vector<float> FrameTimes(const Clock& clock, float seconds) {
 
 struct Block {
     Vector3 centre, size, euler{0.0f};
+    // A kinematic body swung by a Platform component along this (m), one
+    // full swing in 2 s, when non-zero.
+    Vector3 swing{0.0f};
 };
 
 // A scene of boxes with the game's player standing at `start`, facing +z.
@@ -83,6 +93,12 @@ public:
                 engine::SceneObject& o = b.CreateObject("Block");
                 o.GetTransform().SetPositionAndRotation(k.centre, engine::Euler(k.euler));
                 o.AddComponent<engine::BoxCollider>().size = k.size;
+                if (engine::SqrLength(k.swing) > 0) {
+                    o.AddComponent<engine::RigidBody>().isKinematic = true;
+                    auto& platform = o.AddComponent<Kestrum::Platform>();
+                    platform.Movement = k.swing;
+                    platform.Frequency = 1.0f;
+                }
             }
             const PlayerBody body = BuildPlayerBody(b, start, engine::Euler(0, 0, 0));
             body.object->AddComponent<Kestrum::Player>().Main().SetCamera(body.camera);
@@ -230,6 +246,148 @@ TEST(ControllerScenarios, AFallFromRestTakesTheIntegratedTimeAtEveryFrameRate) {
     }
 }
 
+// ---- walls, corners, ceilings, moving floors, spawning ----
+
+TEST(ControllerScenarios, SlidesAlongAWallAndStandsInACornerWithoutStickingOrJitter) {
+    const float s45 = std::sin(45 * engine::kDeg2Rad);
+    // A wall turned 45° across the walk (+z), and a 90° corner walked into
+    // diagonally.
+    const std::vector<Block> slide{kFloor, {{0, 1.5f, 3}, {12, 3, 0.5f}, {0, 45, 0}}};
+    const std::vector<Block> corner{kFloor, {{2.5f, 1.5f, 0}, {1, 3, 10}}, {{0, 1.5f, 2.5f}, {10, 3, 1}}};
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        {
+            Scene s(slide);
+            s.Settle();
+            s.Hold("Vertical", 1);
+            s.Play(FrameTimes(clock, 1.0f));  // reaches the wall
+            const Vector3 before = s.Feet();
+            const std::vector<float> dts = FrameTimes(clock, 1.0f);
+            float worstStep = 0, slowest = 1e9f;
+            Vector3 prev = s.Feet();
+            s.Play(dts, [&](std::size_t k) {
+                const float moved = engine::Length(s.Feet() - prev) / dts[k];
+                slowest = std::min(slowest, moved);
+                worstStep = std::max(worstStep, std::fabs(moved - kSpeed * s45));
+                prev = s.Feet();
+            });
+            // Along the wall at the walking speed's projection, every frame.
+            float seconds = 0;
+            for (float dt : dts) seconds += dt;
+            EXPECT_NEAR(engine::Length(s.Feet() - before) / seconds, kSpeed * s45, 0.05f);
+            EXPECT_LT(worstStep, 0.1f) << "uneven sliding";
+            EXPECT_GT(slowest, 0.5f * kSpeed * s45) << "stuck";
+            EXPECT_NEAR(s.Feet().y, kSkin, 0.005f);
+        }
+        {
+            Scene s(corner);
+            s.Settle();
+            s.Hold("Vertical", 1);
+            s.Hold("Horizontal", 1);
+            s.Play(FrameTimes(clock, 1.5f));
+            const Vector3 arrived = s.Feet();
+            float worst = 0;
+            Vector3 prev = arrived;
+            s.Play(FrameTimes(clock, 1.0f), [&](std::size_t) {
+                worst = std::max(worst, engine::Length(s.Feet() - prev));
+                prev = s.Feet();
+            });
+            EXPECT_LT(worst, 1e-3f) << "jitter in the corner";
+            // Against both walls: never into them, at most a skin off.
+            for (float along : {s.Feet().x, s.Feet().z}) {
+                EXPECT_LT(along, 2 - kRadius);
+                EXPECT_GT(along, 2 - kRadius - kSkin - 0.005f);
+            }
+            EXPECT_NEAR(s.Feet().y, kSkin, 0.005f);
+        }
+    }
+}
+
+TEST(ControllerScenarios, ACeilingCutsAJumpShortAndTheFallFollows) {
+    // 0.3 m of room over the head (more than the half radius the jump needs
+    // free), less than the 0.46 m the jump would rise.
+    const float ceiling = 1.7f + 0.3f;
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        Scene s({kFloor, {{0, ceiling + 0.1f, 0}, {4, 0.2f, 4}}});
+        s.Settle();
+        const std::vector<float> dts = FrameTimes(clock, 1.0f);
+        const Flight free = ReferenceJump(dts);
+        float apex = 0;
+        std::size_t landed = dts.size();
+        s.Press("Jump", true);
+        s.Play(dts, [&](std::size_t k) {
+            s.Press("Jump", false);
+            apex = std::max(apex, s.Feet().y);
+            if (k > 0 && landed == dts.size() && s.player->IsGrounded()) landed = k;
+        });
+        // The head stops a skin under the ceiling; from there the fall starts
+        // from rest, so the flight is shorter than the free one.
+        EXPECT_NEAR(apex + 1.7f, ceiling - kSkin, 0.01f);
+        ASSERT_LT(landed, dts.size());
+        EXPECT_LT(TimeTo(dts, landed), TimeTo(dts, free.landing) - 0.1f);
+        EXPECT_NEAR(s.Feet().y, kSkin, 0.005f);
+    }
+}
+
+TEST(ControllerScenarios, StandingOnARisingAndFallingFloorStaysOnIt) {
+    // A slab swinging 1.35 m up and down (one full swing in 2 s, up to
+    // 1.4 m/s), carrying the player by its velocity.
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        Scene s({kFloor, {{0, 1.0f, 0}, {3, 0.2f, 3}, {0, 0, 0}, {0, 3, 0}}}, Vector3(0, 1.1f, 0));
+        s.Settle();
+        const std::vector<float> dts = FrameTimes(clock, 4.0f);
+        engine::SceneObject* slab = nullptr;
+        for (const auto& root : s.engine.Roots())
+            if (root->GetComponent<Kestrum::Platform>()) slab = root.get();
+        ASSERT_NE(slab, nullptr);
+        // A stall is carried at the slab's velocity before it (the carry is
+        // the last contact's velocity × the frame time), which can throw the
+        // player up when the slab turns meanwhile, and leaving a moving body
+        // takes its velocity and the step-offset push along: it must land
+        // back on the slab within 1.2 s of the stall and ride on.
+        float airborne = 0, worst = 0, sinceStall = 1e9f;
+        s.Play(dts, [&](std::size_t k) {
+            sinceStall = dts[k] > 0.2f ? 0.0f : sinceStall + dts[k];
+            if (sinceStall < 1.2f) return;
+            airborne += s.player->IsGrounded() ? 0.0f : dts[k];
+            const float top = slab->GetTransform().Position().y + 0.1f;
+            worst = std::max(worst, std::fabs(s.Feet().y - kSkin - top));
+        });
+        EXPECT_EQ(airborne, 0.0f);
+        // Within what the slab moves in one physics step (it moves in
+        // steps; the player between them).
+        EXPECT_LT(worst, 0.04f);
+    }
+}
+
+TEST(ControllerScenarios, SpawningInsideACrateOrAWallPushesThePlayerOut) {
+    struct Case {
+        const char* what;
+        Block block;
+    };
+    const Case cases[] = {
+        {"crate around the legs", {{0, 0.4f, 0.2f}, {0.8f, 0.8f, 0.8f}}},
+        {"wall through the body", {{0.3f, 1.5f, 0}, {0.2f, 3, 4}}},
+    };
+    for (const Case& c : cases)
+        for (const Clock& clock : kClocks) {
+            SCOPED_TRACE(std::string(c.what) + ", " + clock.name);
+            Scene s({kFloor, c.block});
+            s.Play(FrameTimes(clock, 0.5f));
+            engine::PhysicsWorld& world = engine::PhysicsWorld::Of(s.engine);
+            // Clear of the block, standing (on the floor or on the crate).
+            engine::ShapePenetration found[4];
+            engine::CapsuleQuery q;
+            q.self = s.capsule;
+            q.radius = kRadius;
+            q.halfSegment = 1.7f * 0.5f - kRadius;
+            EXPECT_EQ(world.CapsulePenetrations(q, s.capsule->WorldCenter(), found, 4), 0);
+            EXPECT_TRUE(s.player->IsGrounded());
+        }
+}
+
 // ---- steps and stairs ----
 
 // A flight of `count` risers of `riser` m with 0.3 m treads, starting at
@@ -287,6 +445,91 @@ TEST(ControllerScenarios, StairsBelowTheStepOffsetAreWalkedUpAndTallerRisersRefu
                 EXPECT_LT(engine::Length(s.Feet() - atLastSecond), 1e-3f);
             }
         }
+}
+
+// ---- the levels' own obstacles ----
+
+// Every platform, piece of furniture and crate of the three levels (the
+// first two of each kind per level), walked at from each side that is open
+// to it: the 0.25 m platforms are stepped onto, everything taller than the
+// step offset is not climbed (the crates are pushed, never mounted).
+TEST(ControllerScenarios, TheLevelsPlatformsAreMountedFromEverySideAndTallerThingsNever) {
+    struct Kind {
+        const char* name;
+        bool mounted;
+    };
+    const Kind kinds[] = {{"Spinning Platform", true}, {"Moving Platform", true}, {"Bed", false}, {"Sofa", false},
+                          {"Desk", false},           {"Crate", false},          {"Heavy Crate", false}};
+    const Clock clocks[] = {{"60 Hz", 60}, {"144 Hz jittered", 144, true}, {"360 Hz", 360}};
+    engine::SetDataDirOverride(std::string(testing::TempDir()) + "/controller-scenarios");
+    engine::PreferenceStore::ResetShared();
+    int approaches = 0, mounts = 0;
+    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"})
+        for (const Clock& clock : clocks) {
+            engine::Engine e;
+            SetUpGame(e);
+            ASSERT_TRUE(e.Scenes().Load(level));
+            e.Run(10);
+            // The creature would come and interfere.
+            if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);
+            engine::SceneObject* object = e.FindWithTag("Player");
+            auto* player = object->GetComponent<Kestrum::Player>();
+            engine::InputManager& input = engine::InputManager::Of(e);
+            engine::PhysicsWorld& world = engine::PhysicsWorld::Of(e);
+            for (const Kind& kind : kinds) {
+                int found = 0;
+                for (const auto& root : e.Roots()) {
+                    if (root->Name() != kind.name || found == 2) continue;
+                    ++found;
+                    auto* box = root->GetComponentInChildren<engine::BoxCollider>();
+                    ASSERT_NE(box, nullptr);
+                    // A swinging platform would leave the walker's line:
+                    // held still here (riding one is tested on its own).
+                    if (auto* swing = root->GetComponent<Kestrum::Platform>()) swing->SetEnabled(false);
+                    const Vector3 centre = box->GetTransform().Position();
+                    const Vector3 size = box->size;
+                    for (int side = 0; side < 4; ++side) {
+                        const float yaw = 90.0f * float(side);
+                        const Vector3 forward(std::sin(yaw * engine::kDeg2Rad), 0, std::cos(yaw * engine::kDeg2Rad));
+                        const float half = std::fabs(forward.x) * size.x * 0.5f + std::fabs(forward.z) * size.z * 0.5f;
+                        const Vector3 start = Vector3(centre.x, 0, centre.z) - forward * (half + 1.2f);
+                        // Only sides open to the obstacle: room for the
+                        // capsule at the start, and the obstacle first ahead.
+                        engine::RaycastHit ahead;
+                        if (world.CheckSphere(start + Vector3(0, 0.9f, 0), 0.45f) ||
+                            !world.Raycast(start + Vector3(0, 0.1f, 0), forward, ahead, half + 1.5f) ||
+                            ahead.collider.Get() != box)
+                            continue;
+                        SCOPED_TRACE(std::string(level) + ", " + kind.name + " " + std::to_string(found) + " side " +
+                                     std::to_string(side) + ", " + clock.name);
+                        ++approaches;
+                        player->TeleportTo(start + Vector3(0, 0.05f, 0), true);
+                        player->SetTargetLookAngles({yaw, 0});
+                        e.Run(20, 1.0f / 60.0f);
+                        float highest = 0;
+                        input.ScriptAxis("Vertical", 1);
+                        // Long enough to reach a platform that swings away
+                        // meanwhile; the highest grounded place counts.
+                        for (float dt : FrameTimes(clock, kind.mounted ? 1.4f : 0.9f)) {
+                            e.Step(dt);
+                            if (player->IsGrounded()) highest = std::max(highest, object->GetTransform().Position().y);
+                        }
+                        input.ScriptAxis("Vertical", 0);
+                        if (kind.mounted) {
+                            EXPECT_NEAR(highest, size.y + kSkin, 0.01f) << "not mounted";
+                            mounts += highest > size.y;
+                        } else {
+                            EXPECT_LT(highest, kSkin + 0.01f) << "climbed";
+                        }
+                    }
+                }
+            }
+        }
+    engine::PreferenceStore::ResetShared();
+    engine::SetDataDirOverride("");
+    // The levels hold at least the spinning platform and the crates.
+    EXPECT_GT(mounts, 6);
+    EXPECT_GT(approaches, 30);
 }
 
 }  // namespace
