@@ -11,6 +11,7 @@
 
 #include "bot/autoplay.h"
 #include "content/world/game_setup.h"
+#include "localization/localization_controller.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
 #include "platform/app/crash_report.h"
@@ -437,6 +438,22 @@ int RunReplay(const Options& o) {
     return 0;
 }
 
+// The content files without which the game cannot be played as meant (no
+// controls, blank labels): one line each naming the file, and no start.
+bool ContentPlayable() {
+    bool playable = true;
+    for (const std::string& problem : LocalizationController::CheckFiles()) {
+        std::fprintf(stderr, "gorvane: cannot start: %s\n", problem.c_str());
+        playable = false;
+    }
+    // The bindings load with their manager, which logs what is wrong.
+    if (engine::InputManager().Axes().empty()) {
+        std::fprintf(stderr, "gorvane: cannot start: content/input.json gives no controls (see the line above)\n");
+        playable = false;
+    }
+    return playable;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,6 +463,7 @@ int main(int argc, char** argv) {
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
     engine::InstallCrashReports(engine::DataDir());
     engine::ReportLastCrash(engine::DataDir());
+    if (!ContentPlayable()) return 1;
     if (!options.replay.empty()) return RunReplay(options);
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);

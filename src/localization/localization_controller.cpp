@@ -1,6 +1,7 @@
 #include "localization/localization_controller.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
@@ -29,7 +30,80 @@ bool Known(std::string_view language) {
     return false;
 }
 
+// Every fixed path of the key tree: a file lacking one would leave a label
+// blank. (Further feedback and power-up messages named by scene events come
+// on top.)
+constexpr LocalizationController::KeyPath kKeyTree[] = {
+    {"MainMenuScene", "Main_Panel", "PlayGame_Button"},
+    {"MainMenuScene", "Main_Panel", "RateUs_Button"},
+    {"MainMenuScene", "Main_Panel", "Quit_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"},
+    {"MainMenuScene", "Options_Panel", "Options_Label"},
+    {"MainMenuScene", "Options_Panel", "Language_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Practice_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Easy_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Normal_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Hard_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "Nightmare_Button"},
+    {"MainMenuScene", "LevelSelection_Panel", "GraphicQuality_Label"},
+    {"MainMenuScene", "LevelSelection_Panel", "LowQuality_Toogle"},
+    {"MainMenuScene", "LevelSelection_Panel", "MediumQuality_Toogle"},
+    {"MainMenuScene", "LevelSelection_Panel", "HighQuality_Toogle"},
+    {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Practice_Description"},
+    {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Easy_Description"},
+    {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Normal_Description"},
+    {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Hard_Description"},
+    {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Nightmare_Description"},
+    {"MainMenuScene", "GraphicQuality"},
+    {"MainMenuScene", "LowQuality"},
+    {"MainMenuScene", "MediumQuality"},
+    {"MainMenuScene", "HighQuality"},
+    {"GamePlayScene", "Settings", "Sensitivity"},
+    {"GamePlayScene", "Settings", "JoystickConfiguration"},
+    {"GamePlayScene", "Settings", "JoystickConfigurationDiscription"},
+    {"GamePlayScene", "Settings", "Restart"},
+    {"GamePlayScene", "Settings", "PlayAgain"},
+    {"GamePlayScene", "Settings", "MainMenu"},
+    {"GamePlayScenes", "FeedBackPlayer", "LoadingBar"},
+    {"GamePlayScenes", "FeedBackPlayer", "GorvaneEscaped"},
+    {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"},
+    {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
+    {"GamePlayScenes", "Monetization", "PracticeMode_ad"},
+    {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},
+    {"GamePlayScenes", "Monetization", "PowerUps", "DoubleStamina_Description"},
+};
+
 }  // namespace
+
+std::string LocalizationController::FileProblem(std::string_view text, engine::JsonNode* treeOut) {
+    std::string error;
+    auto tree = engine::JsonNode::Parse(text, &error);
+    if (!tree) return "not valid JSON: " + error;
+    if (!tree->IsObject()) return "the texts are a JSON object of sections";
+    for (const auto& path : kKeyTree) {
+        engine::JsonNode node = *tree;
+        std::string where;
+        for (std::string_view key : path) {
+            if (key.empty()) break;
+            node = node[key];
+            where.append(where.empty() ? "" : " / ").append(key);
+        }
+        if (!node.IsString()) return "no text under " + where;
+    }
+    if (treeOut) *treeOut = std::move(*tree);
+    return "";
+}
+
+std::vector<std::string> LocalizationController::CheckFiles() {
+    std::vector<std::string> problems;
+    for (const LanguageFile& f : kFiles) {
+        std::string error;
+        auto text = engine::Assets::ReadText(f.path, &error);
+        std::string problem = text ? FileProblem(*text) : error;
+        if (!problem.empty()) problems.push_back("language file " + std::string(f.path) + ": " + problem);
+    }
+    return problems;
+}
 
 std::string LocalizationController::Language() {
     engine::PreferenceStore& store = engine::PreferenceStore::Shared();
@@ -94,6 +168,7 @@ void LocalizationController::Init() {
 
 void LocalizationController::ChangeLanguage() {
     const std::string language = Language();
+    std::string keptJson = m_Json, keptPath = m_JsonPath;
     for (const LanguageFile& f : kFiles) {
         if (language != f.language) continue;
         std::string error;
@@ -107,17 +182,22 @@ void LocalizationController::ChangeLanguage() {
         break;
     }
     // An unknown name reads no file: the text read before is parsed again.
-    ParseJson();
+    if (!ParseJson()) {
+        m_Json = std::move(keptJson);
+        m_JsonPath = std::move(keptPath);
+    }
 }
 
-void LocalizationController::ParseJson() {
-    std::string error;
-    if (auto tree = engine::JsonNode::Parse(m_Json, &error)) {
-        m_JsonTree = std::move(*tree);
-    } else if (!m_Json.empty()) {
-        // A broken file keeps the tree loaded before (empty on the first load).
-        engine::LogError("language file ", m_JsonPath, ": not valid JSON: ", error);
-    }
+bool LocalizationController::ParseJson() {
+    engine::JsonNode tree;
+    const std::string problem = FileProblem(m_Json, &tree);
+    // A broken file, or one that would leave labels blank, keeps the tree
+    // loaded before (empty on the first load). No file read at all (an
+    // unknown language on the first load) is not the file's fault.
+    if (problem.empty()) m_JsonTree = std::move(tree);
+    else if (!m_JsonPath.empty())
+        engine::LogError("language file ", m_JsonPath, ": ", problem, "; the texts loaded before stay");
     m_IsStarted = true;
     ++m_revision;
+    return problem.empty();
 }

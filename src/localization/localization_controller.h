@@ -4,10 +4,12 @@
 // hands the tree to every screen. Never instantiated; lives for the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/storage/json.h"
 
@@ -23,8 +25,9 @@ public:
     static void SetLanguage(const std::string& value);
     // The tree of the current language; loads it on first use. Index it key
     // by key and convert the last node to text: a missing key, inner or leaf,
-    // gives "". A missing or broken language file keeps the tree loaded
-    // before (an empty one on the first load) and logs one line naming it.
+    // gives "". A missing or broken language file, or one lacking a text of
+    // the key tree, keeps the tree loaded before (an empty one on the first
+    // load) and logs one line naming it.
     static const engine::JsonNode& Json();
 
     // The text under a path of keys from the root ("" when any key is
@@ -48,10 +51,22 @@ public:
     // Back to "not started" (tests; a content folder change).
     static void Reset();
 
+    // A fixed path of the key tree, from the root; unused places stay empty.
+    using KeyPath = std::array<std::string_view, 4>;
+
+    // Why a language file's text cannot be used ("" when it can): not JSON,
+    // too deep, not an object, or a fixed path of the key tree without its
+    // text (a label would be blank). `treeOut` receives the parsed tree.
+    static std::string FileProblem(std::string_view text, engine::JsonNode* treeOut = nullptr);
+    // Checks the four shipped language files; one line for each that cannot
+    // be used, naming it (start-up refuses to play with any).
+    static std::vector<std::string> CheckFiles();
+
 private:
     static void Init();
     static void ChangeLanguage();
-    static void ParseJson();
+    // False when the text was refused (the tree loaded before stays).
+    static bool ParseJson();
 
     static inline std::string m_defaultLanguage = "English";
     static inline bool m_IsStarted = false;

@@ -25,6 +25,18 @@ std::string Lookup(std::initializer_list<const char*> path) {
     return node.ToText();
 }
 
+// The shipped English file with its play button's label replaced: a whole
+// key tree, so the store takes it.
+std::string EnglishWithPlayLabel(const std::string& label) {
+    const std::string root = engine::Assets::ContentRoot();
+    engine::Assets::SetContentRoot("");  // the shipped content
+    std::string text = engine::Assets::ReadText("/Localizations/English.json").value_or("");
+    engine::Assets::SetContentRoot(root);
+    const std::string play = R"("PlayGame_Button": "Play")";
+    text.replace(text.find(play), play.size(), R"("PlayGame_Button": ")" + label + "\"");
+    return text;
+}
+
 class LocalizationTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -71,8 +83,7 @@ TEST_F(LocalizationTest, SettingALanguageRereadsItsFileAndAnUnknownNameKeepsTheT
     fs::path content = dataDir_ / "content";
     fs::create_directories(content / "Localizations");
     auto write = [&](const char* file, const char* text) {
-        std::ofstream(content / "Localizations" / file) << R"({"MainMenuScene": {"Main_Panel": {"PlayGame_Button": ")"
-                                                          << text << "\"}}}";
+        std::ofstream(content / "Localizations" / file) << EnglishWithPlayLabel(text);
     };
     write("Spanish.json", "Jugar");
     engine::Assets::SetContentRoot(content.string());
@@ -88,26 +99,46 @@ TEST_F(LocalizationTest, SettingALanguageRereadsItsFileAndAnUnknownNameKeepsTheT
     EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "¡Jugar ya!");
 }
 
-TEST_F(LocalizationTest, MissingOrBrokenFileKeepsTheTreeLoadedBefore) {
+// A file that is missing, broken or would leave labels blank is refused
+// with one line naming it, and the texts loaded before stay.
+TEST_F(LocalizationTest, AnUnusableFileKeepsTheTreeLoadedBefore) {
     fs::path content = dataDir_ / "content";
     fs::create_directories(content / "Localizations");
-    std::ofstream(content / "Localizations" / "English.json") << R"({"A": {"B": "b"}})";
-    std::ofstream(content / "Localizations" / "Russian.json") << R"({"A": )";
+    std::ofstream(content / "Localizations" / "English.json") << EnglishWithPlayLabel("b");
+    std::string noSection = EnglishWithPlayLabel("x");
+    noSection.replace(noSection.find("\"GamePlayScenes\""), 16, "\"GamePlayScenez\"");
     engine::Assets::SetContentRoot(content.string());
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {R"({"A": )", "not valid JSON"},
+        {"", "not valid JSON"},
+        {"[]", "the texts are a JSON object of sections"},
+        {"{}", "no text under MainMenuScene / Main_Panel / PlayGame_Button"},
+        {noSection, "no text under GamePlayScenes / FeedBackPlayer / LoadingBar"},
+        {std::string(600, '[') + std::string(600, ']'), "not valid JSON: line 1, column 513: nesting deeper than 512"},
+    };
 
     engine::LogCapture log;
     LocalizationController::SetLanguage("Spanish");  // no such file on the first load
     EXPECT_EQ(log.Count("/Localizations/Spanish.json"), 1);
-    EXPECT_EQ(Lookup({"A", "B"}), "");
+    EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "");
     LocalizationController::SetLanguage("English");
-    EXPECT_EQ(Lookup({"A", "B"}), "b");
+    EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "b");
     EXPECT_EQ(Lookup({"Missing", "Inner", "Key"}), "");
-    log.Clear();
-    LocalizationController::SetLanguage("Russian");  // not valid JSON
-    EXPECT_EQ(log.Count("/Localizations/Russian.json"), 1);
-    EXPECT_EQ(Lookup({"A", "B"}), "b");
+    for (const auto& [text, reason] : bad) {
+        std::ofstream(content / "Localizations" / "Russian.json", std::ios::trunc) << text;
+        log.Clear();
+        LocalizationController::SetLanguage("Russian");
+        EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1) << reason;
+        EXPECT_EQ(log.Count("language file /Localizations/Russian.json: " + reason), 1) << reason;
+        EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "b") << reason;
+        EXPECT_EQ(LocalizationController::CheckFiles().size(), 3u) << "Spanish and Portuguese missing, Russian bad";
+    }
     LocalizationController::SetLanguage("Portuguese");  // missing again
-    EXPECT_EQ(Lookup({"A", "B"}), "b");
+    EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "b");
+    LocalizationController::SetLanguage("Klingon");  // an unknown name parses the kept text again
+    EXPECT_EQ(Lookup({"MainMenuScene", "Main_Panel", "PlayGame_Button"}), "b");
+    engine::Assets::SetContentRoot("");
+    EXPECT_TRUE(LocalizationController::CheckFiles().empty());
 }
 
 void CollectPaths(const engine::JsonNode& node, const std::string& prefix, std::vector<std::string>& out) {
@@ -174,6 +205,8 @@ TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
         {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},
         {"GamePlayScenes", "Monetization", "PowerUps", "DoubleStamina_Description"},
     };
+    // The start-up check takes every shipped file.
+    EXPECT_TRUE(LocalizationController::CheckFiles().empty());
     for (const char* language : {"English", "Spanish", "Russian", "Portuguese"}) {
         LocalizationController::SetLanguage(language);
         for (const auto& path : paths) {

@@ -8,6 +8,7 @@
 #include "platform/input/input_script.h"
 #include "platform/input/input_tap.h"
 #include "platform/storage/assets.h"
+#include "platform/storage/json.h"
 
 namespace engine {
 namespace {
@@ -30,6 +31,9 @@ int GamepadButtonFromName(std::string_view n) {
         if (names[i] == n) return i;
     return -1;
 }
+
+// The axes the player's movement and look read by name.
+constexpr std::string_view kNeededAxes[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
 
 struct BindingError {
     std::string message;
@@ -61,7 +65,14 @@ bool InputManager::LoadBindings(std::string_view json, std::string_view label) {
     std::vector<AxisBinding> axes;
     std::vector<ButtonBinding> buttons;
     try {
+        if (auto deep = JsonNestingError(json)) throw BindingError{std::string(label) + ": " + *deep};
         Json doc = Json::parse(json.begin(), json.end());
+        // Without its lists the game would start with no controls at all.
+        if (!doc.is_object() || !doc.contains("axes") || !doc["axes"].is_array() || doc["axes"].empty() ||
+            !doc.contains("buttons") || !doc["buttons"].is_array() || doc["buttons"].empty())
+            throw BindingError{std::string(label) +
+                               ": the bindings are an object {\"axes\": [...], \"buttons\": [...]}, both lists "
+                               "filled"};
         auto where = [&](const char* list, std::size_t i, const Json& e) {
             std::string n = "#";
             if (e.is_object() && e.contains("name") && e["name"].is_string())
@@ -123,6 +134,10 @@ bool InputManager::LoadBindings(std::string_view json, std::string_view label) {
             }
             buttons.push_back(std::move(b));
         }
+        for (std::string_view needed : kNeededAxes)
+            if (std::none_of(axes.begin(), axes.end(), [&](const AxisBinding& b) { return b.name == needed; }))
+                throw BindingError{std::string(label) + ": no axis '" + std::string(needed) +
+                                   "', which moving and looking need"};
     } catch (const BindingError& e) {
         LogError(e.message);
         return false;

@@ -1,11 +1,12 @@
 #include "platform/physics/layer_mask.h"
 
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/core/log.h"
 #include "platform/scene/layers.h"
 #include "platform/storage/assets.h"
+#include "platform/storage/json.h"
 
 namespace engine {
 
@@ -31,23 +32,28 @@ void LayerCollisionMatrix::SetIgnored(int a, int b, bool ignore) {
 
 LayerCollisionMatrix LayerCollisionMatrix::FromContent() {
     LayerCollisionMatrix m;
-    std::string error;
-    auto text = Assets::ReadText("/layers.json", &error);
-    if (!text) return m;  // the layer names already report a missing file
-    auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("ignore")) return m;
-    const auto& list = doc["ignore"];
-    if (!list.is_array()) {
+    // With the game's own table of layers (the file was unusable, and the
+    // layer names said so) comes its own pair: the player's body parts.
+    if (!LayerNamesFromFile()) {
+        const int player = LayerFromName("Player");
+        m.SetIgnored(player, player, true);
+        return m;
+    }
+    auto text = Assets::ReadText("/layers.json");
+    auto doc = text ? JsonNode::Parse(*text) : std::nullopt;
+    if (!doc || !doc->Has("ignore")) return m;
+    const JsonNode list = (*doc)["ignore"];
+    if (!list.IsArray()) {
         LogWarning("layers.json: \"ignore\" must be a list of [layer, layer] name pairs");
         return m;
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& p = list[i];
-        if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) {
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        const JsonNode p = list.At(i);
+        if (!p.IsArray() || p.Size() != 2 || !p.At(0).IsString() || !p.At(1).IsString()) {
             LogWarning("layers.json: ignore[", i, "] must be a pair of layer names");
             continue;
         }
-        std::string a = p[0].get<std::string>(), b = p[1].get<std::string>();
+        std::string a = p.At(0).ToText(), b = p.At(1).ToText();
         int la = LayerFromName(a), lb = LayerFromName(b);
         if (la < 0 || lb < 0) {
             LogWarning("layers.json: ignore[", i, "] names an unknown layer (\"", la < 0 ? a : b, "\")");

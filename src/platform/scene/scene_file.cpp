@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/storage/json.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -580,6 +581,9 @@ bool BuildSceneFromJson(std::string_view text, std::string_view label, SceneBuil
     auto file = std::make_shared<FileData>();
     file->label = std::string(label);
     try {
+        // Nesting past the one limit would overflow the stack when the tree
+        // is built, copied or dumped.
+        if (auto deep = JsonNestingError(text)) throw SceneError{file->label + ": " + *deep};
         Json doc = Json::parse(text.begin(), text.end());
         if (!doc.is_object()) throw SceneError{file->label + ": a scene file is a JSON object"};
         for (const auto& [key, value] : doc.items()) {

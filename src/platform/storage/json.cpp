@@ -56,19 +56,29 @@ std::string Reason(const std::string& message) {
     return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
+std::string Where(std::string_view text, std::size_t offset, const std::string& reason) {
+    std::size_t line, column;
+    LineColumn(text, offset, &line, &column);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+}
+
 }  // namespace
+
+std::optional<std::string> JsonNestingError(std::string_view text) {
+    std::size_t deep = FindTooDeep(text, JsonNode::kMaxDepth);
+    if (deep == std::string_view::npos) return std::nullopt;
+    return Where(text, deep, "nesting deeper than " + std::to_string(JsonNode::kMaxDepth));
+}
 
 std::optional<JsonNode> JsonNode::Parse(std::string_view text, std::string* error) {
     auto fail = [&](std::size_t offset, const std::string& reason) -> std::optional<JsonNode> {
-        if (error) {
-            std::size_t line, column;
-            LineColumn(text, offset, &line, &column);
-            *error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
-        }
+        if (error) *error = Where(text, offset, reason);
         return std::nullopt;
     };
-    if (std::size_t deep = FindTooDeep(text, kMaxDepth); deep != std::string_view::npos)
-        return fail(deep, "nesting deeper than " + std::to_string(kMaxDepth));
+    if (auto deep = JsonNestingError(text)) {
+        if (error) *error = *deep;
+        return std::nullopt;
+    }
     try {
         auto tree = std::make_shared<const Json>(Json::parse(text.begin(), text.end()));
         const Json* root = tree.get();

@@ -75,4 +75,10 @@ private:
     std::shared_ptr<const void> node_;
 };
 
+// For readers that parse with nlohmann themselves (scene files, the input
+// bindings, the layer names): where `text` nests arrays and objects deeper
+// than JsonNode::kMaxDepth, as "line L, column C: nesting deeper than 512";
+// nullopt when it does not. Every file the game reads keeps to that one limit.
+std::optional<std::string> JsonNestingError(std::string_view text);
+
 }  // namespace engine

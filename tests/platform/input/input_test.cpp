@@ -163,9 +163,31 @@ TEST(InputScriptTest, BadLinesNameTheFileAndLine) {
 
 TEST_F(InputTest, BadBindingsAreRefusedWithoutLosingTheOldOnes) {
     LogCapture log;
-    EXPECT_FALSE(input.LoadBindings(R"({"buttons": [{"name": "Jump", "keys": ["banana"]}]})", "input.json"));
+    EXPECT_FALSE(input.LoadBindings(R"({"axes": [{"name": "Horizontal"}], "buttons": [{"name": "Jump", "keys": ["banana"]}]})",
+                                    "input.json"));
     EXPECT_EQ(log.Count("input.json: button 'Jump': unknown key 'banana'"), 1);
     EXPECT_FALSE(input.LoadBindings("{", "input.json"));
+    const std::pair<const char*, const char*> unplayable[] = {
+        {"[]", "input.json: the bindings are an object"},
+        {"{}", "input.json: the bindings are an object"},
+        {R"({"buttons": [{"name": "Jump", "keys": ["space"]}]})", "input.json: the bindings are an object"},
+        {R"({"axes": [], "buttons": [{"name": "Jump", "keys": ["space"]}]})", "input.json: the bindings are an object"},
+        {R"({"axes": [{"name": "Horizontal"}, {"name": "Vertical"}, {"name": "Mouse X"}],
+             "buttons": [{"name": "Jump", "keys": ["space"]}]})",
+         "input.json: no axis 'Mouse Y', which moving and looking need"},
+    };
+    log.Clear();
+    for (const auto& [text, message] : unplayable) {
+        EXPECT_FALSE(input.LoadBindings(text, "input.json")) << text;
+        EXPECT_EQ(log.Count(message), 1) << text;
+        log.Clear();
+    }
+    std::string deep = R"({"axes": [{"name": "Horizontal", "x": )";
+    for (int i = 0; i < 200000; ++i) deep += "{\"k\": ";
+    deep += "1" + std::string(200000, '}') + "}]}";
+    EXPECT_FALSE(input.LoadBindings(deep, "input.json"));
+    EXPECT_EQ(log.Count("input.json: line 1, column "), 1);
+    EXPECT_EQ(log.Count("nesting deeper than 512"), 1);
     EXPECT_FALSE(input.Buttons().empty());
     EXPECT_FALSE(input.Axes().empty());
 }

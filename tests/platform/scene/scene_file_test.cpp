@@ -2,12 +2,18 @@
 // templates, and the asynchronous load with held-back activation.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/storage/assets.h"
 
 namespace engine {
 namespace {
@@ -194,6 +200,89 @@ TEST_F(SceneFileTest, BadFileGivesOneErrorNamingFileObjectAndFieldAndKeepsCurren
         EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good") << c.what;
         EXPECT_NE(engine.Find("Keep"), nullptr) << c.what;
     }
+}
+
+// `depth` copies of `open`, then `middle`, then as many of `close`.
+std::string Nested(const std::string& open, const std::string& middle, const std::string& close, int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += middle;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+// Deep nesting anywhere in a scene file (objects, a section, a template's
+// value) is refused with the place named, before anything walks the tree.
+TEST_F(SceneFileTest, NestingPastTheLimitIsRefusedWhereverItIs) {
+    struct DeepCase {
+        const char* what;
+        std::string json;
+        const char* expected;
+    };
+    const DeepCase cases[] = {
+        {"objects nested 10,000 deep",
+         "{\"objects\": [" + Nested(R"({"name": "A", "children": [)", R"({"name": "B"})", "]}", 10000) + "]}",
+         "deep.json: line 1, column "},
+        {"a section nested 100,000 deep", R"({"navigation": )" + Nested("{\"a\": ", "1", "}", 100000) + "}",
+         "nesting deeper than 512"},
+        {"a template value nested 1,000,000 deep",
+         R"({"templates": [{"name": "T", "tag": )" + Nested("[", "", "]", 1000000) + "}]}",
+         "nesting deeper than 512"},
+    };
+    for (const DeepCase& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(engine.Scenes().LoadFromText("Deep", c.json, "deep.json")) << c.what;
+        ASSERT_EQ(log.CountAt(LogLevel::Error), 1) << c.what;
+        EXPECT_NE(log.Lines().back().text.find(c.expected), std::string::npos) << log.Lines().back().text;
+    }
+    // Within the limit, a deep chain of children loads.
+    const std::string deep =
+        "{\"objects\": [" + Nested(R"({"name": "A", "children": [)", R"({"name": "Leaf"})", "]}", 250) + "]}";
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Deep", deep, "deep.json"));
+    std::string path;
+    for (int i = 0; i < 250; ++i) path += "A/";
+    EXPECT_NE(engine.Find(path + "Leaf"), nullptr);
+}
+
+// A layers.json that leaves a layer the game needs without its name (guns
+// would hit nothing, nothing could be used) is refused with one error, and the
+// game plays with its own table, the same as the one it ships.
+TEST(LayerNamesTest, AnUnusableLayerFileGivesOneErrorAndTheGamesOwnTable) {
+    const std::string saved = Assets::ContentRoot();
+    ReloadLayerNames();
+    std::array<std::string, 32> shipped;
+    for (int i = 0; i < 32; ++i) shipped[std::size_t(i)] = std::string(LayerToName(i));
+    ASSERT_TRUE(LayerNamesFromFile());
+
+    std::string folder = testing::TempDir() + "gorvane-layers-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    const std::string deep = R"({"layers": )" + std::string(600, '[') + std::string(600, ']') + "}";
+    const std::pair<const char*, std::string> cases[] = {
+        {"numbers", R"({"layers": [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]})"},
+        {"a needed name missing", R"({"layers": ["Default", "Player", "Interactive", "Ladder"]})"},
+        {"a list, not an object", "[]"},
+        {"an empty object", "{}"},
+        {"a name twice", R"({"layers": ["Default", "Ignore Raycast", "Player", "NoRaycastTrigger",
+                            "EnemyHitBox", "Interactive", "Ladder", "Player"]})"},
+        {"not JSON", R"({"layers": ["Default")"},
+        {"nested too deep", deep},
+    };
+    Assets::SetContentRoot(folder);
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        std::ofstream(folder + "/layers.json", std::ios::trunc) << text;
+        ReloadLayerNames();
+        LogCapture log;
+        EXPECT_EQ(LayerFromName("EnemyHitBox"), 7);
+        EXPECT_EQ(LayerFromName("Interactive"), 8);
+        EXPECT_FALSE(LayerNamesFromFile());
+        ASSERT_EQ(log.CountAt(LogLevel::Error), 1);
+        EXPECT_EQ(log.Count("content/layers.json: "), 1) << log.Lines()[0].text;
+        for (int i = 0; i < 32; ++i) EXPECT_EQ(LayerToName(i), shipped[std::size_t(i)]) << i;
+    }
+    Assets::SetContentRoot(saved);
+    ReloadLayerNames();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SceneFileTest, HeldBackAsyncLoadStopsAtNinetyPercentUntilAllowed) {
