@@ -266,6 +266,7 @@ void GorvaneAI::Set_Shout() {
     StopAgent();
     currentEnemyState = EnemyState::Shout;
     roarTime_ = 0;
+    givingUp_ = false;  // a roar begins a hunt unless GiveUpHunt says otherwise
 }
 
 void GorvaneAI::PostShout() {
@@ -280,8 +281,8 @@ void GorvaneAI::PostShout() {
 }
 
 void GorvaneAI::GiveUpHunt() {
-    givingUp_ = true;
     Set_Shout();
+    givingUp_ = true;
 }
 
 void GorvaneAI::CalmMusic() {
