@@ -74,6 +74,25 @@ public:
         return *reused;
     }
 
+    // Objects for `count` sounds at once made now, at a scene's load, and
+    // shelved once started, named at full length: the first sounds of play
+    // take them and allocate nothing.
+    void Prepare(std::size_t count) {
+        name_.reserve(kLongestName);
+        Shelf();
+        const std::string placeholder(kLongestName, '-');
+        const engine::Clock& clock = world_.Time();
+        // Sounds of the scene before are gone from the list at the next render.
+        std::size_t n = shelved_.size();
+        for (const Playing& p : playing_) n += p.object ? 1 : 0;
+        for (; n < count && n < kShelfSize; ++n) {
+            SceneObject& object = world_.CreateObject(placeholder);
+            AudioSource& source = object.AddComponent<AudioSource>();
+            // Shelved a few frames on, when their start has run.
+            playing_.push_back({&source, &object, clock.time + kPrepareDelay, clock.frameCount});
+        }
+    }
+
     void Finish(AudioSource& source, float after) {
         const engine::Clock& clock = world_.Time();
         playing_.push_back({&source, &source.Object(), clock.time + std::max(0.0f, after), clock.frameCount});
@@ -103,6 +122,10 @@ public:
 private:
     // Enough for every clip heard at once in a level; more are destroyed.
     static constexpr std::size_t kShelfSize = 48;
+    // Room for the object name of a clip name this long (the game's are
+    // under 40 characters); longer ones allocate once.
+    static constexpr std::size_t kLongestName = 64;
+    static constexpr double kPrepareDelay = 0.1;  // s
 
     struct Playing {
         engine::Ref<AudioSource> source;
@@ -110,6 +133,16 @@ private:
         double due;
         std::int64_t frame;  // made in this frame
     };
+
+    SceneObject& Shelf() {
+        if (!shelf_) {
+            SceneObject& shelf = world_.CreateObject("Finished one-shot sounds");
+            shelf.SetActive(false);
+            shelf.ReserveChildren(kShelfSize);
+            shelf_ = &shelf;
+        }
+        return *shelf_;
+    }
 
     // `started`: its start step has run (it was made before this frame), so
     // the engine holds nothing of it that would go stale.
@@ -120,12 +153,7 @@ private:
             world_.Destroy(&object);
             return;
         }
-        if (!shelf_) {
-            SceneObject& shelf = world_.CreateObject("Finished one-shot sounds");
-            shelf.SetActive(false);
-            shelf_ = &shelf;
-        }
-        object.SetParent(shelf_.Get(), false);  // disabled: its voices stop
+        object.SetParent(&Shelf(), false);  // disabled: its voices stop
         source.clip = nullptr;
         object.Reissue();
         source.Reissue();
@@ -172,6 +200,10 @@ AudioSource* Spawn(const Audio::Clip& clip, Transform* parent, const Vector3* po
 }
 
 }  // namespace
+
+void Audio::PrepareOneShots(engine::Engine& world, int count) {
+    if (count > 0) OneShotObjects::Of(world).Prepare(std::size_t(count));
+}
 
 float Audio::DSPBufferDuration() { return engine::CachedService<engine::AudioSystem>().BufferDuration(); }
 

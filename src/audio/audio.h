@@ -19,6 +19,10 @@
 #include "platform/scene/handle.h"
 #include "platform/scene/transform.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace Kestrum {
 
 class Audio {
@@ -31,6 +35,10 @@ public:
     // output, "Master") unless code sets it.
     static engine::AudioMixerGroup* OutputAudioMixerGroup() { return outputAudioMixerGroup_.Get(); }
     static void SetOutputAudioMixerGroup(engine::AudioMixerGroup* group) { outputAudioMixerGroup_ = group; }
+
+    // Makes the objects of `count` one-shot sounds playing at once now (at a
+    // scene's load), so that the first sounds of play allocate nothing.
+    static void PrepareOneShots(engine::Engine& world, int count);
 
     // Seconds of one buffer of the audio output (buffer length / sample rate),
     // added to every lifetime so the last buffer is heard out.

@@ -179,7 +179,12 @@ void GorvaneAI::OnDisable() {
 
 void GorvaneAI::PlayClip(const ClipTransition& clip, bool remember) {
     if (AnimationPlayer* anim = animationPlayer.Get()) anim->Play(clip);
-    if (remember) _currentAnimClip = clip;
+    if (remember) {
+        // Room for any clip name once (at the first clip, when the creature
+        // starts): later clips are copied in place and allocate nothing.
+        if (!_currentAnimClip) _currentAnimClip.emplace().clip.reserve(64);
+        *_currentAnimClip = clip;
+    }
 }
 
 void GorvaneAI::PlayRandomClip(const std::vector<ClipTransition>& clips) {

@@ -1,4 +1,4 @@
-// Steady play allocates (next to) nothing: each level with the autoplay bot at the
+// Steady play allocates nothing: each level with the autoplay bot at the
 // controls, headless, counting heap allocations made by the frame steps (and
 // by the bot's look at the world) once the level has warmed up, until the
 // creature breaks off for its escape: what follows (the message, the opened
@@ -45,11 +45,10 @@ TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
     }
     EXPECT_GE(measured, 600) << "at least 10 s of play measured";
     EXPECT_GT(bot.GetStats().shots, 0) << "the measured play includes shooting";
-    // Not 0 yet: what remains are first uses (a gun's first shot binds its
-    // animation and makes room for its one-shots, the first sound objects
-    // and routine frames of a run, a sound object's name growing to the
-    // longest clip name). Measured: 6 to 12 over 1400 to 2000 frames.
-    EXPECT_LE(stepAllocations, 20) << "over " << measured << " frames of play";
+    // None at all: what play would make on first use (animation bindings,
+    // one-shot sound objects, routine frames, trigger and contact lists,
+    // path buffers, the inventory's list) is made while the level loads.
+    EXPECT_EQ(stepAllocations, 0) << "over " << measured << " frames of play";
     EXPECT_EQ(botAllocations, 0) << "over " << measured << " frames of play";
 }
 

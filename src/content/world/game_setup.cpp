@@ -2,6 +2,17 @@
 
 #include "audio/surface_footsteps.h"
 
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "items/inventory_system.h"
+#include "weapons/weapon_base.h"
+#include "platform/animation/animation_player.h"
+#include "platform/audio/audio_source.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene_manager.h"
+
 #include "ads/register_ads.h"
 #include "audio/register_sound.h"
 #include "comfort/register_comfort.h"
@@ -35,6 +46,55 @@
 #include "player/register_player.h"
 #include "weapons/register_weapons.h"
 
+namespace {
+
+// Sounds one level may play at once (the player's steps, the creature's
+// steps and calls, shots, pick-ups, the sound bed's one-shots).
+constexpr int kOneShotSounds = 24;
+// Routine frames of each size kept ready (about 130 kB in all).
+constexpr std::size_t kRoutineFrames = 4;
+
+template <class T> void EachInScene(engine::Engine& engine, std::vector<T*>& found, void (*act)(T&)) {
+    for (const auto& root : engine.Roots()) {
+        found.clear();
+        root->GetComponentsInChildren<T>(found, true);
+        for (T* c : found) act(*c);
+    }
+}
+
+// What play would otherwise make on first use, made while the scene loads:
+// every animation's bindings (guns in their holsters too), every source's
+// room for one-shots, the one-shot sound objects, the inventory's list.
+void PrepareFirstUses(engine::Engine& engine) {
+    std::vector<engine::AnimationPlayer*> players;
+    EachInScene<engine::AnimationPlayer>(engine, players, [](engine::AnimationPlayer& p) { p.Prepare(); });
+    std::vector<WeaponBase*> guns;
+    EachInScene<WeaponBase>(engine, guns, [](WeaponBase& gun) {
+        if (engine::AnimationPlayer* anim = gun.animationPlayer.Get())
+            for (const engine::ClipTransition* clip : {&gun.idleClip, &gun.shotClip, &gun.reloadClip})
+                anim->PrepareClip(clip->clip);
+    });
+    // Room to activate every component not active yet.
+    std::size_t inactive = 0;
+    std::vector<engine::Component*> components;
+    for (const auto& root : engine.Roots()) {
+        components.clear();
+        root->GetComponentsInChildren<engine::Component>(components, true);
+        for (const engine::Component* c : components) inactive += c->IsActiveAndEnabled() ? 0 : 1;
+    }
+    // And for what the first frames make (the one-shot sound objects).
+    engine.ReserveComponents(inactive + kOneShotSounds + 32);
+    // The player carries its own one-shots (steps, landings) as children.
+    if (engine::SceneObject* player = engine.FindWithTag("Player"))
+        player->ReserveChildren(player->Children().size() + 8);
+    std::vector<engine::AudioSource*> sources;
+    EachInScene<engine::AudioSource>(engine, sources, [](engine::AudioSource& s) { s.ReserveOneShots(); });
+    if (InventorySystem* inventory = InventorySystem::_instance.Get()) inventory->inventory.reserve(inventory->slot.size());
+    Kestrum::Audio::PrepareOneShots(engine, kOneShotSounds);
+}
+
+}  // namespace
+
 void SetUpGame(engine::Engine& engine) {
     engine::ComponentRegistry& registry = engine.Registry();
     engine::RegisterPhysicsComponents(registry);
@@ -64,6 +124,9 @@ void SetUpGame(engine::Engine& engine) {
     // folder; a level whose geometry or settings change is built again.
     engine::NavigationSystem::Of(engine).SetStoreFolder("navigation");
     InstallNavigationGeometry(engine);
+    engine.Scenes().SceneLoaded().Subscribe([&engine](const std::string&) { PrepareFirstUses(engine); });
+    // Frames for the routines play starts at once (fades, messages, timers).
+    engine::Routine::KeepFrames(kRoutineFrames);
     // The player's comfort settings (volumes, look, bindings) from the store.
     comfort::InstallComfort(engine);
 

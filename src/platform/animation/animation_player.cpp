@@ -318,6 +318,19 @@ void AnimationPlayer::UpdateEventRanges() {
     }
 }
 
+void AnimationPlayer::Prepare() {
+    for (const std::string& name : clips) BindByName(name);
+    BindByName(startClip.clip);
+    for (const TriggerRule& r : triggers) {
+        BindByName(r.play.clip);
+        if (!FindFlag(r.trigger)) flags_.emplace_back().name = r.trigger;
+    }
+    ResolveNewEvents();
+    // A cross-fade holds the clip fading out beside the one fading in; a
+    // quick second one, a third.
+    states_.reserve(std::max<std::size_t>(states_.capacity(), 4));
+}
+
 // ---- the step ------------------------------------------------------------------
 
 void AnimationPlayer::OnStart() {

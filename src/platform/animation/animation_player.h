@@ -178,6 +178,15 @@ public:
     void AddEvent(std::string clip, float time, std::function<void()> callback);
     void AddMarkerEvent(std::string clip, std::string marker, std::function<void()> callback);
 
+    // Makes now what the player would make on first use in play: the
+    // bindings of every clip it names (its list, start clip, trigger rules,
+    // events), the flags of its triggers and room for its cross-fades. For
+    // a scene's load, also for players not active yet (a gun in its holster):
+    // their start, and their first clips, then allocate nothing.
+    void Prepare();
+    // The same for one more clip by name, one that code plays (a gun's shot).
+    void PrepareClip(const std::string& clipName) { BindByName(clipName); }
+
     template <class V> void describe(V& v) {
         v.field("clips", clips);
         v.field("startClip", startClip);

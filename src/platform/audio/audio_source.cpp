@@ -65,9 +65,13 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float v
     if (!system_ || !oneShot) return;
     VoiceId voice = system_->Output().StartVoice(oneShot, system_->ParamsFor(*this, true, volumeScale));
     if (!voice) return;
-    if (oneShots_.capacity() == 0) oneShots_.reserve(kOneShotsReserved);  // once, not at every doubling
+    ReserveOneShots();  // once, not at every doubling
     oneShots_.push_back({voice, volumeScale});
     system_->Played.Raise(*this, *oneShot);
+}
+
+void AudioSource::ReserveOneShots() {
+    if (oneShots_.capacity() < kOneShotsReserved) oneShots_.reserve(kOneShotsReserved);
 }
 
 void AudioSource::Stop() {

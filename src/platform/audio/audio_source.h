@@ -60,6 +60,9 @@ public:
     // Plays `oneShot` once on top of whatever plays, with volume ×
     // volumeScale; as many at a time as are started. Same conditions as Play.
     void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1);
+    // Makes the room one-shots take on the first PlayOneShot now (at a
+    // scene's load), so that the first one in play allocates nothing.
+    void ReserveOneShots();
     // Stops the main clip and every one-shot.
     void Stop();
     // The main clip or any one-shot is playing.

@@ -28,6 +28,11 @@ inline Vector3 Out(const float* p) { return {p[0], p[1], p[2]}; }
 
 // ---- NavPath ---------------------------------------------------------------
 
+NavPath::NavPath() {
+    corners_.reserve(NavMesh::kMaxPathCorners);
+    polygons_.reserve(NavMesh::kMaxPathPolygons);
+}
+
 float NavPath::Length() const {
     float sum = 0;
     for (std::size_t i = 1; i < corners_.size(); ++i) sum += Distance(corners_[i - 1], corners_[i]);
@@ -226,9 +231,6 @@ bool NavMesh::ComputePath(const Vector3& from, const Vector3& to, NavPath& path)
     if (dtStatusFailed(s) || nc == 0) return false;
 
     path.status_ = partial ? PathStatus::Partial : PathStatus::Complete;
-    // Full size at once: a path reused for later queries never grows again.
-    path.corners_.reserve(kMaxPathCorners);
-    path.polygons_.reserve(kMaxPathPolygons);
     path.corners_.resize(std::size_t(nc));
     for (int i = 0; i < nc; ++i) path.corners_[std::size_t(i)] = Out(impl.corners + i * 3);
     path.polygons_.assign(impl.polys, impl.polys + n);

@@ -39,6 +39,9 @@ struct NavPoint {
 // their capacity.
 class NavPath {
 public:
+    // Takes the room of the longest path at once (a few kilobytes): a path
+    // kept by its owner never allocates on its first query in play.
+    NavPath();
     PathStatus Status() const { return status_; }
     // Start first, end last; empty for an invalid path. The end of a partial
     // path is the reachable point nearest the requested end.

@@ -13,6 +13,8 @@ namespace {
 
 // Sweeps per pass: enough for a wall, a crease and a third plane.
 constexpr int kMaxSlides = 4;
+// Contacts one move reports at most without growing its lists.
+constexpr std::size_t kContactsReserved = 32;
 // Overlap recovery: at most this many push-outs per move, each out of the
 // deepest overlap found, ending this far (m) clear of it.
 constexpr int kMaxRecoveries = 4;
@@ -24,6 +26,13 @@ constexpr float kMinFacing = 0.2f;
 constexpr float kTouchTolerance = 0.002f;
 
 }  // namespace
+
+CapsuleController::CapsuleController() {
+    center = Vector3(0.0f, 1.0f, 0.0f);
+    // Made with the controller, at load: never on a first contact in play.
+    contacts_.reserve(kContactsReserved);
+    delivering_.reserve(kContactsReserved);
+}
 
 // The capsule's state through one attempt at the three passes.
 struct CapsuleController::Attempt {
@@ -359,8 +368,9 @@ void CapsuleController::Record(const Collider* collider, const Vector3& point, c
     k.normal = normal;
     k.moveDirection = direction;
     k.moveLength = moveLength;
-    // Room once for the contacts of a busy move, not at every doubling in play.
-    if (contacts_.capacity() == 0) contacts_.reserve(16);
+    // Room once for the contacts of a busy move (a corner full of crates),
+    // not at every doubling in play.
+    if (contacts_.capacity() < kContactsReserved) contacts_.reserve(kContactsReserved);
     contacts_.push_back(k);
 }
 

@@ -74,7 +74,7 @@ public:
     // (for example a kinematic body that moved into it).
     bool enableOverlapRecovery = true;
 
-    CapsuleController() { center = Vector3(0.0f, 1.0f, 0.0f); }
+    CapsuleController();
 
     template <class V> void describe(V& v) {
         v.field("center", center);

@@ -295,6 +295,14 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     world.setGravity(ToBt(w.gravity_));
     // Static objects sleep and keep their bounds until we move them.
     world.setForceUpdateAllAabbs(false);
+    // Room for a level's trigger overlaps at once, so that the first busy
+    // step in play (a crowd of pick-ups, the creature in a trigger) does
+    // not grow the lists.
+    constexpr std::size_t kTriggerPairs = 64;
+    pairs.reserve(kTriggerPairs);
+    nextPairs.reserve(kTriggerPairs);
+    overlaps.reserve(kTriggerPairs);
+    events.reserve(kTriggerPairs);
 }
 
 PhysicsWorld::Impl::~Impl() {

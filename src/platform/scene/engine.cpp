@@ -133,6 +133,13 @@ void Engine::CreateComponent(Component& c) {
     CallHook(c, &Component::OnCreate, "OnCreate");
 }
 
+void Engine::ReserveComponents(std::size_t more) {
+    frameList_.reserve(frameList_.size() + more);
+    // The two start lists trade places at every round of starts.
+    pendingStarts_.reserve(pendingStarts_.size() + more);
+    startsBuffer_.reserve(pendingStarts_.capacity());
+}
+
 void Engine::ActivateComponent(Component& c) {
     c.active_ = true;
     c.frameListIndex_ = int(frameList_.size());

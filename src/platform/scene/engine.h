@@ -139,6 +139,11 @@ public:
 
     // Number of components in the frame list (enabled, active, created).
     std::size_t ActiveComponentCount() const { return frameList_.size() - frameListHoles_; }
+    // Room in the frame list and the start list for `more` components beyond
+    // those active now: called at a scene's load with the count of its
+    // inactive ones, so that activating them in play (a gun drawn, a crate
+    // dropped) never grows the lists.
+    void ReserveComponents(std::size_t more);
 
 private:
     friend class SceneObject;

@@ -45,6 +45,11 @@ public:
     };
     using Handle = std::coroutine_handle<promise_type>;
 
+    // Keeps `count` frames of every pooled size ready (this thread's pool),
+    // made now: the first routines of play (a fade, a message) then take
+    // kept frames instead of the heap. For start-up; a few tens of kB.
+    static void KeepFrames(std::size_t count);
+
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}

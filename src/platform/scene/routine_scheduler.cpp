@@ -52,6 +52,15 @@ void* Routine::promise_type::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
+void Routine::KeepFrames(std::size_t count) {
+    if (FramePool::gone) return;
+    for (std::size_t c = 1; c <= kFrameClasses; ++c) {
+        std::vector<void*>& kept = t_frames.kept[c - 1];
+        kept.reserve(std::max(kept.capacity(), count + FramePool::kFirstRoom));
+        while (kept.size() < count) kept.push_back(::operator new(c * kFrameStep));
+    }
+}
+
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
     const std::size_t c = FrameClass(size);
     if (c > kFrameClasses || FramePool::gone) {

@@ -14,7 +14,9 @@ class Component;
 
 class RoutineScheduler {
 public:
-    RoutineScheduler() = default;
+    // Room for the routines a scene runs at once, so that starting one in
+    // play does not grow the list.
+    RoutineScheduler() { entries_.reserve(64); }
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
     ~RoutineScheduler();

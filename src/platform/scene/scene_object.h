@@ -57,6 +57,9 @@ public:
     // Makes this a child of `parent` (nullptr: a root of the same world), at
     // the end of its children. With keepWorld the world placement is kept.
     void SetParent(SceneObject* parent, bool keepWorld = true);
+    // Room for `count` children, for an object that takes many at run time
+    // (a pool's shelf), so that taking them allocates nothing.
+    void ReserveChildren(std::size_t count) { children_.reserve(count); }
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsLastSibling();
