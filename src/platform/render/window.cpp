@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
@@ -119,7 +121,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* 
         return fail(WindowError::NoContext, message);
     }
     SDL_GL_MakeCurrent(w->handles_->window, w->handles_->context);
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    w->SetVsync(options.vsync);
     w->fullscreen_ = options.fullscreen;
     auto text = [](GLenum name) {
         const GLubyte* s = glGetString(name);
@@ -158,7 +160,68 @@ bool Window::PumpEvents() {
     return !quit_ && !Application::QuitRequested();
 }
 
-void Window::Present() { SDL_GL_SwapWindow(handles_->window); }
+namespace {
+
+std::function<int(int)>& SwapIntervalCall() {
+    static std::function<int(int)> call;
+    return call;
+}
+
+int SetSwapInterval(int interval) {
+    const auto& call = SwapIntervalCall();
+    return call ? call(interval) : SDL_GL_SetSwapInterval(interval);
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void Window::SetSwapIntervalForTests(std::function<int(int)> call) { SwapIntervalCall() = std::move(call); }
+
+bool Window::SetVsync(bool on) {
+    if (!on) {
+        SetSwapInterval(0);
+        vsync_ = false;
+        return false;
+    }
+    if (SetSwapInterval(1) == 0) {
+        vsync_ = true;
+        SetFrameCap(0);
+        return true;
+    }
+    vsync_ = false;
+    SetSwapInterval(0);
+    SDL_DisplayMode mode;
+    const int display = handles_ && handles_->window ? SDL_GetWindowDisplayIndex(handles_->window) : 0;
+    const double hz =
+        SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    if (!warnedVsync_) {
+        warnedVsync_ = true;
+        LogWarning("window: the driver refuses vsync (", SDL_GetError(), "); frames are capped at ", hz, " per second");
+    }
+    SetFrameCap(hz);
+    return false;
+}
+
+void Window::SetFrameCap(double hz) {
+    capHz_ = hz > 0 ? hz : 0;
+    nextPresent_ = 0;
+}
+
+void Window::Present() {
+    if (capHz_ > 0) {
+        const double period = 1.0 / capHz_;
+        const double now = SteadySeconds();
+        // Behind by more than a frame (a load, a stall): start afresh from
+        // now instead of rushing frames out to catch up.
+        if (nextPresent_ == 0 || now > nextPresent_ + period) nextPresent_ = now;
+        else if (now < nextPresent_) std::this_thread::sleep_for(std::chrono::duration<double>(nextPresent_ - now));
+        nextPresent_ += period;
+    }
+    SDL_GL_SwapWindow(handles_->window);
+}
 
 int Window::DrawableWidth() const {
     int w = 0, h = 0;

@@ -6,6 +6,7 @@
 // F11 toggles fullscreen; F12 raises ScreenshotKey().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,8 +50,24 @@ public:
     bool QuitRequested() const { return quit_; }
     void RequestQuit() { quit_ = true; }
 
-    // Shows the finished frame.
+    // Shows the finished frame; under a frame cap, first waits out the rest
+    // of the frame's time.
     void Present();
+
+    // Vsync: on when the driver takes it. Asked for and refused (some
+    // drivers and remote displays cannot wait for the screen), it logs one
+    // warning for the window's life and falls back to a frame cap at the
+    // display's refresh rate (60 Hz when unknown), so the game still does
+    // not spin at hundreds of frames a second. True when vsync itself is on.
+    bool SetVsync(bool on);
+    bool Vsync() const { return vsync_; }
+    // A frame cap (frames per second; 0 for none) that Present keeps to.
+    // Setting vsync on clears it; the fallback above sets it.
+    void SetFrameCap(double hz);
+    double FrameCap() const { return capHz_; }
+    // For tests: stands in for the driver's swap interval call (its result:
+    // 0 taken, -1 refused); an empty function puts the driver's back.
+    static void SetSwapIntervalForTests(std::function<int(int)> call);
 
     // Size of the GL drawing surface in pixels (differs from the window size
     // on high-density screens).
@@ -82,6 +99,10 @@ private:
     std::string glDescription_;
     bool fullscreen_ = false;
     bool quit_ = false;
+    bool vsync_ = false;
+    bool warnedVsync_ = false;
+    double capHz_ = 0;
+    double nextPresent_ = 0;  // s on the steady clock; 0 before the first capped frame
     Event<const SDL_Event&> events_;
     Event<> screenshotKey_;
 };
