@@ -29,6 +29,7 @@
 #include "items/ui_slot_item.h"
 #include "items/plane_behaviour.h"
 #include "life/player_life_controller.h"
+#include "platform/core/log.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
@@ -756,16 +757,36 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         const char* values;
         std::string error;
     } cases[] = {
-        {R"("creature": {"walkSpeed": "fast"})", "creature.walkSpeed: expected a number of at least 0.1"},
-        {R"("creature": {"maxEnemyLife": 0})", "creature.maxEnemyLife: expected a whole number of at least 1"},
+        {R"("creature": {"walkSpeed": "fast"})", "creature.walkSpeed: expected a number from 0.1 to 20"},
+        {R"("creature": {"maxEnemyLife": 0})", "creature.maxEnemyLife: expected a whole number from 1 to 1000000"},
         {R"("creature": {"lfe": 10})", "creature.lfe: not a value a level sets"},
         {R"("creature": 5)", "creature: expected an object"},
-        {R"("guns": {"Pistol01": {"maxAmmo": 7.5}})", "guns.Pistol01.maxAmmo: expected a whole number of at least 1"},
+        {R"("guns": {"Pistol01": {"maxAmmo": 7.5}})", "guns.Pistol01.maxAmmo: expected a whole number from 1 to 1000"},
         {R"("guns": {"Pistol02": {}})", "guns.Pistol02: not a value a level sets"},
         {R"("player": {"capsule": {"height": 0.6}})", "player.capsule.height: less than twice the radius"},
-        {R"("player": {"maxLife": true})", "player.maxLife: expected a number of at least 1"},
-        {R"("airDrop": {"speed": 30})", "airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"},
-        {R"("medkitAmount": 0)", "medkitAmount: expected a whole number of at least 1"},
+        {R"("player": {"maxLife": true})", "player.maxLife: expected a number from 1 to 100000"},
+        {R"("airDrop": {"speed": 30})", "airDrop.speed: expected a number from 0.5 to 12"},
+        {R"("medkitAmount": 0)", "medkitAmount: expected a whole number from 1 to 100"},
+        // Values past their range (each once broke play: an overflow, a NaN
+        // player, a player under the floor, a gun firing every frame).
+        {R"("cellSize": 3e38)", "cellSize: expected a number from 1 to 20"},
+        {R"("cellSize": 1e39)", "cellSize: expected a number from 1 to 20"},
+        {R"("wallHeight": 1e30)", "wallHeight: expected a number from 2 to 30"},
+        {R"("ammoPerPickUp": 2147483647)", "ammoPerPickUp: expected a whole number from 1 to 1000"},
+        {R"("guns": {"Pistol01": {"ammoPerPickUp": 5000}})", "guns.Pistol01.ammoPerPickUp: expected a whole number from 1 to 1000"},
+        {R"("guns": {"Pistol01": {"fireRateTime": 0}})", "guns.Pistol01.fireRateTime: expected a number from 0.02 to 10"},
+        {R"("light": {"intensity": -1})", "light.intensity: expected a number from 0 to 10"},
+        {R"("light": {"range": 0})", "light.range: expected a number from 0.5 to 100"},
+        {R"("light": {"colour": [1, -0.5, 0]})", "light.colour: each part of a colour is a number from 0 to 1"},
+        {R"("ambient": [0.2, 0.2, 2])", "ambient: each part of a colour is a number from 0 to 1"},
+        {R"("fog": {"start": -5})", "fog.start: expected a number from 0 to 1000"},
+        {R"("fog": {"start": 20, "end": 10})", "fog.end: beyond fog.start"},
+        {R"("crateMass": 0)", "crateMass: expected a number from 0.1 to 1000"},
+        {R"("heavyCrateMass": -6)", "heavyCrateMass: expected a number from 0.1 to 1000"},
+        {R"("textureTile": 0)", "textureTile: expected a number from 0.1 to 100"},
+        {R"("textureTile": -2)", "textureTile: expected a number from 0.1 to 100"},
+        {R"("playerYaw": 1e20)", "playerYaw: expected a number from -360 to 360"},
+        {R"("player": {"capsule": {"slopeLimit": 95}})", "player.capsule.slopeLimit: expected a number from 0 to 90"},
         // The exit's way on must be a scene (checked at the level's load,
         // not when the player reaches the exit).
         {R"("nextLevel": "Nowhere")", "nextLevel: no scene \"Nowhere\""},
@@ -778,6 +799,59 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         std::string error;
         EXPECT_FALSE(BuildWith(c.values, b, &error)) << c.values;
         EXPECT_EQ(error, file + c.error) << c.values;
+    }
+}
+
+// A level the game offers must be playable: a map without the player's
+// start, the creature, its escape or the exit, or with a gap in its outer
+// wall, and a description without nextLevel, are refused at the level's load
+// with one error naming the file.
+TEST_F(LevelFileTest, AnUnplayableLevelIsRefusedAtItsLoadNamingTheFile) {
+    const std::string map = "content/levels/values.map: ";
+    const std::string next = R"("nextLevel": "The Lobby")";
+    const struct {
+        const char* map;
+        std::string values;
+        std::string error;
+    } cases[] = {
+        {"######\n#.1XG#\n#am.E#\n######\n", next, map + "no 'P' (the player's start)"},
+        {"######\n#P1X.#\n#am.E#\n######\n", next, map + "no 'G' (the creature)"},
+        {"######\n#P1XG#\n#am..#\n######\n", next, map + "no 'E' (the creature's escape point)"},
+        {"######\n#P1.G#\n#am.E#\n######\n", next, map + "no 'X' (the exit)"},
+        {"######\n#P1XG.\n#am.E#\n######\n", next, map + "the outer wall is open at column 6, row 2"},
+        {"######\n#P1XG\n#am.E#\n######\n", next, map + "the outer wall is open at column 5, row 2"},
+        {"######\n#P1XG#\n#am.E#\n#.####\n", next, map + "the outer wall is open at column 2, row 4"},
+        {"######\n#P1XG#\n#am.E#\n######\n", "",
+         "content/levels/Values.json: nextLevel: missing (the next level's scene name, or \"MainMenu\" after the "
+         "last level)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        engine::SceneBuilder b(engine);
+        std::string error;
+        BuildWith(c.values, b, &error, c.map);  // writes the files
+        std::optional<level_builder::LevelPlan> plan = level_builder::ReadPlan("Values", &error);
+        ASSERT_TRUE(plan) << error;
+        EXPECT_EQ(level_builder::PlayableProblem(*plan), c.error);
+
+        // The same files as the game's first level, loaded as the game does.
+        std::filesystem::copy_file(root / "levels" / "Values.json", root / "levels" / "The Lobby.json",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::string atLoad = c.error;
+        if (const auto at = atLoad.find("Values.json"); at != std::string::npos) atLoad.replace(at, 6, "The Lobby");
+        engine::LogCapture log;
+        EXPECT_FALSE(engine.Scenes().Load("The Lobby"));
+        EXPECT_EQ(log.Count(atLoad), 1) << atLoad;
+    }
+    engine::SceneBuilder b(engine);
+    std::string error;
+    ASSERT_TRUE(BuildWith(next, b, &error, "######\n#P1XG#\n#am.E#\n######\n")) << error;
+    EXPECT_EQ(level_builder::PlayableProblem(*level_builder::ReadPlan("Values", &error)), "");
+    engine::Assets::SetContentRoot("");
+    for (const std::string& level : level_builder::LevelNames()) {
+        auto plan = level_builder::ReadPlan(level, &error);
+        ASSERT_TRUE(plan) << error;
+        EXPECT_EQ(level_builder::PlayableProblem(*plan), "") << level;
     }
 }
 

@@ -71,9 +71,13 @@ struct BuildError {
 engine::Colour ColourOf(const engine::JsonNode& node, engine::Colour fallback, const std::string& where) {
     if (!node.Exists()) return fallback;
     if (node.IsArray() && (node.Size() == 3 || node.Size() == 4)) {
-        engine::Colour c(node.At(0).AsFloat(), node.At(1).AsFloat(), node.At(2).AsFloat(),
-                         node.Size() == 4 ? node.At(3).AsFloat() : 1.0f);
-        return c;
+        float part[4] = {0, 0, 0, 1};
+        for (std::size_t i = 0; i < node.Size(); ++i) {
+            part[i] = node.At(i).AsFloat(-1);
+            if (!node.At(i).IsNumber() || part[i] < 0 || part[i] > 1)
+                throw BuildError{where + ": each part of a colour is a number from 0 to 1"};
+        }
+        return engine::Colour(part[0], part[1], part[2], part[3]);
     }
     const std::string text = node.ToText();
     unsigned value = 0;
@@ -84,18 +88,29 @@ engine::Colour ColourOf(const engine::JsonNode& node, engine::Colour fallback, c
     throw BuildError{where + ": a colour is \"#rrggbb\" or [r, g, b(, a)]"};
 }
 
-float NumberOf(const engine::JsonNode& node, float fallback, const std::string& where) {
+std::string NumberText(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", double(v));
+    return buffer;
+}
+
+// A number of the description from `least` to `most` (the ranges the README
+// lists); `fallback` when the key is absent.
+float NumberOf(const engine::JsonNode& node, float fallback, const std::string& where, float least, float most) {
     if (!node.Exists()) return fallback;
-    if (!node.IsNumber()) throw BuildError{where + ": expected a number"};
-    return node.AsFloat();
+    // A number past the float range reads as the fallback given here: out.
+    const float v = node.AsFloat(std::numeric_limits<float>::quiet_NaN());
+    if (!node.IsNumber() || !(v >= least && v <= most))
+        throw BuildError{where + ": expected a number from " + NumberText(least) + " to " + NumberText(most)};
+    return v;
 }
 
 // The per-scene values of a part of a level's description (the whole
 // document, "creature", "guns.M16", ...): every key is optional (an absent
 // one keeps what the component was built with); a key the part does not
-// know, a value of the wrong type or one below its least sensible value is
-// an error naming the file and the key ("content/levels/X.json:
-// creature.walkSpeed: expected a number of at least 0.1").
+// know, a value of the wrong type or one outside its range is an error
+// naming the file and the key ("content/levels/X.json: creature.walkSpeed:
+// expected a number from 0.1 to 20").
 class Section {
 public:
     // `prefix` comes before each key in messages: "content/levels/X.json: "
@@ -113,29 +128,20 @@ public:
     }
     engine::JsonNode operator[](std::string_view key) const { return node_[key]; }
 
-    void Real(std::string_view key, float& value, float least) const {
-        const engine::JsonNode v = node_[key];
-        if (!v.Exists()) return;
-        if (!v.IsNumber() || v.AsFloat(least - 1) < least)
-            throw BuildError{prefix_ + std::string(key) + ": expected a number of at least " + Text(least)};
-        value = v.AsFloat();
+    void Real(std::string_view key, float& value, float least, float most) const {
+        value = NumberOf(node_[key], value, prefix_ + std::string(key), least, most);
     }
-    void Whole(std::string_view key, std::int32_t& value, std::int32_t least) const {
+    void Whole(std::string_view key, std::int32_t& value, std::int32_t least, std::int32_t most) const {
         const engine::JsonNode v = node_[key];
         if (!v.Exists()) return;
         const int none = std::numeric_limits<int>::min();
-        if (!v.IsNumber() || v.AsInt(none) == none || v.AsInt() < least)
-            throw BuildError{prefix_ + std::string(key) + ": expected a whole number of at least " +
-                             std::to_string(least)};
+        if (!v.IsNumber() || v.AsInt(none) == none || v.AsInt() < least || v.AsInt() > most)
+            throw BuildError{prefix_ + std::string(key) + ": expected a whole number from " + std::to_string(least) +
+                             " to " + std::to_string(most)};
         value = v.AsInt();
     }
 
 private:
-    static std::string Text(float v) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%g", double(v));
-        return buffer;
-    }
     engine::JsonNode node_;
     std::string prefix_;
 };
@@ -195,10 +201,16 @@ public:
                 "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
                 "ammoPerPickUp", "medkitAmount", "catwalkHeight", "catwalk", "ladder", "furniture", "fabric",
                 "heavyCrateMass", "pipes", "airDrop", "ambience"}) {
-        cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize");
-        height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight");
-        tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile");
-        if (cell_ <= 0.5f || height_ <= 1.5f) throw BuildError{label_ + ": cellSize must exceed 0.5 m and wallHeight 1.5 m"};
+        cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize", 1, 20);
+        height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight", 2, 30);
+        tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile", 0.1f, 100);
+        // Values used only where the map places their thing are checked
+        // now, whatever the map holds.
+        crateMass_ = NumberOf(doc["crateMass"], 4, label_ + ": crateMass", 0.1f, 1000);
+        heavyCrateMass_ = NumberOf(doc["heavyCrateMass"], 6, label_ + ": heavyCrateMass", 0.1f, 1000);
+        lightIntensity_ = NumberOf(doc["light"]["intensity"], 1.2f, label_ + ": light.intensity", 0, 10);
+        lightRange_ = NumberOf(doc["light"]["range"], cell_ * 3, label_ + ": light.range", 0.5f, 100);
+        ColourOf(doc["light"]["colour"], {}, label_ + ": light.colour");
         wall_ = MaterialOf(doc["wall"], label_ + ": wall");
         floor_ = MaterialOf(doc["floor"], label_ + ": floor");
         // The exit's way on is checked now, not when the player reaches it.
@@ -212,7 +224,7 @@ public:
         crate_ = MaterialOf(doc["crate"], label_ + ": crate");
         // The player (1.7 m) must stand on a catwalk under the ceiling.
         catwalkHeight_ = NumberOf(doc["catwalkHeight"], std::max(0.3f, std::min(3.2f, height_ - 1.9f)),
-                                  label_ + ": catwalkHeight");
+                                  label_ + ": catwalkHeight", 0.3f, 28.2f);
         if (catwalkHeight_ < 0.3f || catwalkHeight_ > height_ - 1.8f)
             throw BuildError{label_ + ": catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"};
         catwalk_ = MaterialOf(doc["catwalk"], label_ + ": catwalk", Look("Catwalk", {0.42f, 0.42f, 0.4f, 1}, "checker"));
@@ -342,8 +354,9 @@ private:
         if (fog.Exists()) {
             s.fogMode = engine::FogMode::Linear;
             s.fogColour = ColourOf(fog["colour"], s.fogColour, label_ + ": fog.colour");
-            s.fogStart = NumberOf(fog["start"], s.fogStart, label_ + ": fog.start");
-            s.fogEnd = NumberOf(fog["end"], s.fogEnd, label_ + ": fog.end");
+            s.fogStart = NumberOf(fog["start"], s.fogStart, label_ + ": fog.start", 0, 1000);
+            s.fogEnd = NumberOf(fog["end"], s.fogEnd, label_ + ": fog.end", 0, 1000);
+            if (s.fogEnd <= s.fogStart) throw BuildError{label_ + ": fog.end: beyond fog.start"};
         }
     }
 
@@ -439,7 +452,7 @@ private:
         if (!pipes.Exists()) return;
         const Section values = top_.Part("pipes", {"colour", "radius", "heights", "ceiling"});
         float radius = 0.12f;
-        values.Real("radius", radius, 0.02f);
+        values.Real("radius", radius, 0.02f, 1);
         pipe_ = Look("Pipe", ColourOf(pipes["colour"], {0.5f, 0.35f, 0.25f, 1}, label_ + ": pipes.colour"), "grime")
                     .Build();
         const engine::JsonNode list = pipes["heights"];
@@ -619,8 +632,8 @@ private:
         auto& l = o.AddComponent<engine::Light>();
         const engine::JsonNode light = doc_["light"];
         l.colour = ColourOf(light["colour"], l.colour, label_ + ": light.colour");
-        l.intensity = NumberOf(light["intensity"], 1.2f, label_ + ": light.intensity") * (flickers ? 0.6f : 1.0f);
-        l.range = NumberOf(light["range"], cell_ * 3, label_ + ": light.range");
+        l.intensity = lightIntensity_ * (flickers ? 0.6f : 1.0f);
+        l.range = lightRange_;
         // The lamp itself: a thin glowing panel under the ceiling.
         engine::MaterialDescription glow;
         glow.colour = l.colour;
@@ -642,8 +655,7 @@ private:
                                                 engine::Euler(0, engine::SharedRandom().Range(0.0f, 90.0f), 0));
         o.AddComponent<engine::BoxCollider>().size = Vector3(size);
         Sounds(o, crateSteps_);
-        o.AddComponent<engine::RigidBody>().mass = heavy ? NumberOf(doc_["heavyCrateMass"], 6, label_ + ": heavyCrateMass")
-                                                         : NumberOf(doc_["crateMass"], 4, label_ + ": crateMass");
+        o.AddComponent<engine::RigidBody>().mass = heavy ? heavyCrateMass_ : crateMass_;
         auto& r = o.AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(size)));
         r.materials = {crate_};
@@ -660,7 +672,7 @@ private:
     // "height" m over the roof.
     float FlightHeight() const {
         float over = 8;
-        top_.Part("airDrop", {"speed", "height"}).Real("height", over, 2);
+        top_.Part("airDrop", {"speed", "height"}).Real("height", over, 2, 500);
         return height_ + kRoof + over;
     }
 
@@ -674,9 +686,8 @@ private:
         // plane must move well under 0.4 m a frame, also in a slow frame.
         float speed = 5;
         const Section values = top_.Part("airDrop", {"speed", "height"});
-        values.Real("speed", speed, 0.5f);
-        if (speed > 12)
-            throw BuildError{label_ + ": airDrop.speed: at most 12 m/s (0.2 m a frame at 60 frames a second)"};
+        // At most 12 m/s: 0.2 m a frame at 60 frames a second.
+        values.Real("speed", speed, 0.5f, 12);
         if (entries.empty() || points.empty()) return;
         // Long enough to cross the whole level from any entry, and leave.
         const float across = std::hypot(float(map_.Width()), float(map_.Depth())) * cell_;
@@ -733,7 +744,7 @@ private:
                 }
             }
         if (!playerPlaced_) return;
-        rig_ = BuildPlayer(b_, playerAt_, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw"));
+        rig_ = BuildPlayer(b_, playerAt_, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw", -360, 360));
         PlayerValues();
         Populate();
     }
@@ -743,22 +754,21 @@ private:
     // the feet).
     void PlayerValues() {
         const Section player = top_.Part("player", {"maxLife", "capsule"});
-        player.Real("maxLife", rig_.life->maxLife, 1);
+        player.Real("maxLife", rig_.life->maxLife, 1, 100000);
         const Section capsule =
             player.Part("capsule", {"radius", "height", "stepOffset", "slopeLimit", "skinWidth", "cameraHeight"});
         auto* c = rig_.player->GetComponent<engine::CapsuleController>();
-        capsule.Real("radius", c->radius, 0.05f);
-        capsule.Real("height", c->height, 0.5f);
-        capsule.Real("stepOffset", c->stepOffset, 0);
-        capsule.Real("slopeLimit", c->slopeLimit, 0);
-        capsule.Real("skinWidth", c->skinWidth, 0.001f);
+        capsule.Real("radius", c->radius, 0.05f, 1);
+        capsule.Real("height", c->height, 0.5f, 4);
+        capsule.Real("stepOffset", c->stepOffset, 0, 1);
+        capsule.Real("slopeLimit", c->slopeLimit, 0, 90);
+        capsule.Real("skinWidth", c->skinWidth, 0.001f, 0.2f);
         if (c->height < 2 * c->radius) throw BuildError{label_ + ": player.capsule.height: less than twice the radius"};
-        if (c->slopeLimit > 90) throw BuildError{label_ + ": player.capsule.slopeLimit: more than 90 degrees"};
         c->center = Vector3(0, c->height * 0.5f, 0);
         Kestrum::Player::MainSettings& main = rig_.controller->Main();
         main.SetHeight(c->height);
         float eye = main.CameraHeight();
-        capsule.Real("cameraHeight", eye, 0.1f);
+        capsule.Real("cameraHeight", eye, 0.1f, 4);
         if (eye != main.CameraHeight()) main.SetCameraHeight(eye);
     }
 
@@ -802,8 +812,8 @@ private:
             ammo->quantitativeItem = true;
             // Cartridges per pick-up: the gun's own value, else the level's.
             ammo->amount = 30;
-            top_.Whole("ammoPerPickUp", ammo->amount, 1);
-            GunValues(gun).Whole("ammoPerPickUp", ammo->amount, 1);
+            top_.Whole("ammoPerPickUp", ammo->amount, 1, 1000);
+            GunValues(gun).Whole("ammoPerPickUp", ammo->amount, 1, 1000);
         }
         return ammo;
     }
@@ -831,11 +841,12 @@ private:
             else if (!secondGun && gun != *firstGun) secondGun = gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
             const Section values = GunValues(gun);
-            values.Whole("damage", weapon.damage, 0);
-            values.Real("range", weapon.range, 0.5f);
-            values.Real("fireRateTime", weapon.fireRateTime, 0);
-            values.Whole("maxAmmo", weapon.maxAmmo, 1);
-            values.Real("inaccuracyDistance", weapon.inaccuracyDistance, 0);
+            values.Whole("damage", weapon.damage, 0, 100000);
+            values.Real("range", weapon.range, 0.5f, 1000);
+            // The time between shots: 0 would fire every frame.
+            values.Real("fireRateTime", weapon.fireRateTime, 0.02f, 10);
+            values.Whole("maxAmmo", weapon.maxAmmo, 1, 1000);
+            values.Real("inaccuracyDistance", weapon.inaccuracyDistance, 0, 100);
             // The premium rifle is the rewarded pick-up: it asks for a video.
             if (gun == Gun::RiflePremium) {
                 engine::SceneObject& pick = PickUp("Rewarded Gun Pick-up", p.at, {0.95f, 0.55f, 0.95f, 1});
@@ -853,7 +864,7 @@ private:
         medkit->iconItem = "medkit";
         medkit->quantitativeItem = true;
         medkit->amount = 1;
-        top_.Whole("medkitAmount", medkit->amount, 1);
+        top_.Whole("medkitAmount", medkit->amount, 1, 100);
         rig_.life->FirstAidkit = medkit;
 
         std::vector<engine::SceneObject*> entries, points;
@@ -922,13 +933,13 @@ private:
     void CreatureValues(GorvaneAI& ai) const {
         const Section values = top_.Part("creature", {"maxEnemyLife", "walkSpeed", "ChasingSpeed", "maxAccumulatedDamage",
                                                       "pathRange", "frontSensorRange", "backSensorRange"});
-        values.Whole("maxEnemyLife", ai.maxEnemyLife, 1);
-        values.Real("walkSpeed", ai.walkSpeed, 0.1f);
-        values.Real("ChasingSpeed", ai.ChasingSpeed, 0.1f);
-        values.Whole("maxAccumulatedDamage", ai.maxAccumulatedDamage, 1);
-        if (auto* path = ai.GetComponent<EnemyCalculatePath>()) values.Real("pathRange", path->range, 1);
-        if (auto* front = ai.sensor_Front.Get()) values.Real("frontSensorRange", front->range, 0.5f);
-        if (auto* back = ai.sensor_Back.Get()) values.Real("backSensorRange", back->range, 0.5f);
+        values.Whole("maxEnemyLife", ai.maxEnemyLife, 1, 1000000);
+        values.Real("walkSpeed", ai.walkSpeed, 0.1f, 20);
+        values.Real("ChasingSpeed", ai.ChasingSpeed, 0.1f, 30);
+        values.Whole("maxAccumulatedDamage", ai.maxAccumulatedDamage, 1, 1000000);
+        if (auto* path = ai.GetComponent<EnemyCalculatePath>()) values.Real("pathRange", path->range, 1, 500);
+        if (auto* front = ai.sensor_Front.Get()) values.Real("frontSensorRange", front->range, 0.5f, 500);
+        if (auto* back = ai.sensor_Back.Get()) values.Real("backSensorRange", back->range, 0.5f, 500);
     }
 
     engine::AudioSource& Music(engine::SceneObject& parent, const char* name, const char* clip, bool playing) {
@@ -948,6 +959,8 @@ private:
     float cell_ = 3, height_ = 3, tile_ = 2;
     std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_, catwalk_, ladder_, furniture_, fabric_, pipe_;
     float catwalkHeight_ = 3.2f;  // m, the top of the catwalks' decks
+    float crateMass_ = 4, heavyCrateMass_ = 6;  // kg
+    float lightIntensity_ = 1.2f, lightRange_ = 9;  // the lamps'; range in m
     std::string footsteps_;  // the floors' footstep record
     // The footstep records of catwalks or ledges, ladders, wooden and soft
     // furniture, and crates.
@@ -1016,6 +1029,33 @@ bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* e
     return true;
 }
 
+std::string PlayableProblem(const LevelPlan& plan) {
+    const std::string mapLabel = "content" + plan.description["map"].ToText();
+    const LevelMap& map = plan.map;
+    for (const auto& [cell, what] : {std::pair{'P', "the player's start"}, {'G', "the creature"},
+                                     {'E', "the creature's escape point"}, {'X', "the exit"}}) {
+        bool found = false;
+        for (int row = 0; row < map.Depth() && !found; ++row)
+            for (int column = 0; column < map.Width() && !found; ++column) found = map.At(column, row) == cell;
+        if (!found) return mapLabel + ": no '" + std::string(1, cell) + "' (" + what + ")";
+    }
+    // Every cell inside borders on cells of the map: outside it (and past a
+    // short row) the player would walk off the world.
+    for (int row = 0; row < map.Depth(); ++row)
+        for (int column = 0; column < map.Width(); ++column) {
+            const char c = map.At(column, row);
+            if (c == '#' || c == ' ') continue;
+            const int around[4][2] = {{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}};
+            for (const auto& [x, y] : around)
+                if (map.At(x, y) == ' ')
+                    return mapLabel + ": the outer wall is open at column " + std::to_string(column + 1) + ", row " +
+                           std::to_string(row + 1);
+        }
+    if (!plan.description["nextLevel"].IsString())
+        return plan.label + ": nextLevel: missing (the next level's scene name, or \"MainMenu\" after the last level)";
+    return "";
+}
+
 std::vector<std::string> LevelNames() {
     std::vector<std::string> names{"The Lobby", "Habitable Zone", "Pipe Dreams"};
     for (const std::string& path : engine::Assets::List("/levels", ".json")) {
@@ -1032,7 +1072,9 @@ void RegisterLevels(engine::Engine& engine) {
     for (const std::string& name : LevelNames()) {
         engine.Scenes().RegisterBuilder(name, [level = name](engine::SceneBuilder& b) {
             std::string error;
-            if (Build(b, level, &error)) return true;
+            std::optional<LevelPlan> plan = ReadPlan(level, &error);
+            if (plan) error = PlayableProblem(*plan);
+            if (error.empty() && Build(b, level, &error)) return true;
             engine::LogError(error);
             return false;
         });

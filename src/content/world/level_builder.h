@@ -67,6 +67,13 @@ std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* err
 // the node is absent or malformed.
 engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback);
 
+// Why a level cannot be played ("" when it can): its map lacks the player's
+// start, the creature, its escape point or the exit, or its outer wall is
+// open, or the description names no nextLevel. The message names the file.
+// A level of the game (RegisterLevels) must pass; the builder alone builds
+// any map (test levels).
+std::string PlayableProblem(const LevelPlan& plan);
+
 // Builds the level described by content/levels/NAME.json into `b`; false
 // with a message naming the file when the description or map is bad.
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error);
