@@ -273,7 +273,9 @@ TEST_P(LevelContract, TheGameplayComponentsArePlacedAndWired) {
     // Guns, inventory, use, life, messages.
     WeaponManager* weapons = WeaponManager::_instance.Get();
     ASSERT_NE(weapons, nullptr);
-    EXPECT_NE(weapons->switchWeapon_AudioS.Get(), nullptr) << "no source for the switch sound";
+    engine::AudioSource* switchSound = weapons->switchWeapon_AudioS.Get();
+    ASSERT_NE(switchSound, nullptr) << "no source for the switch sound";
+    EXPECT_NE(switchSound->clip, nullptr) << "switching guns is silent";
     InventorySystem* inventory = InventorySystem::_instance.Get();
     ASSERT_NE(inventory, nullptr);
     EXPECT_GE(inventory->slot.size(), 2u);
