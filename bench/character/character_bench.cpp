@@ -1,10 +1,22 @@
 // The capsule controller against Bullet's own btKinematicCharacterController
 // on the same scripted walk through a maze of 200 boxes: flat runs, wall
 // slides, a corner, steps, slopes, a box just taller than a step and a thin
-// wall at speed. Prints the cost of one move of each, their ratio, the heap
+// wall at speed. Prints the cost of one move of each (median and 99th
+// percentile of the single moves, and the mean), their ratio, the heap
 // allocations per move, and where each controller ended every leg of the
 // walk against what a correct controller does; then runs the same walks as
 // Google benchmarks.
+//
+// Like for like: Bullet's controller finds what it touches through its ghost
+// object's pair cache, which only the broadphase fills. A world keeps it
+// current once per step (the ghost's bounds, then the overlapping pairs), so
+// the Bullet side does that before each move, and the figure counts it: our
+// move also brings its world up to date first. The static boxes' bounds are
+// not recomputed every step (Bullet's world option for static scenes).
+// Still not alike: each controller makes its own frame (ours the Player's
+// walk plus a push down by the step offset; Bullet's its walk direction and
+// its own gravity and step), and Bullet's ghost rests about 4 cm inside
+// surfaces where ours keeps a 2 cm skin.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -256,6 +268,7 @@ struct BulletWalker {
         kcc->setMaxSlope(kSlopeLimit * kDeg2Rad);
         kcc->setGravity(btVector3(0, -9.81f, 0));
         world.updateAabbs();
+        world.setForceUpdateAllAabbs(false);
     }
     ~BulletWalker() {
         world.removeCollisionObject(&ghost);
@@ -265,7 +278,14 @@ struct BulletWalker {
         kcc->warp(btVector3(feet.x, feet.y + kHeight / 2, feet.z));
         kcc->setWalkDirection(btVector3(0, 0, 0));
     }
+    // Keep the ghost's pairs as a world's step does; false reproduces the
+    // stale pairs of a controller updated outside any world step.
+    bool keepPairs = true;
     void Frame(const Vector3& walk) {
+        if (keepPairs) {
+            world.updateSingleAabb(&ghost);
+            world.computeOverlappingPairs();
+        }
         kcc->setWalkDirection(btVector3(walk.x, 0, walk.z) * kFrame);
         kcc->updateAction(&world, kFrame);
     }
@@ -276,6 +296,7 @@ struct BulletWalker {
 };
 
 struct WalkResult {
+    std::vector<double> moveSeconds;  // each move's own time
     std::vector<Vector3> ends;
     std::vector<float> worstLastSecond;  // largest per-frame move over the last second, m
     long long moves = 0;
@@ -292,10 +313,13 @@ WalkResult RunWalk(Walker& w, const Course& course) {
         const int frames = int(std::lround(leg.seconds / kFrame));
         float worst = 0;
         Vector3 prev = w.Feet();
+        r.moveSeconds.reserve(r.moveSeconds.size() + std::size_t(frames));
         const long long allocBefore = (AllocationCount() + g_bulletAllocations.load());
         const auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < frames; ++k) {
+            const auto m0 = std::chrono::steady_clock::now();
             w.Frame(leg.walk);
+            r.moveSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count());
             if (k >= frames - 60) {
                 const Vector3 p = w.Feet();
                 worst = std::max(worst, Length(p - prev));
@@ -318,33 +342,57 @@ const Course& TheCourse() {
     return course;
 }
 
+// Median, 99th percentile and mean of single moves, microseconds.
+struct MoveCost {
+    double median = 0, p99 = 0, mean = 0;
+};
+MoveCost CostOf(std::vector<double> seconds) {
+    MoveCost c;
+    if (seconds.empty()) return c;
+    std::sort(seconds.begin(), seconds.end());
+    c.median = seconds[seconds.size() / 2] * 1e6;
+    c.p99 = seconds[std::min(seconds.size() - 1, seconds.size() * 99 / 100)] * 1e6;
+    double sum = 0;
+    for (double x : seconds) sum += x;
+    c.mean = sum / double(seconds.size()) * 1e6;
+    return c;
+}
+
 void PrintComparison() {
     const Course& course = TheCourse();
     OurWalker ours(course);
-    BulletWalker theirs(course);
+    BulletWalker theirs(course), stale(course);
+    stale.keepPairs = false;
     RunWalk(ours, course);  // warm-up: buffers and caches reach their size
     RunWalk(theirs, course);
-    WalkResult a, b;
+    RunWalk(stale, course);
+    WalkResult a, b, c;
     const int repeats = 20;
-    for (int k = 0; k < repeats; ++k) {
-        WalkResult ra = RunWalk(ours, course), rb = RunWalk(theirs, course);
-        if (k == 0) {
-            a = ra;
-            b = rb;
-        } else {
-            a.seconds += ra.seconds;
-            a.moves += ra.moves;
-            a.allocations += ra.allocations;
-            b.seconds += rb.seconds;
-            b.moves += rb.moves;
-            b.allocations += rb.allocations;
+    auto add = [](WalkResult& into, WalkResult&& r, bool first) {
+        if (first) {
+            into = std::move(r);
+            return;
         }
+        into.seconds += r.seconds;
+        into.moves += r.moves;
+        into.allocations += r.allocations;
+        into.moveSeconds.insert(into.moveSeconds.end(), r.moveSeconds.begin(), r.moveSeconds.end());
+    };
+    // Interleaved, so that both sides see the same machine load.
+    for (int k = 0; k < repeats; ++k) {
+        add(a, RunWalk(ours, course), k == 0);
+        add(b, RunWalk(theirs, course), k == 0);
+        add(c, RunWalk(stale, course), k == 0);
     }
-    const double ourNs = a.seconds / double(a.moves) * 1e9, theirNs = b.seconds / double(b.moves) * 1e9;
+    const MoveCost ca = CostOf(a.moveSeconds), cb = CostOf(b.moveSeconds), cc = CostOf(c.moveSeconds);
     std::printf("Capsule controller vs btKinematicCharacterController, %d boxes, %zu legs, %lld moves x %d\n",
                 int(course.boxes.size()), course.legs.size(), a.moves / repeats, repeats);
-    std::printf("  cost of one move: ours %.2f us, Bullet's %.2f us, ratio ours/Bullet's = %.2f\n", ourNs / 1000,
-                theirNs / 1000, ourNs / theirNs);
+    std::printf("  us per move                                 median      p99     mean\n");
+    std::printf("  ours                                      %8.2f %8.2f %8.2f\n", ca.median, ca.p99, ca.mean);
+    std::printf("  Bullet's, pairs kept as a world does      %8.2f %8.2f %8.2f\n", cb.median, cb.p99, cb.mean);
+    std::printf("  Bullet's, stale pairs (no world step)     %8.2f %8.2f %8.2f\n", cc.median, cc.p99, cc.mean);
+    std::printf("  ratio ours/Bullet's (pairs kept)          %8.2f %8.2f %8.2f\n", ca.median / cb.median,
+                ca.p99 / cb.p99, ca.mean / cb.mean);
     std::printf("  heap allocations per move: ours %.3f, Bullet's %.3f\n",
                 double(a.allocations) / double(a.moves), double(b.allocations) / double(b.moves));
     std::printf("  %-34s %-24s %-30s %-30s\n", "leg", "correct result", "ours: feet (x, y, z)", "Bullet's: feet (x, y, z)");

@@ -100,7 +100,11 @@ unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld
     const Vector3 start = WorldCenter();
     const Vector3 direction = motion / length;
     Vector3 c = start;
-    if (enableOverlapRecovery) Recover(world, q, c, direction);
+    // Nothing can have moved into the capsule while nothing at all has moved
+    // since its last move ended clear of everything (it recovered then).
+    const bool untouched = recovered_ && c == groundedAt_ && Transform::ChangeCount() == groundedStamp_;
+    if (enableOverlapRecovery && !untouched) Recover(world, q, c, direction);
+    recovered_ = enableOverlapRecovery;
 
     const float up = std::max(motion.y, 0.0f);
     const float down = std::max(-motion.y, 0.0f);
@@ -145,7 +149,10 @@ unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld
         contacts_.resize(a.firstContact);
         a = attempt(0.0f);
     }
+    return Finish(world, start, a, dt);
+}
 
+unsigned CapsuleController::Finish(CharacterWorld& world, const Vector3& start, const Attempt& a, float dt) {
     const Vector3 delta = a.c - start;
     Transform& t = GetTransform();
     const std::uint64_t changesBefore = Transform::ChangeCount();

@@ -123,6 +123,8 @@ private:
     void Record(const Collider* collider, const Vector3& point, const Vector3& normal, const Vector3& direction,
                 float moveLength);
     void Deliver();
+    // Places the capsule where attempt `a` ended and records its outcome.
+    unsigned Finish(CharacterWorld& world, const Vector3& start, const Attempt& a, float dt);
     // Whether the capsule centred at `c` stands on walkable ground now, and
     // that ground's height.
     bool Supported(CharacterWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY);
@@ -135,6 +137,8 @@ private:
     Vector3 groundedAt_{0.0f};
     std::uint64_t groundedStamp_ = ~std::uint64_t(0);
     float groundY_ = 0;
+    // The last move ran overlap recovery, so it ended clear of geometry.
+    bool recovered_ = false;
     // Reused by every Move: no allocation in steady play.
     std::vector<CapsuleContact> contacts_;
     std::vector<CapsuleContact> delivering_;
