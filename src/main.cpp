@@ -76,6 +76,7 @@ struct Options {
     std::string screenshot;
     long long width = 1280, height = 720;
     bool fullscreen = false;
+    bool windowGiven = false;  // --width, --height or --fullscreen: over the stored display settings
     long long quality = -1;
     bool gles = false;
     std::string input;
@@ -137,8 +138,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
                 return 3;
             }
             (a == "--width" ? o.width : o.height) = n;
+            o.windowGiven = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+            o.windowGiven = true;
         } else if (a == "--quality") {
             if (!value(v)) return 3;
             if (!ParseNumber(v, n) || n < 0 || n >= engine::Application::QualityLevelCount()) {
@@ -335,6 +338,16 @@ int RunWindow(const Options& o) {
     engine::MainCameraListener::Of(engine);
     // An explicit quality wins over the stored one applied at launch.
     if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
+    // The window's options win over the stored display settings for this
+    // run; a screenshot run waits for nothing.
+    engine::DisplaySettings display = engine::Renderer::Display();
+    if (o.windowGiven) {
+        display.mode = o.fullscreen ? engine::WindowMode::Borderless : engine::WindowMode::Windowed;
+        display.width = wo.width;
+        display.height = wo.height;
+    }
+    if (!wo.vsync) display.vsync = false, display.frameCap = 0;
+    engine::Renderer::SetDisplay(display);
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
     // Keyboard, mouse, gamepads and touch, from the window's events (which

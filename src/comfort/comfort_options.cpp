@@ -7,6 +7,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "platform/render/window.h"
 #include "platform/storage/preference_store.h"
 
 namespace comfort {
@@ -37,6 +38,9 @@ ComfortOptions& ComfortOptions::Of(engine::Engine& engine) {
 }
 
 void ComfortOptions::Set(ComfortSettings settings) {
+    // A window manager may take a while to give the window its new size:
+    // until then the old one is not the player's.
+    framesSinceGeometry_ = -60;
     settings.Clamp();
     settings_ = settings;
     settings_.Save(engine::PreferenceStore::Shared());
@@ -74,6 +78,29 @@ void ComfortOptions::Apply() {
     for (const char* axis : kLookY) input.SetSourceGains(axis, pitch, pitch * settings_.gamepadLook);
 
     engine::Renderer::SetBrightness(settings_.brightness);
+    engine::Renderer::SetDisplay(settings_.Display(), &engine_);
+}
+
+void ComfortOptions::FrameBegin() {
+    // Twice a second: where the player has moved or sized the window, kept
+    // for the next start (only what changed is written).
+    if (++framesSinceGeometry_ < 30) return;
+    framesSinceGeometry_ = 0;
+    const engine::Renderer* renderer = engine_.GetService<engine::Renderer>();
+    if (!renderer || renderer->GetWindow().Mode() != engine::WindowMode::Windowed) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    renderer->GetWindow().WindowedGeometry(x, y, w, h);
+    ComfortSettings s = settings_;
+    s.windowX = x;
+    s.windowY = y;
+    s.resolutionWidth = w;
+    s.resolutionHeight = h;
+    s.Clamp();
+    if (s == settings_) return;
+    settings_ = s;
+    settings_.Save(engine::PreferenceStore::Shared());
+    // The window is there already; the settings only follow it.
+    engine::Renderer::SetDisplay(settings_.Display());
 }
 
 std::vector<engine::BindingSlot> ComfortOptions::Slots() const {

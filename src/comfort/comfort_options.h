@@ -2,7 +2,9 @@
 // set-up (Of), it reads the stored settings and key bindings, and applies
 // what belongs to the engine as a whole: the mixer groups' volumes, the look
 // gains and inverted look of the input axes, the renderer's brightness and
-// the player's rebound controls. What belongs to a scene (the camera's field
+// the player's rebound controls, the display settings (window mode,
+// resolution, vsync, frame cap, render scale, counter) and the window's
+// place, kept as the player moves it. What belongs to a scene (the camera's field
 // of view, head bob, hold or toggle, captions) is applied by the scene's own
 // components, which follow Changed.
 #pragma once
@@ -51,8 +53,12 @@ public:
     // of range, are skipped with one warning.
     void RestoreBindings();
 
+    // Keeps the window's place and size while windowed (see FrameBegin).
+    void FrameBegin() override;
+
 private:
     void Apply();
+    int framesSinceGeometry_ = 0;
 
     engine::Engine& engine_;
     ComfortSettings settings_;

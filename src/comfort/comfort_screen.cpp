@@ -1,12 +1,16 @@
 #include "comfort/comfort_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "comfort/comfort_options.h"
 #include "game/interface_look.h"
 #include "localization/localization_controller.h"
 #include "platform/input/virtual_input.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/button.h"
@@ -142,11 +146,12 @@ void ComfortScreen::Build() {
     Label(panel, "Title", {0, 290}, {900, 50}, 34, Text("Screen", "Title")).colour = look::kAccent;
 
     // The tabs.
-    static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions"};
-    for (int i = 0; i < 5; ++i) {
+    static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions", "Display"};
+    for (int i = 0; i < kPageCount; ++i) {
         engine::UiText* label = nullptr;
-        engine::Button& tab = ComfortButton(panel, kPages[i], {-368 + 184 * float(i), 228}, {176, 52}, &label);
+        engine::Button& tab = ComfortButton(panel, kPages[i], {-390 + 156 * float(i), 228}, {150, 52}, &label);
         label->text = Text("Screen", kPages[i]);
+        label->fontSize = 22;
         tabs_.push_back(label);
         tab.OnClick.Subscribe([self = engine::Ref<ComfortScreen>(this), i] {
             if (ComfortScreen* s = self.Get()) s->ShowPage(i);
@@ -304,8 +309,30 @@ void ComfortScreen::Build() {
            [change](int v) { change([&](ComfortSettings& s) { s.captionSize = v; }); });
     onOff(captions, 2, Text("CaptionOptions", "Background"), &ComfortSettings::captionBackground);
 
+    // Display: the window's mode and resolution, vsync, the frame cap, the
+    // render scale and the counter, applied to the window at once.
+    engine::SceneObject& display = *pages_[5].Get();
+    choice(display, 0, Text("Display", "Mode"),
+           {Text("Display", "Windowed"), Text("Display", "Fullscreen"), Text("Display", "Borderless")},
+           [&options] { return options.Settings().windowMode; },
+           [change](int v) { change([&](ComfortSettings& s) { s.windowMode = v; }); });
+    ResolutionRow(display, 1);
+    onOff(display, 2, Text("Display", "Vsync"), &ComfortSettings::vsync);
+    std::vector<std::string> caps;
+    for (int cap : engine::DisplaySettings::kFrameCaps)
+        caps.push_back(cap > 0 ? std::to_string(cap) : Text("Display", "Unlimited"));
+    choice(display, 3, Text("Display", "FrameCap"), caps,
+           [&options] {
+               const auto& all = engine::DisplaySettings::kFrameCaps;
+               return int(std::find(std::begin(all), std::end(all), options.Settings().frameCap) - std::begin(all));
+           },
+           [change](int v) { change([&](ComfortSettings& s) { s.frameCap = engine::DisplaySettings::kFrameCaps[v]; }); });
+    floatSetting(display, 4, "Display", "RenderScale", engine::DisplaySettings::kMinRenderScale,
+                 engine::DisplaySettings::kMaxRenderScale, &ComfortSettings::renderScale, Percent);
+    onOff(display, 5, Text("Display", "FrameCounter"), &ComfortSettings::frameCounter);
+
     // Choices and switches show their new value at once.
-    for (engine::SceneObject* page : {&sound, &view, &controls, &captions}) {
+    for (engine::SceneObject* page : {&sound, &view, &controls, &captions, &display}) {
         std::vector<engine::Button*> buttons;
         page->GetComponentsInChildren<engine::Button>(buttons);
         for (engine::Button* b : buttons)
@@ -315,6 +342,48 @@ void ComfortScreen::Build() {
     }
     ShowPage(0);
     panel.SetActive(false);
+}
+
+// The resolution: the display's modes in turn (largest first). The row
+// shows the stored size, or the window's own until one is chosen; without a
+// window (or modes) there is nothing to choose.
+void ComfortScreen::ResolutionRow(engine::SceneObject& page, int row) {
+    const float y = kRowTop - kRowStep * float(row);
+    RowName(page, y, Text("Display", "Resolution"));
+    engine::UiText* label = nullptr;
+    engine::Button& b = ComfortButton(page, "Choice", {kControlX + 40, y}, {380, 52}, &label);
+    const engine::Ref<engine::UiText> text(label);
+    const engine::Renderer* renderer = engine::Engine::Get().GetService<engine::Renderer>();
+    std::vector<engine::DisplaySize> modes;
+    if (renderer) modes = renderer->GetWindow().DisplayModes();
+    auto current = [] {
+        const ComfortSettings& s = ComfortOptions::Of(engine::Engine::Get()).Settings();
+        engine::DisplaySize size{s.resolutionWidth, s.resolutionHeight};
+        const engine::Renderer* r = engine::Engine::Get().GetService<engine::Renderer>();
+        if (size.width == 0 && r) size = {r->GetWindow().Width(), r->GetWindow().Height()};
+        return size;
+    };
+    b.OnClick.Subscribe([modes, current] {
+        if (modes.empty()) return;
+        // The next smaller mode after the current size, round to the largest.
+        const engine::DisplaySize now = current();
+        engine::DisplaySize next = modes.front();
+        for (const engine::DisplaySize& m : modes)
+            if (m.width * m.height < now.width * now.height) {
+                next = m;
+                break;
+            }
+        ComfortOptions& options = ComfortOptions::Of(engine::Engine::Get());
+        ComfortSettings s = options.Settings();
+        s.resolutionWidth = next.width;
+        s.resolutionHeight = next.height;
+        options.Set(s);
+    });
+    refresh_.push_back([text, current] {
+        const engine::DisplaySize size = current();
+        if (engine::UiText* t = text.Get())
+            t->text = size.width > 0 ? std::to_string(size.width) + " × " + std::to_string(size.height) : "—";
+    });
 }
 
 void ComfortScreen::RefreshAll() {

@@ -1,6 +1,6 @@
 // ComfortScreen: the comfort and accessibility screen, the same in the main
 // menu and in the gameplay settings panel: pages for sound, view, controls,
-// key bindings and captions, a back button, and gamepad focus (d-pad or
+// key bindings, captions and the display, a back button, and gamepad focus (d-pad or
 // stick, A to use, B to go back). The component builds its panel under its
 // own object at creation (hidden) and Show() opens it; a scene file only
 // names the component, code calls AddComfortScreen. Every change goes
@@ -37,7 +37,9 @@ public:
     void Show();
     void Hide();
     bool IsShown() const;
-    // Pages in order: 0 sound, 1 view, 2 controls, 3 keys, 4 captions.
+    // Pages in order: 0 sound, 1 view, 2 controls, 3 keys, 4 captions,
+    // 5 display.
+    static constexpr int kPageCount = 6;
     void ShowPage(int page);
     // Starts waiting for the key or button of binding slot `index` (in the
     // order of ComfortOptions::Slots()).
@@ -66,6 +68,7 @@ private:
     // One row's refresh: reads the current settings into its control.
     using Refresh = std::function<void()>;
     void Build();
+    void ResolutionRow(engine::SceneObject& page, int row);
     void RefreshAll();
     void FinishRebind(int code);
     void ShowBindings();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/storage/preference_store.h"
 
@@ -27,6 +28,7 @@ constexpr FloatKey kFloats[] = {
     {"Comfort.Brightness", &ComfortSettings::brightness},
     {"Comfort.GamepadLook", &ComfortSettings::gamepadLook},
     {"Comfort.TouchLook", &ComfortSettings::touchLook},
+    {"Display.RenderScale", &ComfortSettings::renderScale},
 };
 constexpr BoolKey kBools[] = {
     {"Comfort.Mute", &ComfortSettings::mute},
@@ -35,11 +37,19 @@ constexpr BoolKey kBools[] = {
     {"Comfort.SprintToggle", &ComfortSettings::sprintToggle},
     {"Comfort.Captions", &ComfortSettings::captions},
     {"Comfort.CaptionBackground", &ComfortSettings::captionBackground},
+    {"Display.Vsync", &ComfortSettings::vsync},
+    {"Display.FrameCounter", &ComfortSettings::frameCounter},
 };
 constexpr IntKey kInts[] = {
     {"Comfort.CrouchMode", &ComfortSettings::crouchMode},
     {"Comfort.CaptionSize", &ComfortSettings::captionSize},
     {"Comfort.Headphones", &ComfortSettings::headphones},
+    {"Display.WindowMode", &ComfortSettings::windowMode},
+    {"Display.Width", &ComfortSettings::resolutionWidth},
+    {"Display.Height", &ComfortSettings::resolutionHeight},
+    {"Display.FrameCap", &ComfortSettings::frameCap},
+    {"Display.WindowX", &ComfortSettings::windowX},
+    {"Display.WindowY", &ComfortSettings::windowY},
 };
 
 // A stored infinity (the store keeps them) must not reach a clamp as NaN
@@ -71,6 +81,19 @@ void ComfortSettings::Save(engine::PreferenceStore& store) const {
         if (before.*k.value != this->*k.value || !store.HasKey(k.key)) store.SetFloat(k.key, float(this->*k.value));
 }
 
+engine::DisplaySettings ComfortSettings::Display() const {
+    engine::DisplaySettings d;
+    d.mode = engine::WindowMode(windowMode);
+    d.width = resolutionWidth;
+    d.height = resolutionHeight;
+    if (windowX != kNoPlace) d.x = windowX, d.y = windowY;
+    d.vsync = vsync;
+    d.frameCap = frameCap;
+    d.renderScale = renderScale;
+    d.frameCounter = frameCounter;
+    return d;
+}
+
 void ComfortSettings::Clamp() {
     for (float* v : {&masterVolume, &effectsVolume, &musicVolume, &interfaceVolume}) *v = std::clamp(*v, 0.0f, 1.0f);
     fieldOfView = std::clamp(fieldOfView, kMinFieldOfView, kMaxFieldOfView);
@@ -80,6 +103,16 @@ void ComfortSettings::Clamp() {
     crouchMode = std::clamp(crouchMode, 0, 2);
     captionSize = std::clamp(captionSize, 0, 2);
     headphones = std::clamp(headphones, 0, 2);
+    windowMode = std::clamp(windowMode, 0, 2);
+    // A size too small to play in (or a damaged one) opens as the window does.
+    if (resolutionWidth < 320 || resolutionHeight < 200 || resolutionWidth > 16384 || resolutionHeight > 16384)
+        resolutionWidth = resolutionHeight = 0;
+    if (std::find(std::begin(engine::DisplaySettings::kFrameCaps), std::end(engine::DisplaySettings::kFrameCaps),
+                  frameCap) == std::end(engine::DisplaySettings::kFrameCaps))
+        frameCap = 0;
+    renderScale = std::clamp(renderScale, engine::DisplaySettings::kMinRenderScale,
+                             engine::DisplaySettings::kMaxRenderScale);
+    if (windowX == kNoPlace || windowY == kNoPlace) windowX = windowY = kNoPlace;
 }
 
 }  // namespace comfort

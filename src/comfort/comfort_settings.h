@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/render/display_settings.h"
+
 namespace engine {
 class PreferenceStore;
 }
@@ -50,6 +52,24 @@ struct ComfortSettings {
     bool captions = false;
     int captionSize = 1;  // 0 small, 1 medium, 2 large
     bool captionBackground = true;
+
+    // Display (engine::DisplaySettings, where each is told): the window's
+    // mode (0 windowed, 1 fullscreen, 2 borderless fullscreen), the
+    // resolution (0 × 0: as the window opens), vsync, the frame cap (one of
+    // DisplaySettings::kFrameCaps, 0 none), the render scale and the counter.
+    int windowMode = 0;
+    int resolutionWidth = 0, resolutionHeight = 0;
+    bool vsync = true;
+    int frameCap = 0;
+    float renderScale = 1;
+    bool frameCounter = false;
+    // Where the window was last while windowed (kNoPlace: centred); kept by
+    // ComfortOptions as the player moves it.
+    static constexpr int kNoPlace = -1000000;
+    int windowX = kNoPlace, windowY = kNoPlace;
+
+    // The display part, for the Renderer.
+    engine::DisplaySettings Display() const;
 
     // Ranges, for the sliders and for clamping stored values.
     static constexpr float kMinFieldOfView = 60, kMaxFieldOfView = 110;

@@ -24,10 +24,15 @@
 #include "platform/input/input_manager.h"
 #include "platform/input/virtual_input.h"
 #include "platform/render/camera.h"
+#include "platform/render/display_settings.h"
+#include "platform/render/input_devices.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/scene/scene_object.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_layout.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_text.h"
 #include "player/modules/bob_module.h"
@@ -271,6 +276,162 @@ TEST_F(ComfortTest, TheHeadphonesChoiceReachesTheAudioAndComesBackAfterARestart)
 
     Restart();
     EXPECT_EQ(engine::AudioSystem::Of(Game()).GetHeadphoneMode(), engine::HeadphoneMode::On);
+}
+
+// The display page opens from the main menu's comfort screen and from the
+// settings panel's, with the keyboard, the gamepad, the mouse and a finger
+// (each through the window's input devices, as in a window).
+TEST_F(ComfortTest, TheDisplayPageOpensFromTheMenuAndTheSettingsWithEveryDevice) {
+    using T = engine::DeviceEvent::Type;
+    engine::InputDevices& devices = engine::InputDevices::Of(Game());
+    const engine::Vector2 screen = engine::UiScreen::Size();
+    devices.SetScreen(screen, screen);
+    auto send = [&](T type, int code = 0, engine::Vector2 at = {}) {
+        engine::DeviceEvent e;
+        e.type = type;
+        e.code = code;
+        e.x = at.x;
+        e.y = at.y;
+        devices.Handle(e);
+        Frames(1);
+    };
+    // Where an element's centre is in window units (top-left origin), and in
+    // a finger's units (0..1).
+    auto windowPoint = [&](engine::SceneObject& o) {
+        const engine::Vector2 c = o.GetComponent<engine::RectLayout>()->Rect().Centre();
+        return engine::Vector2(c.x, screen.y - c.y);
+    };
+    auto page = [](comfort::ComfortScreen& s, const char* name) -> engine::SceneObject* {
+        for (const auto& child : s.Panel()->Children())
+            if (child->Name() == name && !child->GetComponent<engine::Button>()) return child.get();
+        return nullptr;
+    };
+    constexpr int kDown = 0x40000000 | 81, kReturn = 13;  // SDL keycodes
+    constexpr int kPadA = 0, kPadDown = 12;               // SDL pad buttons
+    // Moves the focus down through the controls (in drawing order: the open
+    // page's rows come after its tab) to the Display tab, and uses it.
+    auto byFocus = [&](comfort::ComfortScreen& s, T press, T release, int down, int use) {
+        auto* tab = s.Panel()->FindChild("Display")->GetComponent<engine::Button>();
+        for (int i = 0; i < 40 && !tab->Focused(); ++i) {
+            send(press, down);
+            send(release, down);
+        }
+        EXPECT_TRUE(tab->Focused());
+        send(press, use);
+        send(release, use);
+    };
+    struct Way {
+        const char* device;
+        std::function<void(comfort::ComfortScreen&)> open;
+    };
+    const Way ways[] = {
+        {"keyboard", [&](comfort::ComfortScreen& s) { byFocus(s, T::KeyDown, T::KeyUp, kDown, kReturn); }},
+        {"gamepad", [&](comfort::ComfortScreen& s) { byFocus(s, T::PadDown, T::PadUp, kPadDown, kPadA); }},
+        {"mouse",
+         [&](comfort::ComfortScreen& s) {
+             const engine::Vector2 at = windowPoint(*s.Panel()->FindChild("Display"));
+             send(T::MouseMotion, 0, at);
+             send(T::MouseDown, 1, at);
+             send(T::MouseUp, 1, at);
+         }},
+        {"touch",
+         [&](comfort::ComfortScreen& s) {
+             const engine::Vector2 at = windowPoint(*s.Panel()->FindChild("Display")) / screen;
+             send(T::FingerDown, 0, at);
+             send(T::FingerUp, 0, at);
+         }},
+    };
+    auto check = [&](comfort::ComfortScreen& s, const std::string& where) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(where + ", " + way.device);
+            s.Hide();
+            s.Show();
+            s.ShowPage(0);
+            ASSERT_FALSE(page(s, "Display")->ActiveSelf());
+            way.open(s);
+            EXPECT_TRUE(page(s, "Display")->ActiveSelf());
+            EXPECT_FALSE(page(s, "Sound")->ActiveSelf());
+        }
+    };
+
+    ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
+    Frames(2);
+    Game().Find("Menu/Main Panel/Options")->GetComponent<engine::Button>()->Click();
+    Game().Find("Menu/Options Panel/Comfort")->GetComponent<engine::Button>()->Click();
+    Frames(1);
+    check(*Game().Find("Menu/Options Panel/Comfort Screen")->GetComponent<comfort::ComfortScreen>(), "main menu");
+    LoadLevel();
+    send(T::KeyDown, 27);  // Escape pauses: the settings panel, the cursor free
+    send(T::KeyUp, 27);
+    ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    check(OpenScreen(), "settings panel");
+}
+
+// The display page's rows store their values and hand them to the renderer
+// at once; a restart applies them again; the window's place and size are
+// kept as stored.
+TEST_F(ComfortTest, TheDisplaySettingsAreStoredAppliedAndComeBackAfterARestart) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    screen.ShowPage(5);
+    engine::SceneObject* display = nullptr;
+    for (const auto& child : screen.Panel()->Children())
+        if (child->Name() == "Display" && !child->GetComponent<engine::Button>()) display = child.get();
+    ASSERT_NE(display, nullptr);
+    std::vector<engine::Button*> rows;  // mode, resolution, vsync, cap, counter
+    display->GetComponentsInChildren<engine::Button>(rows);
+    ASSERT_EQ(rows.size(), 5u);
+    auto shown = [](engine::Button* b) { return b->Object().FindChild("Label")->GetComponent<engine::UiText>()->Text(); };
+    EXPECT_EQ(shown(rows[0]), "Windowed");
+    EXPECT_EQ(shown(rows[1]), "—") << "no window, no modes";
+    EXPECT_EQ(shown(rows[2]), "On");
+    EXPECT_EQ(shown(rows[3]), "Unlimited");
+    EXPECT_EQ(shown(rows[4]), "Off");
+
+    rows[0]->Click();  // fullscreen
+    rows[0]->Click();  // borderless
+    rows[2]->Click();  // vsync off
+    rows[3]->Click();  // 30
+    rows[3]->Click();  // 60
+    rows[4]->Click();  // the counter on
+    auto* scale = display->GetComponentInChildren<engine::Slider>();
+    ASSERT_NE(scale, nullptr);
+    scale->SetValue(0.75f);
+    EXPECT_EQ(shown(rows[0]), "Borderless fullscreen");
+    EXPECT_EQ(shown(rows[3]), "60");
+    auto expectChosen = [](const engine::DisplaySettings& d) {
+        EXPECT_EQ(d.mode, engine::WindowMode::Borderless);
+        EXPECT_FALSE(d.vsync);
+        EXPECT_EQ(d.frameCap, 60);
+        EXPECT_TRUE(d.frameCounter);
+        EXPECT_FLOAT_EQ(d.renderScale, 0.75f);
+    };
+    expectChosen(engine::Renderer::Display());
+
+    engine::PreferenceStore::Shared().SetFloat("Display.WindowX", 40);
+    engine::PreferenceStore::Shared().SetFloat("Display.WindowY", 30);
+    engine::PreferenceStore::Shared().SetFloat("Display.Width", 1024);
+    engine::PreferenceStore::Shared().SetFloat("Display.Height", 600);
+    engine::Renderer::SetDisplay({});
+    Restart();
+    const engine::DisplaySettings& again = engine::Renderer::Display();
+    expectChosen(again);
+    EXPECT_EQ(again.x, 40);
+    EXPECT_EQ(again.y, 30);
+    EXPECT_EQ(again.width, 1024);
+    EXPECT_EQ(again.height, 600);
+
+    // Damaged stored values fall back: a cap that is not offered, a size
+    // too small to play in, a scale past its range.
+    engine::PreferenceStore::Shared().SetFloat("Display.FrameCap", 75);
+    engine::PreferenceStore::Shared().SetFloat("Display.Width", 20);
+    engine::PreferenceStore::Shared().SetFloat("Display.RenderScale", 3);
+    const ComfortSettings damaged = ComfortSettings::Load(engine::PreferenceStore::Shared());
+    EXPECT_EQ(damaged.frameCap, 0);
+    EXPECT_EQ(damaged.resolutionWidth, 0);
+    EXPECT_EQ(damaged.resolutionHeight, 0);
+    EXPECT_EQ(damaged.renderScale, 1.0f);
+    engine::Renderer::SetDisplay({});
 }
 
 TEST_F(ComfortTest, StoredValuesOutsideTheirRangesAreClampedOrIgnored) {

@@ -209,11 +209,11 @@ TEST_F(InterfaceLayoutTest, TheSettingsPanelAndEveryComfortPageFitTheNarrowestSc
     ExpectOnScreenAndApart(settings, screen, "settings");
     auto* comfortScreen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
     comfortScreen->Show();
-    for (int page = 0; page < 5; ++page) {
+    for (int page = 0; page < comfort::ComfortScreen::kPageCount; ++page) {
         comfortScreen->ShowPage(page);
         engine_->Run(1);
         const std::vector<Control> controls = ControlsUnder(*comfortScreen->Panel());
-        EXPECT_GE(controls.size(), 8u) << page;  // five tabs, back, two rows at least
+        EXPECT_GE(controls.size(), 9u) << page;  // six tabs, back, two rows at least
         ExpectOnScreenAndApart(controls, screen, "comfort page " + std::to_string(page));
     }
 }

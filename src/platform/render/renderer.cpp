@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -322,9 +324,44 @@ float MaxScale(const Matrix4& m) {
 
 }  // namespace
 
+namespace {
+DisplaySettings gDisplay;
+bool gDisplaySet = false;  // until SetDisplay, a new renderer leaves its window as it opened
+}  // namespace
+
 struct Renderer::Impl {
     Engine& engine;
     Window& window;
+    // The frame-rate counter: frames since `countFrom`, and its last figure
+    // and text (made again every half second only).
+    std::chrono::steady_clock::time_point countFrom{};
+    int countedFrames = 0;
+    float frameRate = 0;
+    std::string frameRateText;
+
+    // One more frame for the counter.
+    void CountFrame() {
+        const auto now = std::chrono::steady_clock::now();
+        if (countedFrames == 0 && countFrom == std::chrono::steady_clock::time_point{}) countFrom = now;
+        ++countedFrames;
+        const float seconds = std::chrono::duration<float>(now - countFrom).count();
+        if (seconds >= 0.5f) {
+            frameRate = float(countedFrames) / seconds;
+            countedFrames = 0;
+            countFrom = now;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.0f fps", double(frameRate));
+            frameRateText = text;
+        }
+    }
+    // The counter over everything else, when it is on.
+    void DrawFrameCounter() {
+        if (!gDisplay.frameCounter || frameRateText.empty()) return;
+        const float size = 18;
+        const float w = painter.GetFont() ? painter.GetFont()->Measure(frameRateText, size).x : 60;
+        painter.DrawRect(4, 4, w + 8, size + 6, Colour(0, 0, 0, 0.55f));
+        painter.DrawText(frameRateText, 8, 7, size, Colour(0.95f, 0.93f, 0.85f, 1));
+    }
     bool es = false;
     LitProgram lit;
     PainterProgram painterProgram;
@@ -520,6 +557,7 @@ struct Renderer::Impl {
 
 Renderer::Renderer(Engine& engine, Window& window) : impl_(std::make_unique<Impl>(engine, window)) {
     Impl& d = *impl_;
+    if (gDisplaySet) window.Apply(gDisplay);
     d.es = window.Api() == GraphicsApi::GlEs;
     d.lit.id = BuildProgram(d.es, detail::kLitVertexShader, detail::kLitFragmentShader, "lit");
     if (d.lit.id) d.lit.Locate();
@@ -743,6 +781,7 @@ void Renderer::Impl::Draw2D(int width, int height) {
         painter.DrawText(t->text, at.x, at.y, t->size, t->colour);
     }
     overlayPass.Raise(painter);
+    DrawFrameCounter();
     if (painter.Empty()) return;
 
     // The atlas as it is now (drawing may have added glyphs).
@@ -831,6 +870,7 @@ void Renderer::Render() {
     Camera* camera = Ready() ? Camera::Main() : nullptr;
     if (camera && !camera->IsActiveAndEnabled()) camera = nullptr;
 
+    q.resolutionScale *= gDisplay.renderScale;
     // The 3D view goes straight to the window at full resolution without
     // multisampling; otherwise into a target that is then copied over.
     const int rw = std::max(1, int(std::lround(float(width) * q.resolutionScale)));
@@ -868,6 +908,7 @@ void Renderer::Render() {
 
     glViewport(0, 0, width, height);
     if (camera) DrawDebugLines(*camera, float(width), float(height));
+    d.CountFrame();
     if (d.painterProgram.id) d.Draw2D(width, height);
     d.painter.Clear();
 
@@ -913,6 +954,18 @@ void Renderer::DrawDebugLines(const Camera& camera, float width, float height) {
 namespace {
 float gBrightness = 1;
 }  // namespace
+
+void Renderer::SetDisplay(const DisplaySettings& settings, Engine* engine) {
+    gDisplay = settings;
+    gDisplaySet = true;
+    gDisplay.renderScale =
+        Clamp(settings.renderScale, DisplaySettings::kMinRenderScale, DisplaySettings::kMaxRenderScale);
+    if (!(gDisplay.renderScale == gDisplay.renderScale)) gDisplay.renderScale = 1;  // NaN
+    if (Renderer* r = engine ? engine->GetService<Renderer>() : nullptr) r->impl_->window.Apply(gDisplay);
+}
+
+const DisplaySettings& Renderer::Display() { return gDisplay; }
+float Renderer::MeasuredFrameRate() const { return impl_->frameRate; }
 
 void Renderer::SetBrightness(float gain) { gBrightness = Clamp(gain, 0.25f, 4.0f); }
 float Renderer::Brightness() { return gBrightness; }

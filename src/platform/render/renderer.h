@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/core/event.h"
+#include "platform/render/display_settings.h"
 #include "platform/render/painter.h"
 #include "platform/render/image.h"
 #include "platform/scene/engine.h"
@@ -90,6 +91,18 @@ public:
     // in a headless run) hold.
     static void SetBrightness(float gain);
     static float Brightness();
+
+    // The display settings (mode, resolution, vsync, frame cap, render
+    // scale, frame-rate counter). Class-wide like the brightness, so that
+    // settings made before the window opens hold: a renderer applies them to
+    // its window when it is made (once any were set: until then a window
+    // keeps what it opened with), and SetDisplay applies them at once to
+    // the renderer of `engine`, if it has one. The render scale is clamped.
+    static void SetDisplay(const DisplaySettings& settings, Engine* engine = nullptr);
+    static const DisplaySettings& Display();
+    // The frame rate the counter shows (frames per second over its last
+    // half second of frames; 0 before the first half second).
+    float MeasuredFrameRate() const;
 
     // The next rendered frame is kept in memory (LastCapture), as shown.
     void RequestCapture();

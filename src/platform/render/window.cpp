@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* 
     SDL_GL_MakeCurrent(w->handles_->window, w->handles_->context);
     w->SetVsync(options.vsync);
     w->fullscreen_ = options.fullscreen;
+    w->mode_ = options.fullscreen ? WindowMode::Borderless : WindowMode::Windowed;
     auto text = [](GLenum name) {
         const GLubyte* s = glGetString(name);
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
@@ -181,6 +183,8 @@ double SteadySeconds() {
 void Window::SetSwapIntervalForTests(std::function<int(int)> call) { SwapIntervalCall() = std::move(call); }
 
 bool Window::SetVsync(bool on) {
+    vsyncAsked_ = on;
+    vsyncFallbackHz_ = 0;
     if (!on) {
         SetSwapInterval(0);
         vsync_ = false;
@@ -201,6 +205,7 @@ bool Window::SetVsync(bool on) {
         warnedVsync_ = true;
         LogWarning("window: the driver refuses vsync (", SDL_GetError(), "); frames are capped at ", hz, " per second");
     }
+    vsyncFallbackHz_ = hz;
     SetFrameCap(hz);
     return false;
 }
@@ -248,10 +253,85 @@ int Window::Height() const {
 }
 
 void Window::SetFullscreen(bool fullscreen) {
-    if (SDL_SetWindowFullscreen(handles_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    if (SDL_SetWindowFullscreen(handles_->window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
         fullscreen_ = fullscreen;
-    else
+        mode_ = fullscreen ? WindowMode::Borderless : WindowMode::Windowed;
+    } else {
         LogWarning("cannot switch fullscreen: ", SDL_GetError());
+    }
+}
+
+std::vector<DisplaySize> Window::DisplayModes() const {
+    std::vector<DisplaySize> sizes;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(handles_->window));
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+        const DisplaySize size{m.w, m.h};
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const DisplaySize& a, const DisplaySize& b) {
+        return a.width != b.width ? a.width > b.width : a.height > b.height;
+    });
+    return sizes;
+}
+
+void Window::WindowedGeometry(int& x, int& y, int& width, int& height) const {
+    SDL_GetWindowPosition(handles_->window, &x, &y);
+    SDL_GetWindowSize(handles_->window, &width, &height);
+}
+
+namespace {
+
+// True when the rectangle's top-left part (a title bar's worth) lies on one
+// of the displays: a place stored on a screen since unplugged is not.
+bool OnSomeDisplay(int x, int y) {
+    for (int d = 0, n = SDL_GetNumVideoDisplays(); d < n; ++d) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+        if (x + 64 > bounds.x && x < bounds.x + bounds.w - 64 && y >= bounds.y && y < bounds.y + bounds.h - 32)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Window::Apply(const DisplaySettings& s) {
+    SDL_Window* window = handles_->window;
+    const bool sized = s.width > 0 && s.height > 0;
+    if (s.mode == WindowMode::Fullscreen) {
+        // The display mode nearest the asked size; the desktop's without one.
+        SDL_DisplayMode want{}, nearest{};
+        want.w = s.width;
+        want.h = s.height;
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (sized && SDL_GetClosestDisplayMode(display, &want, &nearest)) SDL_SetWindowDisplayMode(window, &nearest);
+        else SDL_SetWindowDisplayMode(window, nullptr);
+    }
+    const Uint32 flags = s.mode == WindowMode::Fullscreen   ? SDL_WINDOW_FULLSCREEN
+                         : s.mode == WindowMode::Borderless ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                                                            : 0;
+    const Uint32 current = SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (current != flags && SDL_SetWindowFullscreen(window, flags) != 0)
+        LogWarning("window: cannot switch to ",
+                   s.mode == WindowMode::Windowed ? "a window" : s.mode == WindowMode::Fullscreen ? "fullscreen"
+                                                                                                  : "borderless fullscreen",
+                   ": ", SDL_GetError());
+    else
+        mode_ = s.mode;
+    fullscreen_ = mode_ != WindowMode::Windowed;
+    if (mode_ == WindowMode::Windowed) {
+        int x = 0, y = 0, w = 0, h = 0;
+        WindowedGeometry(x, y, w, h);
+        if (sized && (w != s.width || h != s.height)) SDL_SetWindowSize(window, s.width, s.height);
+        if (s.x != INT_MIN && s.y != INT_MIN && (x != s.x || y != s.y) && OnSomeDisplay(s.x, s.y))
+            SDL_SetWindowPosition(window, s.x, s.y);
+    }
+    if (s.vsync != vsyncAsked_) SetVsync(s.vsync);
+    double cap = s.frameCap;
+    if (vsyncFallbackHz_ > 0) cap = cap > 0 ? std::min(cap, vsyncFallbackHz_) : vsyncFallbackHz_;
+    if (cap != capHz_) SetFrameCap(cap);
 }
 
 }  // namespace engine

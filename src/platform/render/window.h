@@ -3,15 +3,18 @@
 // test), which must keep it alive longer than the Engine whose Renderer draws
 // into it. The frame loop calls PumpEvents() once per frame; input devices
 // subscribe to Events() for every SDL event (the type stays opaque here).
-// F11 toggles fullscreen; F12 raises ScreenshotKey().
+// F11 toggles fullscreen; F12 raises ScreenshotKey(). The display settings
+// (mode, size, position, vsync, a frame cap) are applied by the Renderer.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/event.h"
+#include "platform/render/display_settings.h"
 
 union SDL_Event;
 
@@ -80,6 +83,22 @@ public:
     bool Fullscreen() const { return fullscreen_; }
     void SetFullscreen(bool fullscreen);
 
+    // ---- display settings ----
+    // The sizes the window's display can show in fullscreen, largest first,
+    // each once (refresh rates folded together); empty when the video
+    // driver lists none (the offscreen driver).
+    std::vector<DisplaySize> DisplayModes() const;
+    // Applies mode, size, position, vsync and frame cap (the render scale
+    // and the counter are the Renderer's). Only what differs from the
+    // window's state is changed, so applying the same settings again does
+    // nothing visible. A frame cap and a refused vsync's stand-in cap: the
+    // lower holds.
+    void Apply(const DisplaySettings& settings);
+    // The window's mode as last applied (F11 switches Windowed and
+    // Borderless), and its place and size on the desktop while windowed.
+    WindowMode Mode() const { return mode_; }
+    void WindowedGeometry(int& x, int& y, int& width, int& height) const;
+
     GraphicsApi Api() const { return api_; }
     // The SDL video driver ("x11", "wayland", "offscreen") and the GL
     // driver's own description ("4.5 (Core Profile) Mesa ... / llvmpipe").
@@ -103,6 +122,9 @@ private:
     bool warnedVsync_ = false;
     double capHz_ = 0;
     double nextPresent_ = 0;  // s on the steady clock; 0 before the first capped frame
+    WindowMode mode_ = WindowMode::Windowed;
+    bool vsyncAsked_ = false;    // what SetVsync was last asked for
+    double vsyncFallbackHz_ = 0;  // the cap standing in for a refused vsync; 0 when none
     Event<const SDL_Event&> events_;
     Event<> screenshotKey_;
 };

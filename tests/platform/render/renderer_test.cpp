@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/render/screen_text.h"
@@ -148,6 +149,62 @@ TEST_F(RenderFixture, QualityLevelsChangeResolutionLightsAndSamples) {
     EXPECT_GT(levels[2].samples, 1);
     EXPECT_LT(levels[0].brightness + 40, levels[1].brightness) << "2 lights, then 4";
     EXPECT_LT(levels[1].brightness + 40, levels[2].brightness) << "4 lights, then all 8";
+}
+
+// The display settings on a real window: the windowed size, the render
+// scale of the 3D view (on top of the quality level's), the frame cap
+// pacing real frames, and the counter drawn in the top left corner; the
+// same settings again change nothing.
+TEST_F(RenderFixture, DisplaySettingsReachTheWindowAndTheFrames) {
+    AddCamera();
+    DisplaySettings d;
+    d.width = 320;
+    d.height = 240;
+    d.renderScale = 0.5f;
+    d.frameCounter = true;
+    d.vsync = false;
+    Renderer::SetDisplay(d, engine_.get());
+    Image img = Frame();
+    EXPECT_EQ(window_->Width(), 320);
+    EXPECT_EQ(window_->Height(), 240);
+    // Back to the fixture's size (the offscreen driver's surface keeps its
+    // first size: the pictures below are read at that one).
+    d.width = kWidth;
+    d.height = kHeight;
+    Renderer::SetDisplay(d, engine_.get());
+    img = Frame();
+    EXPECT_EQ(renderer_->Stats().renderWidth, kWidth / 2) << "half";
+    Renderer::SetDisplay({.renderScale = 0.2f});
+    EXPECT_EQ(Renderer::Display().renderScale, 0.5f) << "clamped to 50 %";
+
+    // 30 fps at most: 40 frames take at least 39 periods (the counter's
+    // last half second all capped).
+    d.frameCap = 30;
+    Renderer::SetDisplay(d, engine_.get());
+    EXPECT_EQ(window_->FrameCap(), 30);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) engine_->Step(1.0f / 60);
+    const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 39.0f / 30) << "capped";
+    // What the counter shows: never above the cap (a loaded machine may
+    // give fewer).
+    EXPECT_LE(renderer_->MeasuredFrameRate(), 31.0f);
+    EXPECT_GT(renderer_->MeasuredFrameRate(), 15.0f);
+    // The counter's figure over a dark box where the corner was the clear colour.
+    img = Frame();
+    const Image plain = [&] {
+        d.frameCounter = false;
+        Renderer::SetDisplay(d, engine_.get());
+        return Frame();
+    }();
+    int changed = 0;
+    for (int y = 4; y < 28; ++y)
+        for (int x = 4; x < 60; ++x) changed += Brightness(img, x, y) != Brightness(plain, x, y);
+    EXPECT_GT(changed, 100) << "the counter is drawn";
+
+    // As the other tests' windows open: no vsync, no cap.
+    Renderer::SetDisplay({.vsync = false}, engine_.get());
+    EXPECT_EQ(window_->FrameCap(), 0);
 }
 
 // Multisampling smooths edges: level 2 has in-between pixels along a
