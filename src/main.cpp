@@ -1,6 +1,8 @@
 // The game's executable: options, the engine, and the frame loop; in a
 // window (the default) or headless.
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,8 @@ constexpr const char* kUsage =
     "                      (default $XDG_DATA_HOME/gorvane, else ~/.local/share/gorvane;\n"
     "                      the environment variable GORVANE_DATA_DIR does the same)\n"
     "  --content DIR       the content folder (default: found beside the executable)\n"
+    "  --timings           print when each scene's first frame is shown (ms after start) and its\n"
+    "                      frame times (median, worst) once its loading panel is gone\n"
     "  --version           print the version and exit\n"
     "  --help              print this text and exit\n"
     "In a window, F11 toggles fullscreen and F12 saves a screenshot in the pictures folder.\n";
@@ -81,7 +85,66 @@ struct Options {
     bool gles = false;
     std::string input;
     bool autoplay = false;
+    bool timings = false;
     std::string record, replay;
+};
+
+using Clock = std::chrono::steady_clock;
+// When main began: start-up times count from here.
+Clock::time_point g_started;
+
+double MillisecondsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// --timings: for each scene shown in the window, when its first frame was on
+// screen and, once no loading panel shows, its frame times: what a player
+// waits for at start-up and the hitches after a load.
+class SceneTimings {
+public:
+    // After each frame (it has been presented).
+    void Frame(engine::Engine& engine, double frameMs) {
+        const std::string& scene = engine.Scenes().ActiveSceneName();
+        if (scene != scene_) {
+            Report();
+            scene_ = scene;
+            frames_.clear();
+            loading_ = true;
+            std::printf("timings: \"%s\" first frame shown %.1f ms after start\n", scene.c_str(),
+                        MillisecondsSince(g_started));
+            return;
+        }
+        // The frames behind a loading panel (the way to the next scene) are load time.
+        if (LoadingPanelShown(engine)) return;
+        if (loading_) {
+            loading_ = false;
+            return;  // the frame that hid the panel ran its load's last part
+        }
+        frames_.push_back(frameMs);
+    }
+    // The figures of the scene shown last.
+    void Report() {
+        if (scene_.empty() || frames_.empty()) return;
+        std::vector<double> sorted = frames_;
+        std::sort(sorted.begin(), sorted.end());
+        const auto worst = std::max_element(frames_.begin(), frames_.end());
+        std::printf("timings: \"%s\": %zu frames, median %.2f ms, worst %.2f ms (frame %zu), %zu over twice the median\n",
+                    scene_.c_str(), frames_.size(), sorted[sorted.size() / 2], *worst,
+                    std::size_t(worst - frames_.begin()) + 1,
+                    std::size_t(std::count_if(frames_.begin(), frames_.end(),
+                                              [&](double f) { return f > 2 * sorted[sorted.size() / 2]; })));
+        frames_.clear();
+    }
+
+private:
+    static bool LoadingPanelShown(engine::Engine& engine) {
+        for (const auto& root : engine.Roots())
+            if (const engine::SceneObject* panel = root->FindChild("Loading Panel"); panel && panel->ActiveInHierarchy())
+                return true;
+        return false;
+    }
+
+    std::string scene_;
+    std::vector<double> frames_;
+    bool loading_ = true;
 };
 
 bool ParseNumber(std::string_view text, long long& out) {
@@ -169,6 +232,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
             o.adsFaultGiven = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--timings") {
+            o.timings = true;
         } else if (a == "--input") {
             if (!value(v)) return 3;
             o.input = std::string(v);
@@ -360,8 +425,9 @@ int RunWindow(const Options& o) {
     BeginRecording(recording, engine, std::move(script));
     std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(engine, o.seed) : nullptr;
 
-    using Clock = std::chrono::steady_clock;
+    SceneTimings timings;
     auto last = Clock::now();
+    auto lastShown = last;
     for (long long frame = 1;; ++frame) {
         if (!window->PumpEvents()) break;
         auto now = Clock::now();
@@ -372,6 +438,9 @@ int RunWindow(const Options& o) {
         if (shoot) renderer.RequestScreenshot(o.screenshot);
         if (bot) bot->BeforeFrame();
         StepFrame(engine, recording, dt);
+        // From one frame on screen to the next: what a player sees.
+        if (o.timings) timings.Frame(engine, MillisecondsSince(lastShown));
+        lastShown = Clock::now();
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {
                 std::fprintf(stderr, "gorvane: cannot write the screenshot %s\n", o.screenshot.c_str());
@@ -381,6 +450,7 @@ int RunWindow(const Options& o) {
         }
         if (o.frames >= 0 && frame >= o.frames) break;
     }
+    if (o.timings) timings.Report();
     return EndRecording(recording, engine);
 }
 
@@ -470,6 +540,7 @@ bool ContentPlayable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_started = Clock::now();
     Options options;
     if (int code = ParseOptions(argc, argv, options)) return code - 1;
     engine::SharedRandom().Seed(options.seed);

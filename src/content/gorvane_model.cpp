@@ -111,7 +111,9 @@ const char* Leaf(const char* path) {
 
 void AddGorvaneAssets(Engine& engine) {
     clips::AddGorvaneClips(ClipLibrary::Of(engine));
-    gorvane_sounds::AddGorvaneSounds(AudioSystem::Of(engine));
+    // A few hundred milliseconds of synthesis: made aside, while the menu
+    // comes up (the first look-up of one of them waits for it).
+    AudioSystem::Of(engine).AddClipsAside(&gorvane_sounds::AddGorvaneSounds);
 }
 
 void BuildModel(SceneObject& root) {

@@ -1068,7 +1068,8 @@ std::vector<std::string> LevelNames() {
 
 void RegisterLevels(engine::Engine& engine) {
     level_pictures::AddLevelPictures(engine);
-    Ambience::AddSounds(engine::AudioSystem::Of(engine));
+    // Synthesised aside while the menu comes up (see AddClipsAside).
+    engine::AudioSystem::Of(engine).AddClipsAside(&Ambience::AddSounds);
     for (const std::string& name : LevelNames()) {
         engine.Scenes().RegisterBuilder(name, [level = name](engine::SceneBuilder& b) {
             std::string error;

@@ -21,6 +21,7 @@ AudioSystem::AudioSystem(std::unique_ptr<AudioOutput> output)
 }
 
 AudioSystem::~AudioSystem() {
+    WaitForClipsAside();
     // The engine destroys every object before its services, so both lists are
     // normally empty here; a source that outlives the service just goes quiet.
     for (AudioSource* s : sources_) {
@@ -76,12 +77,37 @@ void AudioSystem::SetHeadphoneMode(HeadphoneMode mode) {
 void AudioSystem::AddClip(std::shared_ptr<AudioClip> clip) {
     if (!clip) return;
     std::string name = clip->Name();
+    const std::lock_guard<std::mutex> lock(clipsMutex_);
     clips_[std::move(name)] = std::move(clip);
 }
 
 std::shared_ptr<AudioClip> AudioSystem::FindClip(std::string_view name) const {
+    {
+        const std::lock_guard<std::mutex> lock(clipsMutex_);
+        auto it = clips_.find(name);
+        if (it != clips_.end()) return it->second;
+        if (aside_.empty()) return nullptr;
+    }
+    WaitForClipsAside();
+    const std::lock_guard<std::mutex> lock(clipsMutex_);
     auto it = clips_.find(name);
     return it == clips_.end() ? nullptr : it->second;
+}
+
+void AudioSystem::AddClipsAside(std::function<void(AudioSystem&)> make) {
+    if (!make) return;
+    aside_.push_back(std::async(std::launch::async, [this, make = std::move(make)] { make(*this); }));
+}
+
+void AudioSystem::WaitForClipsAside() const {
+    for (std::future<void>& work : aside_) {
+        try {
+            work.get();
+        } catch (const std::exception& e) {
+            LogError("audio: making clips failed: ", e.what());
+        }
+    }
+    aside_.clear();
 }
 
 AudioMixerGroup* AudioSystem::FindGroup(std::string_view name) const {

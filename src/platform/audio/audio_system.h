@@ -7,6 +7,10 @@
 // OpenDevice() once at start-up to hear something.
 #pragma once
 
+#include <functional>
+#include <future>
+#include <mutex>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,8 +62,17 @@ public:
     // ---- clip library: names for scene files ----
     // Adds a clip under its name, replacing one of the same name.
     void AddClip(std::shared_ptr<AudioClip> clip);
-    // nullptr for an unknown name.
+    // nullptr for an unknown name. A name not known yet while clips are
+    // being made aside (below) waits for them first.
     std::shared_ptr<AudioClip> FindClip(std::string_view name) const;
+    // Runs `make` on a worker thread now, to add clips made by code (tones,
+    // noises: a few hundred milliseconds of work at start-up that only play
+    // needs) while the window, the splash and the menu come up. `make` may
+    // only build clips and AddClip them; the clips are there for FindClip
+    // once it is done, and the system waits for it before it goes.
+    void AddClipsAside(std::function<void(AudioSystem&)> make);
+    // Waits until everything AddClipsAside started is done (main thread).
+    void WaitForClipsAside() const;
 
     // ---- mixer groups ----
     // "Master" with "Effects", "Music" and "Interface" below it exist from
@@ -101,6 +114,8 @@ private:
     std::unique_ptr<AudioOutput> output_;
     HeadphoneMode headphoneMode_ = HeadphoneMode::Automatic;
     std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;
+    mutable std::mutex clipsMutex_;  // clips_: AddClip may come from a worker
+    mutable std::vector<std::future<void>> aside_;  // main thread only
     std::vector<std::unique_ptr<AudioMixerGroup>> groups_;
     std::vector<AudioSource*> sources_;
     std::vector<AudioListener*> listeners_;

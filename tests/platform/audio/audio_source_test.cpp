@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 #include "platform/audio/audio_components.h"
 #include "platform/audio/audio_listener.h"
@@ -321,6 +323,34 @@ TEST_F(AudioSourceTest, SteadyFramesDoNotAllocateEvenAsVoicesEnd) {
     const long long allocations = AllocationCount() - before;
     EXPECT_EQ(audio.PlayingVoiceCount(), 20) << "the one-shots ended in the measured frames";
     EXPECT_EQ(allocations, 0);
+}
+
+// Clips made aside (on a worker thread at start-up) are there for the first
+// look-up that needs them: it waits for the work; names known already, or
+// known nowhere, do not change.
+TEST_F(AudioSourceTest, ClipsMadeAsideAreFoundByTheFirstLookUpThatNeedsThem) {
+    audio.AddClip(AudioSynth::Silence("menu click", 0.1f, 8000));
+    std::atomic<bool> release{false};
+    audio.AddClipsAside([&](AudioSystem& a) {
+        while (!release) std::this_thread::yield();
+        a.AddClip(AudioSynth::Silence("roar", 0.5f, 8000));
+        a.AddClip(AudioSynth::Silence("step", 0.2f, 8000));
+    });
+    // A clip made before is found without waiting for the work aside.
+    EXPECT_NE(audio.FindClip("menu click"), nullptr);
+    release = true;
+    const auto roar = audio.FindClip("roar");
+    ASSERT_NE(roar, nullptr);
+    EXPECT_NEAR(roar->Length(), 0.5f, 1e-3f);
+    EXPECT_NE(audio.FindClip("step"), nullptr);
+    EXPECT_EQ(audio.FindClip("nothing of the sort"), nullptr);
+
+    // Work still running when the engine ends is waited for (the sanitizer
+    // build would see the system used after it went).
+    audio.AddClipsAside([](AudioSystem& a) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        a.AddClip(AudioSynth::Silence("late", 0.1f, 8000));
+    });
 }
 
 }  // namespace
