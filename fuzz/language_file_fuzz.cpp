@@ -5,11 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "localization/localization_controller.h"
 #include "platform/storage/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The store's own check: a file it takes holds every path of the key tree.
+    engine::JsonNode checked;
+    if (LocalizationController::FileProblem(text, &checked).empty() &&
+        checked["MainMenuScene"]["Main_Panel"]["PlayGame_Button"].ToText().empty() &&
+        !checked["MainMenuScene"]["Main_Panel"]["PlayGame_Button"].IsString())
+        __builtin_trap();
     std::string error;
-    auto tree = engine::JsonNode::Parse(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+    auto tree = engine::JsonNode::Parse(text, &error);
     if (!tree) return 0;
     const char* paths[][4] = {
         {"MainMenuScene", "Main_Panel", "PlayGame_Button", nullptr},
