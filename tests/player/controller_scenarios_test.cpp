@@ -449,6 +449,54 @@ TEST(ControllerScenarios, StairsBelowTheStepOffsetAreWalkedUpAndTallerRisersRefu
 
 // ---- the levels' own obstacles ----
 
+const char* const kLevels[] = {"The Lobby", "Habitable Zone", "Pipe Dreams"};
+// Fewer frame rates on the real levels: the slowest, a jittered one, the fastest.
+const Clock kLevelClocks[] = {{"60 Hz", 60}, {"144 Hz jittered", 144, true}, {"360 Hz", 360}};
+
+// A real level loaded as the game loads it, with a private preference store
+// and the creature held off (it would come and interfere).
+class Level {
+public:
+    explicit Level(const char* name) {
+        engine::SetDataDirOverride(std::string(testing::TempDir()) + "/controller-scenarios");
+        engine::PreferenceStore::ResetShared();
+        SetUpGame(e);
+        loaded = e.Scenes().Load(name);
+        e.Run(10);
+        if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);
+        object = e.FindWithTag("Player");
+        player = object ? object->GetComponent<Kestrum::Player>() : nullptr;
+    }
+    ~Level() {
+        engine::PreferenceStore::ResetShared();
+        engine::SetDataDirOverride("");
+    }
+    Vector3 Feet() const { return object->GetTransform().Position(); }
+    // Stands the player at `start` facing `yaw` (degrees), lets it settle,
+    // then walks forward through the frames `dts`; `each` runs after each.
+    void WalkFrom(const Vector3& start, float yaw, const std::vector<float>& dts, const std::function<void()>& each = {}) {
+        player->TeleportTo(start + Vector3(0, 0.05f, 0), true);
+        player->SetTargetLookAngles({yaw, 0});
+        e.Run(20, 1.0f / 60.0f);
+        input.ScriptAxis("Vertical", 1);
+        for (float dt : dts) {
+            e.Step(dt);
+            if (each) each();
+        }
+        input.ScriptAxis("Vertical", 0);
+    }
+
+    engine::Engine e;
+    engine::InputManager& input = engine::InputManager::Of(e);
+    engine::PhysicsWorld& world = engine::PhysicsWorld::Of(e);
+    bool loaded = false;
+    engine::SceneObject* object = nullptr;
+    Kestrum::Player* player = nullptr;
+};
+
+// The unit vector of a yaw (degrees) on the ground.
+Vector3 Facing(float yaw) { return Vector3(std::sin(yaw * engine::kDeg2Rad), 0, std::cos(yaw * engine::kDeg2Rad)); }
+
 // Every platform, piece of furniture and crate of the three levels (the
 // first two of each kind per level), walked at from each side that is open
 // to it: the 0.25 m platforms are stepped onto, everything taller than the
@@ -460,25 +508,14 @@ TEST(ControllerScenarios, TheLevelsPlatformsAreMountedFromEverySideAndTallerThin
     };
     const Kind kinds[] = {{"Spinning Platform", true}, {"Moving Platform", true}, {"Bed", false}, {"Sofa", false},
                           {"Desk", false},           {"Crate", false},          {"Heavy Crate", false}};
-    const Clock clocks[] = {{"60 Hz", 60}, {"144 Hz jittered", 144, true}, {"360 Hz", 360}};
-    engine::SetDataDirOverride(std::string(testing::TempDir()) + "/controller-scenarios");
-    engine::PreferenceStore::ResetShared();
     int approaches = 0, mounts = 0;
-    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"})
-        for (const Clock& clock : clocks) {
-            engine::Engine e;
-            SetUpGame(e);
-            ASSERT_TRUE(e.Scenes().Load(level));
-            e.Run(10);
-            // The creature would come and interfere.
-            if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);
-            engine::SceneObject* object = e.FindWithTag("Player");
-            auto* player = object->GetComponent<Kestrum::Player>();
-            engine::InputManager& input = engine::InputManager::Of(e);
-            engine::PhysicsWorld& world = engine::PhysicsWorld::Of(e);
+    for (const char* level : kLevels)
+        for (const Clock& clock : kLevelClocks) {
+            Level l(level);
+            ASSERT_TRUE(l.loaded) << level;
             for (const Kind& kind : kinds) {
                 int found = 0;
-                for (const auto& root : e.Roots()) {
+                for (const auto& root : l.e.Roots()) {
                     if (root->Name() != kind.name || found == 2) continue;
                     ++found;
                     auto* box = root->GetComponentInChildren<engine::BoxCollider>();
@@ -490,31 +527,25 @@ TEST(ControllerScenarios, TheLevelsPlatformsAreMountedFromEverySideAndTallerThin
                     const Vector3 size = box->size;
                     for (int side = 0; side < 4; ++side) {
                         const float yaw = 90.0f * float(side);
-                        const Vector3 forward(std::sin(yaw * engine::kDeg2Rad), 0, std::cos(yaw * engine::kDeg2Rad));
+                        const Vector3 forward = Facing(yaw);
                         const float half = std::fabs(forward.x) * size.x * 0.5f + std::fabs(forward.z) * size.z * 0.5f;
                         const Vector3 start = Vector3(centre.x, 0, centre.z) - forward * (half + 1.2f);
                         // Only sides open to the obstacle: room for the
                         // capsule at the start, and the obstacle first ahead.
                         engine::RaycastHit ahead;
-                        if (world.CheckSphere(start + Vector3(0, 0.9f, 0), 0.45f) ||
-                            !world.Raycast(start + Vector3(0, 0.1f, 0), forward, ahead, half + 1.5f) ||
+                        if (l.world.CheckSphere(start + Vector3(0, 0.9f, 0), 0.45f) ||
+                            !l.world.Raycast(start + Vector3(0, 0.1f, 0), forward, ahead, half + 1.5f) ||
                             ahead.collider.Get() != box)
                             continue;
                         SCOPED_TRACE(std::string(level) + ", " + kind.name + " " + std::to_string(found) + " side " +
                                      std::to_string(side) + ", " + clock.name);
                         ++approaches;
-                        player->TeleportTo(start + Vector3(0, 0.05f, 0), true);
-                        player->SetTargetLookAngles({yaw, 0});
-                        e.Run(20, 1.0f / 60.0f);
                         float highest = 0;
-                        input.ScriptAxis("Vertical", 1);
-                        // Long enough to reach a platform that swings away
-                        // meanwhile; the highest grounded place counts.
-                        for (float dt : FrameTimes(clock, kind.mounted ? 1.4f : 0.9f)) {
-                            e.Step(dt);
-                            if (player->IsGrounded()) highest = std::max(highest, object->GetTransform().Position().y);
-                        }
-                        input.ScriptAxis("Vertical", 0);
+                        // Far enough onto a platform; the highest place
+                        // stood on counts.
+                        l.WalkFrom(start, yaw, FrameTimes(clock, kind.mounted ? 1.4f : 0.9f), [&] {
+                            if (l.player->IsGrounded()) highest = std::max(highest, l.Feet().y);
+                        });
                         if (kind.mounted) {
                             EXPECT_NEAR(highest, size.y + kSkin, 0.01f) << "not mounted";
                             mounts += highest > size.y;
@@ -525,11 +556,47 @@ TEST(ControllerScenarios, TheLevelsPlatformsAreMountedFromEverySideAndTallerThin
                 }
             }
         }
-    engine::PreferenceStore::ResetShared();
-    engine::SetDataDirOverride("");
     // The levels hold at least the spinning platform and the crates.
     EXPECT_GT(mounts, 6);
     EXPECT_GT(approaches, 30);
+}
+
+// Each level's ladders climbed from their foot: at the top the player steps
+// off onto the catwalk it leads to and stands there.
+TEST(ControllerScenarios, TheLevelsLaddersAreClimbedAndLeftOntoTheirCatwalks) {
+    int climbs = 0;
+    for (const char* level : kLevels)
+        for (const Clock& clock : kLevelClocks) {
+            Level l(level);
+            ASSERT_TRUE(l.loaded) << level;
+            for (const auto& root : l.e.Roots()) {
+                if (root->Name() != "Ladder") continue;
+                auto* rungs = root->GetComponentInChildren<engine::BoxCollider>();
+                ASSERT_NE(rungs, nullptr);
+                const Vector3 centre = rungs->GetTransform().Position();
+                const Vector3 size = rungs->size;
+                const float top = centre.y + size.y * 0.5f;
+                // The ladder is thin toward its catwalk; it is climbed from the
+                // open side facing it.
+                for (int side = 0; side < 4; ++side) {
+                    const float yaw = 90.0f * float(side);
+                    const Vector3 forward = Facing(yaw);
+                    if (std::fabs(forward.x) * size.x + std::fabs(forward.z) * size.z > 0.2f) continue;
+                    const Vector3 start = Vector3(centre.x, 0, centre.z) - forward * 0.9f;
+                    // Not from under a catwalk hung above the floor (its back).
+                    if (l.world.CheckSphere(start + Vector3(0, 0.9f, 0), 0.45f) ||
+                        l.world.Raycast(start + Vector3(0, 0.1f, 0), Vector3(0, 1, 0), top))
+                        continue;
+                    SCOPED_TRACE(std::string(level) + " side " + std::to_string(side) + ", " + clock.name);
+                    ++climbs;
+                    l.WalkFrom(start, yaw, FrameTimes(clock, 2.0f + top / 2.0f));
+                    l.e.Run(30, 1.0f / 60.0f);
+                    EXPECT_NEAR(l.Feet().y, top + kSkin, 0.02f) << "not on the catwalk";
+                    EXPECT_TRUE(l.player->IsGrounded());
+                }
+            }
+        }
+    EXPECT_GE(climbs, 9);  // five ladders, each at three frame rates
 }
 
 }  // namespace

@@ -208,7 +208,16 @@ void CapsuleController::UpPass(CharacterWorld& world, const CapsuleQuery& q, Att
     ShapeSweepHit h;
     // Swept a little beyond the motion: a rise ending within the skin of a
     // ceiling stops a skin below it too.
-    const bool hit = world.SweepCapsule(q, a.c, VectorUp() * (distance + skin / kMinFacing), h);
+    const Vector3 sweep = VectorUp() * (distance + skin / kMinFacing);
+    bool hit = world.SweepCapsule(q, a.c, sweep, h);
+    if (hit && -h.normal.y < kMinFacing) {
+        // A wall the capsule rests against (a ladder it is pulled into)
+        // grazes the sweep: rising along it is free. Ask again from a little
+        // off it, for a ceiling further up.
+        Vector3 off(h.normal.x, 0.0f, h.normal.z);
+        off = SqrLength(off) > 1e-8f ? Normalize(off) * (skin * 0.5f) : VectorZero();
+        hit = world.SweepCapsule(q, a.c + off, sweep, h) && -h.normal.y >= kMinFacing;
+    }
     const float pull = hit ? skin / std::max(-h.normal.y, kMinFacing) : 0.0f;
     if (!hit || h.distance - pull >= distance) {
         a.c.y += distance;
