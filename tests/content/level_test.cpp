@@ -740,6 +740,16 @@ TEST_F(LevelFileTest, TheValuesOfTheDescriptionReachTheComponents) {
     EXPECT_EQ(ammo->GetComponent<Item_Bullets>()->item, gun->bulletObject) << "the pick-up is the gun's ammunition";
 }
 
+// A description added to the content folder is a level: listed after the
+// game's three, so the level contract checks it too.
+TEST_F(LevelFileTest, ANewDescriptionIsListedAfterTheGamesThree) {
+    engine::SceneBuilder b(engine);
+    std::string error;
+    ASSERT_TRUE(BuildWith("", b, &error)) << error;
+    EXPECT_EQ(level_builder::LevelNames(),
+              (std::vector<std::string>{"The Lobby", "Habitable Zone", "Pipe Dreams", "Values"}));
+}
+
 TEST_F(LevelFileTest, WithoutValuesTheComponentsKeepTheirOwn) {
     engine::SceneBuilder b(engine);
     std::string error;
@@ -792,6 +802,7 @@ TEST_F(LevelFileTest, AWrongValueIsRefusedNamingTheFileAndTheKey) {
         {R"("nextLevel": "Nowhere")", "nextLevel: no scene \"Nowhere\""},
         {R"("nextLevel": "the lobby")", "nextLevel: no scene \"the lobby\""},
         {R"("medkitAmount": 2, "medkitAmmount": 2)", "medkitAmmount: not a value a level sets"},
+        {R"("catwalk": {"footsteps": "Gravel"})", "catwalk.footsteps: no surface \"Gravel\""},
         {R"("ambience": "Wind")", "ambience: no sound bed \"Wind\" (Hum, Ventilation or Machinery)"},
     };
     for (const auto& c : cases) {
