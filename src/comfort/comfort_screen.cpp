@@ -500,6 +500,10 @@ void ComfortScreen::OnUpdate() {
     if (input.GetKeyDown(engine::KeyCode::Escape) || input.GetGamepadButtonDown(engine::GamepadButton::Back))
         return FinishRebind(-1);
     const int code = pad ? input.FirstGamepadButtonDown() : input.FirstKeyDown();
+    // A quick click (a touchpad's tap) on the slot arrives whole, press and
+    // release, before the frame that begins the wait: that press chose the
+    // slot and is not its answer.
+    if (code == int(engine::KeyCode::Mouse0) && frame == waitFrom_ + 1) return;
     if (code >= 0) FinishRebind(code);
 }
 

@@ -150,6 +150,26 @@ TEST_F(ComfortTest, PressToBindTakesTheNextPressAndNamesTheOtherControlUsingIt) 
         else Input().ReportKey(KeyCode(c.code), false);
         Frames(1);
     }
+    // A quick click on the slot (press and release before the next frame,
+    // as a touchpad's tap comes) chose it: it is not taken as the answer.
+    Input().ReportKey(KeyCode::Mouse0, true);
+    Input().ReportKey(KeyCode::Mouse0, false);
+    screen.BeginRebind(SlotIndex(kJumpKey));
+    Frames(2);
+    EXPECT_TRUE(screen.Waiting()) << "the click that chose the slot was taken as its key";
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Z));
+    Input().ReportKey(KeyCode::Mouse0, true);  // a click later is an answer
+    Frames(1);
+    Input().ReportKey(KeyCode::Mouse0, false);
+    EXPECT_FALSE(screen.Waiting());
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Mouse0));
+    screen.BeginRebind(SlotIndex(kJumpKey));
+    Frames(1);
+    Input().ReportKey(KeyCode::Z, true);
+    Frames(1);
+    Input().ReportKey(KeyCode::Z, false);
+    Frames(1);
+
     // Escape gives up and keeps the binding.
     screen.BeginRebind(SlotIndex(kJumpKey));
     Frames(1);
