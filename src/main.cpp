@@ -35,6 +35,7 @@
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
 #include "platform/storage/user_files.h"
+#include "replay/debug_query.h"
 #include "replay/game_replay.h"
 #include "replay/game_state_summary.h"
 
@@ -418,6 +419,8 @@ int RunWindow(const Options& o) {
     // Keyboard, mouse, gamepads and touch, from the window's events (which
     // PumpEvents hands out below, before each frame).
     engine::InputDevices::Of(engine).Attach(window.get());
+    // Play tests ask the game what it shows (GORVANE_DEBUG_QUERY; off by default).
+    DebugQuery::InstallFromEnvironment(engine);
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine.Scenes().Load(scene)) return 1;
     std::string script;

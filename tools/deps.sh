@@ -5,7 +5,7 @@ GORVANE_PACKAGES=(
   libbullet-dev librecast-dev libsdl2-dev libepoxy-dev libopenal-dev
   nlohmann-json3-dev libglm-dev libstb-dev libsqlite3-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev dpkg-dev file
-  xvfb xauth libgl1-mesa-dri libegl1-mesa-dev
+  xvfb xauth libgl1-mesa-dri libegl1-mesa-dev xdotool imagemagick
   clang-14 libclang-rt-14-dev
   xdg-utils
 )

@@ -40,6 +40,8 @@ KeyCode Key(int code) { return KeyCode(code); }
 struct InputDevices::Pads {
     std::vector<SDL_GameController*> open;
     bool subsystem = false;
+    SDL_Joystick* virtualPad = nullptr;  // our own handle on it
+    int virtualIndex = -1;
 };
 
 InputDevices::InputDevices(Engine& engine) : engine_(engine), pads_(std::make_unique<Pads>()) {}
@@ -104,6 +106,11 @@ void InputDevices::DisconnectWindow() {
     window_->Events().Unsubscribe(subscription_);
     for (SDL_GameController* pad : pads_->open) SDL_GameControllerClose(pad);
     pads_->open.clear();
+    if (pads_->virtualPad) {
+        SDL_JoystickClose(pads_->virtualPad);
+        SDL_JoystickDetachVirtual(pads_->virtualIndex);
+        pads_->virtualPad = nullptr;
+    }
     // Give the system its cursor back.
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
@@ -223,6 +230,46 @@ void InputDevices::SetScreen(Vector2 windowSize, Vector2 drawableSize) {
 Vector2 InputDevices::ToInterface(Vector2 p) const {
     const Vector2 k = drawableSize_ / windowSize_;
     return {p.x * k.x, drawableSize_.y - p.y * k.y};
+}
+
+Vector2 InputDevices::ToWindow(Vector2 p) const {
+    const Vector2 k = windowSize_ / drawableSize_;
+    return {p.x * k.x, (drawableSize_.y - p.y) * k.y};
+}
+
+bool InputDevices::AttachVirtualPad() {
+    if (!window_ || !pads_->subsystem) return false;
+    if (pads_->virtualPad) return true;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) {
+        LogWarning("input: no virtual gamepad: ", SDL_GetError());
+        return false;
+    }
+    pads_->virtualIndex = index;
+    pads_->virtualPad = SDL_JoystickOpen(index);
+    return pads_->virtualPad != nullptr;
+}
+
+bool InputDevices::SetVirtualPadButton(int button, bool down) {
+    return pads_->virtualPad && SDL_JoystickSetVirtualButton(pads_->virtualPad, button, down ? 1 : 0) == 0;
+}
+
+bool InputDevices::SetVirtualPadAxis(int axis, int value) {
+    return pads_->virtualPad &&
+           SDL_JoystickSetVirtualAxis(pads_->virtualPad, axis, Sint16(std::clamp(value, -32768, 32767))) == 0;
+}
+
+bool InputDevices::PushFinger(int type, std::int64_t finger, Vector2 p) {
+    if (!window_) return false;
+    SDL_Event e{};
+    e.type = type == 0 ? SDL_FINGERDOWN : type == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = p.x / windowSize_.x;
+    e.tfinger.y = p.y / windowSize_.y;
+    e.tfinger.pressure = type == 2 ? 0.0f : 1.0f;
+    return SDL_PushEvent(&e) == 1;
 }
 
 void InputDevices::Use(InputDeviceKind kind) {

@@ -74,8 +74,20 @@ public:
     void Handle(const DeviceEvent& e);
 
     InputDeviceKind LastDevice() const { return last_; }
-    // Where a window point lands on the interface: bottom-left px.
+    // Where a window point lands on the interface: bottom-left px; and back.
     Vector2 ToInterface(Vector2 windowPoint) const;
+    Vector2 ToWindow(Vector2 interfacePoint) const;
+    Vector2 WindowSize() const { return windowSize_; }
+
+    // For play tests through a real window (the debug query): a gamepad
+    // made by SDL (its virtual joystick, standard layout), which arrives as
+    // any plugged-in pad does; and fingers put into SDL's event queue, which
+    // come back through the window's events. False when SDL refuses.
+    bool AttachVirtualPad();
+    bool SetVirtualPadButton(int button, bool down);
+    bool SetVirtualPadAxis(int axis, int value);  // -32768..32767
+    // `type`: 0 down, 1 motion, 2 up; x, y in window units.
+    bool PushFinger(int type, std::int64_t finger, Vector2 windowPoint);
 
     // Our key for an SDL keycode; letter and digit keys whose character is
     // not Latin (a Cyrillic layout) fall back to the key's US position by
@@ -100,7 +112,7 @@ private:
     Engine& engine_;
     Window* window_ = nullptr;
     SubscriptionId subscription_ = 0;
-    struct Pads;  // open SDL game controllers
+    struct Pads;  // open SDL game controllers (and the virtual one)
     std::unique_ptr<Pads> pads_;
     Vector2 windowSize_{1280.0f, 720.0f};
     Vector2 drawableSize_{1280.0f, 720.0f};
