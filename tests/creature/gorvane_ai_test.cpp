@@ -492,6 +492,43 @@ TEST_F(GorvaneAITest, TheEscapeIsFinal) {
     EXPECT_FLOAT_EQ(life->currentLife, 100);
 }
 
+// A chase that stands out of reach for 3 s gives up with a roar, whose end
+// sends the creature off to a flight point; any other roar begins a hunt,
+// also one that cuts a give-up roar short.
+TEST_F(GorvaneAITest, AChaseThatCannotGetCloserGivesUpWithARoar) {
+    const auto chaseRoll = [this] {
+        SharedRandom().Seed(SeedWhere([](Random& r) { return r.Range(0, 100) <= 49; }));
+        ai->RandomChanceToChasePlayer();
+    };
+    for (bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "a new hunt's roar cuts the give-up short" : "the give-up roar ends");
+        Reload();
+        Start();
+        PlacePlayer(Cell(4, 3));
+        agent->SetEnabled(false);  // held where it stands
+        ai->Set_GoToPlayer();
+        engine.Run(int(2.9f / kDt));
+        ASSERT_EQ(ai->currentEnemyState, EnemyState::GoToPlayer);
+        ASSERT_TRUE(RunUntilState(EnemyState::Shout, 12));
+        EXPECT_FALSE(search->searchingPath);
+        agent->SetEnabled(true);
+        if (cutShort) chaseRoll();
+        ASSERT_TRUE(RunUntil([this] { return ai->currentEnemyState != EnemyState::Shout || search->searchingPath; },
+                             3 * 60));
+        if (cutShort) {
+            EXPECT_EQ(ai->currentEnemyState, EnemyState::GoToPlayer);
+            EXPECT_FALSE(search->searchingPath);
+        } else {
+            EXPECT_TRUE(search->searchingPath) << "asks for a flight point";
+            EXPECT_TRUE(RunUntilState(EnemyState::GetAway, 5));
+        }
+    }
+    // Outside a roar its end does nothing.
+    ai->Set_Idle();
+    ai->PostShout();
+    EXPECT_EQ(ai->currentEnemyState, EnemyState::Idle);
+}
+
 TEST_F(GorvaneAITest, TheChaseSwitchesTheMusicAndAFlightSwitchesItBack) {
     Start();
     AudioSource& calm = Music("Calm");
