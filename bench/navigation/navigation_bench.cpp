@@ -1,11 +1,12 @@
 // Navigation on a 60 x 60 m maze (15 x 15 cells of 4 m, ~200 walls): the mesh
-// build at load, one path query, the per-frame cost of the creature's path
-// search (a frame that finds a destination, a frame that misses all 30
-// samples) and of an agent walking, and the whole creature's frame (its
-// update routine with its sensors' ray casts against the maze's walls, its
-// agent and its animation) resting, patrolling and chasing, against the
-// same frame with its state machine switched off. Counts heap allocations
-// per frame (the goal is 0) by replacing the global operator new.
+// build at load and its load from stored data instead, one path query, the
+// per-frame cost of the creature's path search (a frame that finds a
+// destination, a frame that misses all 30 samples) and of an agent walking,
+// and the whole creature's frame (its update routine with its sensors' ray
+// casts against the maze's walls, its agent and its animation) resting,
+// patrolling and chasing, against the same frame with its state machine
+// switched off. Counts heap allocations per frame (the goal is 0) by
+// replacing the global operator new.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,11 +16,14 @@
 #include <new>
 #include <vector>
 
+#include <unistd.h>
+
 #include "content/gorvane_model.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
 #include "platform/core/random.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_store.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
 #include "platform/physics/box_collider.h"
@@ -67,6 +71,33 @@ void BM_BuildMazeMesh(benchmark::State& state) {
     state.counters["polygons"] = polygons;
 }
 BENCHMARK(BM_BuildMazeMesh)->Unit(benchmark::kMillisecond);
+
+// The same mesh from its stored data (what a level load does when the key of
+// its geometry matches): the key of the source, the stored file read and
+// checked, the data loaded into Detour.
+void BM_LoadStoredMazeMesh(benchmark::State& state) {
+    const auto& maze = TheMaze();
+    const auto built = NavMesh::Build(maze.source, {});
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("gorvane-bench-maze-" + std::to_string(::getpid()) + ".navmesh"))
+            .string();
+    std::string error;
+    if (!built || !WriteStoredNavMesh(file, NavMeshKey(maze.source, {}), built->Data(), error)) {
+        state.SkipWithError("storing failed");
+        return;
+    }
+    std::vector<unsigned char> data;
+    for (auto _ : state) {
+        std::string why;
+        if (!ReadStoredNavMesh(file, NavMeshKey(maze.source, {}), data, why)) state.SkipWithError(why.c_str());
+        auto mesh = NavMesh::FromData(std::move(data), {});
+        if (!mesh) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(mesh);
+    }
+    state.counters["bytes"] = double(built->Data().size());
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadStoredMazeMesh)->Unit(benchmark::kMillisecond);
 
 // One query between two random cells (the worst are corner to corner).
 void BM_ComputePath(benchmark::State& state) {
