@@ -311,6 +311,7 @@ wait_for 2 'has_control Spanish'
 click Spanish
 wait_for 2 '[ "$(fact language)" = Spanish ] && [ "$(text_of "Options Panel/Title")" != Options ] && [ "$(text_of "Main Panel/Play/Label")" = Jugar ]'
 shot spanish
+differs menu spanish
 click Close
 wait_for 2 '! has_control Spanish'
 click Play
@@ -356,6 +357,7 @@ wait_for 2 '[ "$(control Start | cut -f9)" = 1 ]'
 pad $A
 wait_for 15 '[ "$(fact scene)" = "The Lobby" ] && [ -n "$(fact player)" ]'
 sleep 0.5
+shot pad_start
 ask
 x0=$(player 2); z0=$(player 4); y0=$(player 3); yaw0=$(player 5)
 ask "pad-axis 1 -32767"  # left stick forward
@@ -367,6 +369,8 @@ ask
 moved=$(awk -v a="$x0" -v b="$z0" -v c="$(player 2)" -v d="$(player 4)" 'BEGIN { print sqrt((c-a)^2 + (d-b)^2) }')
 check "$moved > 0.5" "the left stick moved the player $moved m"
 check "($(player 5) - $yaw0) > 5 || ($yaw0 - $(player 5)) > 5" "the right stick did not turn the view"
+shot pad_moved
+differs pad_start pad_moved 0.05
 sleep 0.4
 on_the_ground
 ask "pad-button $A 1"
