@@ -52,6 +52,9 @@ public:
     void OnShow_Banner();
     void OnHide_Banner();
     void OnShow_Interstitial();
+    // Whether a full-screen advertisement (an interstitial or a rewarded
+    // video) covers the screen now: the game's own pause key waits for it.
+    bool FullScreenShowing() const { return fullScreenShows_ > 0; }
     void OnShow_RewardVideo(engine::Callback callback);
     void OnShow_RewardVideo_NoWard();
 

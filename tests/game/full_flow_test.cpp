@@ -269,6 +269,14 @@ TEST_F(FullFlowTest, AFullScreenAdvertisementPausesTheGameUntilItEnds) {
             EXPECT_EQ(engine.Find("Gorvane"), nullptr) << c.what << ": the creature hunts during the advertisement";
             EXPECT_LT(engine::Length(player->GetTransform().Position() - before), 0.05f)
                 << c.what << ": the player walks during the advertisement";
+            // The pause key under the advertisement changes nothing.
+            input.ScriptButton("Pause", true);
+            engine.Run(1);
+            input.ScriptButton("Pause", false);
+            engine.Run(30);
+            EXPECT_EQ(Interface("Settings Panel")->ActiveSelf(), c.settingsOpen) << c.what << ": the pause key under the advertisement";
+            EXPECT_LT(engine::Length(player->GetTransform().Position() - before), 0.05f)
+                << c.what << ": the player walks after the pause key under the advertisement";
             // To its end: the video's countdown, the interstitial's close button.
             for (int i = 0; i < 600 && !sdk.Showing().empty(); ++i) {
                 if (engine::Button* close = sdk.CloseButton()) close->Click();

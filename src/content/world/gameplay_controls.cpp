@@ -1,5 +1,6 @@
 #include "content/world/gameplay_controls.h"
 
+#include "ads/ads_system.h"
 #include "comfort/comfort_screen.h"
 #include "game/game_controller.h"
 #include "items/interact_controller.h"
@@ -24,7 +25,11 @@ void GameplayControls::OnUpdate() {
         const auto* screen = panel ? panel->GetComponentInChildren<comfort::ComfortScreen>() : nullptr;
         return screen && screen->TakesPresses();
     };
-    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !screenTakes()) {
+    // A full-screen advertisement has the screen: the key neither opens nor
+    // closes the panel under it (closing it would resume play beneath).
+    const ADS_System* ads = ADS_System::_instance.Get();
+    const bool adCovers = ads && ads->FullScreenShowing();
+    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !screenTakes() && !adCovers) {
         GameController* game = GameController::_instance.Get();
         const bool open = panel && !panel->ActiveSelf();
         if (panel) panel->SetActive(open);
