@@ -75,6 +75,8 @@ constexpr LocalizationController::KeyPath kKeyTree[] = {
 
 }  // namespace
 
+std::span<const LocalizationController::KeyPath> LocalizationController::KeyTree() { return kKeyTree; }
+
 std::string LocalizationController::FileProblem(std::string_view text, engine::JsonNode* treeOut) {
     std::string error;
     auto tree = engine::JsonNode::Parse(text, &error);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,8 @@ public:
 
     // A fixed path of the key tree, from the root; unused places stay empty.
     using KeyPath = std::array<std::string_view, 4>;
+    // Every fixed path the game looks up (a file lacking one is refused).
+    static std::span<const KeyPath> KeyTree();
 
     // Why a language file's text cannot be used ("" when it can): not JSON,
     // too deep, not an object, or a fixed path of the key tree without its

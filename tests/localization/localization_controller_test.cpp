@@ -166,55 +166,17 @@ TEST_F(LocalizationTest, AllLanguagesHoldTheSameTreeWithTheirOwnTexts) {
 
 // Every path the game looks up, in every language file it ships.
 TEST_F(LocalizationTest, EveryShippedLanguageHoldsTheWholeKeyTree) {
-    const std::vector<std::vector<const char*>> paths = {
-        {"MainMenuScene", "Main_Panel", "PlayGame_Button"},
-        {"MainMenuScene", "Main_Panel", "RateUs_Button"},
-        {"MainMenuScene", "Main_Panel", "Quit_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Locked_Label"},
-        {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
-        {"MainMenuScene", "Options_Panel", "Options_Label"},
-        {"MainMenuScene", "Options_Panel", "Language_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Practice_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Easy_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Normal_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Hard_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "Nightmare_Button"},
-        {"MainMenuScene", "LevelSelection_Panel", "GraphicQuality_Label"},
-        {"MainMenuScene", "LevelSelection_Panel", "LowQuality_Toogle"},
-        {"MainMenuScene", "LevelSelection_Panel", "MediumQuality_Toogle"},
-        {"MainMenuScene", "LevelSelection_Panel", "HighQuality_Toogle"},
-        {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Practice_Description"},
-        {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Easy_Description"},
-        {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Normal_Description"},
-        {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Hard_Description"},
-        {"MainMenuScene", "LevelSelection_Panel", "Difficultyescription_Texts", "Nightmare_Description"},
-        {"MainMenuScene", "GraphicQuality"},
-        {"MainMenuScene", "LowQuality"},
-        {"MainMenuScene", "MediumQuality"},
-        {"MainMenuScene", "HighQuality"},
-        {"GamePlayScene", "Settings", "Sensitivity"},
-        {"GamePlayScene", "Settings", "JoystickConfiguration"},
-        {"GamePlayScene", "Settings", "JoystickConfigurationDiscription"},
-        {"GamePlayScene", "Settings", "Restart"},
-        {"GamePlayScene", "Settings", "PlayAgain"},
-        {"GamePlayScene", "Settings", "MainMenu"},
-        {"GamePlayScenes", "FeedBackPlayer", "LoadingBar"},
-        {"GamePlayScenes", "FeedBackPlayer", "GorvaneEscaped"},
-        {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"},
-        {"GamePlayScenes", "Monetization", "PracticeMode_ad"},
-        {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},
-        {"GamePlayScenes", "Monetization", "PowerUps", "DoubleStamina_Description"},
-    };
     // The start-up check takes every shipped file.
     EXPECT_TRUE(LocalizationController::CheckFiles().empty());
     for (const char* language : {"English", "Spanish", "Russian", "Portuguese"}) {
         LocalizationController::SetLanguage(language);
-        for (const auto& path : paths) {
+        for (const LocalizationController::KeyPath& path : LocalizationController::KeyTree()) {
             engine::JsonNode node = LocalizationController::Json();
             std::string where = language;
-            for (const char* key : path) {
+            for (std::string_view key : path) {
+                if (key.empty()) break;
                 node = node[key];
-                where += std::string(" / ") + key;
+                where.append(" / ").append(key);
             }
             EXPECT_TRUE(node.IsString()) << where;
             EXPECT_FALSE(node.ToText().empty()) << where;
