@@ -120,31 +120,30 @@ void AddCollider(const Collider& collider, NavMeshSource& source) {
     }
 }
 
-}  // namespace
-
-void CollectNavigationGeometry(Engine& engine, NavMeshSource& source) {
-    std::vector<Collider*> colliders;
+// Calls `each` with every enabled T under an active root of the scene.
+template <class T, class F> void ForEachEnabled(Engine& engine, F&& each) {
+    std::vector<T*> found;
     for (const auto& root : engine.Roots()) {
         if (!root->ActiveInHierarchy()) continue;
-        colliders.clear();
-        root->GetComponentsInChildren<Collider>(colliders);
-        for (const Collider* c : colliders) {
-            if (!c->IsActiveAndEnabled() || c->isTrigger || c->AttachedRigidBody()) continue;
-            if (dynamic_cast<const CapsuleController*>(c) || Excluded(c->Object())) continue;
-            AddCollider(*c, source);
-        }
+        found.clear();
+        root->template GetComponentsInChildren<T>(found);
+        for (const T* t : found)
+            if (t->IsActiveAndEnabled()) each(*t);
     }
 }
 
+}  // namespace
+
+void CollectNavigationGeometry(Engine& engine, NavMeshSource& source) {
+    ForEachEnabled<Collider>(engine, [&](const Collider& c) {
+        if (c.isTrigger || c.AttachedRigidBody()) return;
+        if (dynamic_cast<const CapsuleController*>(&c) || Excluded(c.Object())) return;
+        AddCollider(c, source);
+    });
+}
+
 void CollectNavigationSeeds(Engine& engine, NavMeshSource& source) {
-    std::vector<PathAgent*> agents;
-    for (const auto& root : engine.Roots()) {
-        if (!root->ActiveInHierarchy()) continue;
-        agents.clear();
-        root->GetComponentsInChildren<PathAgent>(agents);
-        for (const PathAgent* a : agents)
-            if (a->IsActiveAndEnabled()) source.AddSeed(a->GetTransform().Position());
-    }
+    ForEachEnabled<PathAgent>(engine, [&](const PathAgent& a) { source.AddSeed(a.GetTransform().Position()); });
 }
 
 void InstallNavigationGeometry(Engine& engine) {
