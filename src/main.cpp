@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "localization/localization_controller.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
+#include "platform/app/command_line.h"
 #include "platform/app/crash_report.h"
 #include "platform/audio/audio_system.h"
 #include "platform/input/input_manager.h"
@@ -41,54 +41,10 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: gorvane [options]\n"
-    "  --headless          run without a window, at a fixed frame time of 1/60 s\n"
-    "  --scene NAME        the scene to open (default Startup: the splash, then the menu)\n"
-    "  --frames N          run N frames, then exit (headless runs need it)\n"
-    "  --screenshot FILE   write frame N (of --frames N) as a PNG file, then exit\n"
-    "  --width W           window width (default 1280)\n"
-    "  --height H          window height (default 720)\n"
-    "  --fullscreen        start in fullscreen (F11 toggles it)\n"
-    "  --quality L         graphics quality 0 (low), 1 (medium) or 2 (high) for this run\n"
-    "  --gles              draw through OpenGL ES 3.0, as on phones\n"
-    "  --seed S            seed of the random source (default 1)\n"
-    "  --input FILE        play timed input from a script (see README: input scripts)\n"
-    "  --autoplay          the autoplay bot plays (through the touch controls' input layer)\n"
-    "  --record FILE       record the run (settings, frame times, input) to FILE\n"
-    "  --replay FILE       play a recorded run back headless and print its end state\n"
-    "  --ads-fault KIND    make the local advertisements fail: none, init-failure, load-failure,\n"
-    "                      show-failure, skip or unknown-completion\n"
-    "  --data-dir DIR      where preferences and the log are kept\n"
-    "                      (default $XDG_DATA_HOME/gorvane, else ~/.local/share/gorvane;\n"
-    "                      the environment variable GORVANE_DATA_DIR does the same)\n"
-    "  --content DIR       the content folder (default: found beside the executable)\n"
-    "  --timings           print when each scene's first frame is shown (ms after start) and its\n"
-    "                      frame times (median, worst) once its loading panel is gone\n"
-    "  --version           print the version and exit\n"
-    "  --help              print this text and exit\n"
-    "In a window, F11 toggles fullscreen and F12 saves a screenshot in the pictures folder.\n";
-
 // The game itself: the splash, then the main menu.
 constexpr const char* kDefaultScene = "Startup";
 
-struct Options {
-    bool headless = false;
-    std::string scene;
-    long long frames = -1;
-    unsigned long long seed = 1;
-    bool seedGiven = false, adsFaultGiven = false;
-    std::string screenshot;
-    long long width = 1280, height = 720;
-    bool fullscreen = false;
-    bool windowGiven = false;  // --width, --height or --fullscreen: over the stored display settings
-    long long quality = -1;
-    bool gles = false;
-    std::string input;
-    bool autoplay = false;
-    bool timings = false;
-    std::string record, replay;
-};
+using engine::Options;
 
 using Clock = std::chrono::steady_clock;
 // When main began: start-up times count from here.
@@ -147,113 +103,6 @@ private:
     std::vector<double> frames_;
     bool loading_ = true;
 };
-
-bool ParseNumber(std::string_view text, long long& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc{} && end == text.data() + text.size();
-}
-
-// Returns 0 to go on, else the process's exit code (+1).
-int ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](std::string_view& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "gorvane: %s needs a value\n%s", argv[i], kUsage);
-                return false;
-            }
-            // An empty name would quietly mean "the default" (--data-dir "").
-            if (argv[i + 1][0] == '\0') {
-                std::fprintf(stderr, "gorvane: %s needs a value, not an empty text\n", argv[i]);
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string_view v;
-        long long n = 0;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 1;
-        } else if (a == "--version") {
-            std::printf("gorvane %.*s\n", int(engine::Application::Version().size()),
-                        engine::Application::Version().data());
-            return 1;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--scene") {
-            if (!value(v)) return 3;
-            o.scene = std::string(v);
-        } else if (a == "--frames") {
-            if (!value(v)) return 3;
-            if (!ParseNumber(v, n) || n < 0) {
-                std::fprintf(stderr, "gorvane: --frames needs a whole number >= 0, not '%.*s'\n", int(v.size()), v.data());
-                return 3;
-            }
-            o.frames = n;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return 3;
-            o.screenshot = std::string(v);
-        } else if (a == "--width" || a == "--height") {
-            if (!value(v)) return 3;
-            if (!ParseNumber(v, n) || n < 64 || n > 16384) {
-                std::fprintf(stderr, "gorvane: %s needs a number of pixels from 64 to 16384, not '%.*s'\n", argv[i - 1],
-                             int(v.size()), v.data());
-                return 3;
-            }
-            (a == "--width" ? o.width : o.height) = n;
-            o.windowGiven = true;
-        } else if (a == "--fullscreen") {
-            o.fullscreen = true;
-            o.windowGiven = true;
-        } else if (a == "--quality") {
-            if (!value(v)) return 3;
-            if (!ParseNumber(v, n) || n < 0 || n >= engine::Application::QualityLevelCount()) {
-                std::fprintf(stderr, "gorvane: --quality needs 0, 1 or 2, not '%.*s'\n", int(v.size()), v.data());
-                return 3;
-            }
-            o.quality = n;
-        } else if (a == "--gles") {
-            o.gles = true;
-        } else if (a == "--seed") {
-            if (!value(v)) return 3;
-            if (!ParseNumber(v, n)) {
-                std::fprintf(stderr, "gorvane: --seed needs a whole number, not '%.*s'\n", int(v.size()), v.data());
-                return 3;
-            }
-            o.seed = static_cast<unsigned long long>(n);
-            o.seedGiven = true;
-        } else if (a == "--ads-fault") {
-            if (!value(v)) return 3;
-            if (!engine::ads::SetFault(v)) {
-                std::fprintf(stderr, "gorvane: --ads-fault takes one of: %.*s\n", int(engine::ads::FaultNames().size()),
-                             engine::ads::FaultNames().data());
-                return 3;
-            }
-            o.adsFaultGiven = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
-        } else if (a == "--timings") {
-            o.timings = true;
-        } else if (a == "--input") {
-            if (!value(v)) return 3;
-            o.input = std::string(v);
-        } else if (a == "--record" || a == "--replay") {
-            if (!value(v)) return 3;
-            (a == "--record" ? o.record : o.replay) = std::string(v);
-        } else if (a == "--data-dir") {
-            if (!value(v)) return 3;
-            engine::SetDataDirOverride(std::string(v));
-        } else if (a == "--content") {
-            if (!value(v)) return 3;
-            engine::Assets::SetContentRoot(std::string(v));
-        } else {
-            std::fprintf(stderr, "gorvane: unknown option '%s'\n%s", argv[i], kUsage);
-            return 3;
-        }
-    }
-    return 0;
-}
 
 // Reads the --input script and starts it; false (with a message) when it
 // cannot be read or is malformed. `textOut` receives the script's text.
@@ -326,7 +175,7 @@ int EndRecording(Recording& r, engine::Engine& engine) {
 
 int RunHeadless(const Options& o) {
     if (o.scene.empty() || o.frames < 0) {
-        std::fprintf(stderr, "gorvane: a headless run needs --scene NAME and --frames N\n%s", kUsage);
+        std::fprintf(stderr, "gorvane: a headless run needs --scene NAME and --frames N\n%s", engine::UsageText().c_str());
         return 2;
     }
     if (!o.screenshot.empty()) {
@@ -486,7 +335,7 @@ private:
 
 int RunReplay(const Options& o) {
     if (!o.scene.empty() || o.frames >= 0 || !o.input.empty() || !o.record.empty() || o.autoplay || o.quality >= 0 ||
-        !o.screenshot.empty() || o.seedGiven || o.adsFaultGiven) {
+        !o.screenshot.empty() || o.seedGiven || o.adsFault) {
         std::fprintf(stderr,
                      "gorvane: --replay plays the recording's own scene, frames, quality, seed, advertisement "
                      "fault and input; leave out --scene, --frames, --quality, --seed, --ads-fault, --input, "
@@ -544,8 +393,15 @@ bool ContentPlayable() {
 
 int main(int argc, char** argv) {
     g_started = Clock::now();
-    Options options;
-    if (int code = ParseOptions(argc, argv, options)) return code - 1;
+    const engine::CommandLine line = engine::ParseCommandLine(argc, argv);
+    switch (line.outcome) {
+        case engine::CommandLine::Outcome::Help: std::fputs(engine::UsageText().c_str(), stdout); return 0;
+        case engine::CommandLine::Outcome::Version: std::fputs(engine::VersionLine().c_str(), stdout); return 0;
+        case engine::CommandLine::Outcome::Refused: std::fputs(line.error.c_str(), stderr); return 2;
+        case engine::CommandLine::Outcome::Run: break;
+    }
+    const Options& options = line.options;
+    engine::ApplyOptions(options);
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
     engine::InstallCrashReports(engine::DataDir());

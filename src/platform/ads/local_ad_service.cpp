@@ -35,15 +35,22 @@ LocalAdSettings& DefaultSettings() {
     return settings;
 }
 
+std::optional<AdFault> ParseFault(std::string_view kind) {
+    for (const FaultEntry& f : kFaults)
+        if (f.name == kind) return f.fault;
+    return std::nullopt;
+}
+
+void SetFault(AdFault fault) {
+    DefaultSettings().fault = fault;
+    if (Engine* e = Engine::Current())
+        if (auto* local = e->GetService<LocalAdService>()) local->settings.fault = fault;
+}
+
 bool SetFault(std::string_view kind) {
-    for (const FaultEntry& f : kFaults) {
-        if (f.name != kind) continue;
-        DefaultSettings().fault = f.fault;
-        if (Engine* e = Engine::Current())
-            if (auto* local = e->GetService<LocalAdService>()) local->settings.fault = f.fault;
-        return true;
-    }
-    return false;
+    const std::optional<AdFault> fault = ParseFault(kind);
+    if (fault) SetFault(*fault);
+    return fault.has_value();
 }
 
 std::string_view FaultName(AdFault fault) {

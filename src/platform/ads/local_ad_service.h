@@ -78,6 +78,9 @@ LocalAdSettings& DefaultSettings();
 // now on and for the running engine's local service. An unknown name changes
 // nothing and gives false.
 bool SetFault(std::string_view kind);
+void SetFault(AdFault fault);
+// The fault of one of the names above; nullopt for any other text.
+std::optional<AdFault> ParseFault(std::string_view kind);
 std::string_view FaultName(AdFault fault);
 // Every name SetFault accepts, separated by ", " (for usage texts).
 std::string_view FaultNames();
