@@ -112,7 +112,8 @@ public:
     void PhysicsStep(float dt) override;
     void SceneUnloaded() override;
 
-    // Bullet's side, opaque outside physics_world.cpp.
+    // Bullet's side (physics_world_internal.h), opaque outside the physics
+    // world's own source files.
     struct Impl;
 
 private:

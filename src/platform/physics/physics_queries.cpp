@@ -1,0 +1,303 @@
+#include "platform/physics/physics_world_internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/scene_object.h"
+
+namespace engine {
+using namespace physics_detail;
+
+namespace {
+
+bool AabbOverlap(const Vector3& amin, const Vector3& amax, const Vector3& bmin, const Vector3& bmax) {
+    return amin.x <= bmax.x && amax.x >= bmin.x && amin.y <= bmax.y && amax.y >= bmin.y && amin.z <= bmax.z &&
+           amax.z >= bmin.z;
+}
+
+struct QueryFilter {
+    const PhysicsWorld::Impl* impl;
+    unsigned mask;
+    bool triggers;
+    const SceneObject* excludeTree;
+    // Start-overlap rule: a query ignores colliders it starts inside.
+    bool skipStartInside;
+    Vector3 start;
+    float startRadius;
+    // Exact bounds of the whole query, for culling before the narrow phase.
+    Vector3 boundsMin, boundsMax;
+};
+
+// Shared by the ray and sweep callbacks: is this Bullet object worth a
+// narrow-phase test, and which collider (if any) does a result belong to?
+struct QueryCore {
+    const QueryFilter& f;
+
+    bool Proxy(const btBroadphaseProxy* proxy) const {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex2() == kBodyObject) {
+            const auto& b = f.impl->bodies[std::size_t(o->getUserIndex())];
+            if (!(b.group & f.mask)) return false;
+            return AabbOverlap(FromBt(proxy->m_aabbMin), FromBt(proxy->m_aabbMax), f.boundsMin, f.boundsMax);
+        }
+        const auto& r = f.impl->colliders[std::size_t(o->getUserIndex())];
+        if (!AabbOverlap(r.aabbMin - Vector3(1e-3f), r.aabbMax + Vector3(1e-3f), f.boundsMin, f.boundsMax)) return false;
+        return f.impl->Accepts(r, f.mask, f.triggers, f.excludeTree);
+    }
+
+    // The collider slot of a result, or -1 to ignore it.
+    int Result(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) const {
+        int child = -1;
+        if (o->getUserIndex2() == kBodyObject) child = info && info->m_shapePart < 0 ? info->m_triangleIndex : -1;
+        int slot = f.impl->SlotOf(o, child);
+        if (slot < 0) return -1;
+        const auto& r = f.impl->colliders[std::size_t(slot)];
+        if (!f.impl->Accepts(r, f.mask, f.triggers, f.excludeTree)) return -1;
+        if (f.skipStartInside && f.impl->StartsInside(r, f.start, f.startRadius)) return -1;
+        return slot;
+    }
+};
+
+// The closest accepted hit of a ray or a sweep: its collider slot, its world
+// normal and, on a mesh collider, the triangle index. `Take` is the part the
+// two Bullet callbacks share; it returns false for a hit that is refused or
+// farther than the closest one so far.
+struct ClosestHit {
+    QueryCore core;
+    int slot = -1;
+    btVector3 normal{0, 0, 0};
+    int triangle = -1;
+
+    template <class LocalResult>
+    bool Take(const LocalResult& r, const btCollisionObject* object, bool normalInWorldSpace, btScalar closest) {
+        if (r.m_hitFraction >= closest) return false;
+        const int s = core.Result(object, r.m_localShapeInfo);
+        if (s < 0) return false;
+        slot = s;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const auto& rec = core.f.impl->colliders[std::size_t(s)];
+        triangle = rec.built.kind == ColliderShape::Kind::Mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return true;
+    }
+};
+
+struct RayCallback : btCollisionWorld::RayResultCallback, ClosestHit {
+    explicit RayCallback(const QueryFilter& f) : ClosestHit{{f}} {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        if (!Take(r, r.m_collisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        return r.m_hitFraction;
+    }
+    // A ray's hit lies on the ray.
+    Vector3 HitPoint(const Vector3& origin, const Vector3& d, float distance) const { return origin + d * distance; }
+};
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback, ClosestHit {
+    btVector3 point{0, 0, 0};
+    explicit SweepCallback(const QueryFilter& f) : ClosestHit{{f}} {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (!Take(r, r.m_hitCollisionObject, normalInWorldSpace, m_closestHitFraction)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        point = r.m_hitPointLocal;
+        return r.m_hitFraction;
+    }
+    // A sweep's hit is where the shapes touch (Bullet gives it in world space).
+    Vector3 HitPoint(const Vector3&, const Vector3&, float) const { return FromBt(point); }
+};
+
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+    QueryCore core;
+    const btCollisionObject* self;
+    ShapePenetration* out;
+    int capacity;
+    int count = 0;
+    PenetrationCallback(const QueryFilter& f, const btCollisionObject* s, ShapePenetration* o, int cap)
+        : core{f}, self(s), out(o), capacity(cap) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return core.Proxy(proxy); }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        const float distance = cp.getDistance();
+        if (distance >= -1e-5f) return 0;
+        const bool selfIsA = w0->getCollisionObject() == self;
+        const btCollisionObjectWrapper* other = selfIsA ? w1 : w0;
+        int childIndex = other->getCollisionObject()->getUserIndex2() == kBodyObject ? other->m_index : -1;
+        int slot = core.f.impl->SlotOf(other->getCollisionObject(), childIndex);
+        if (slot < 0) return 0;
+        const auto& rec = core.f.impl->colliders[std::size_t(slot)];
+        if (!core.f.impl->Accepts(rec, core.f.mask, core.f.triggers, core.f.excludeTree)) return 0;
+        // The normal points from B towards A.
+        Vector3 n = FromBt(cp.m_normalWorldOnB);
+        if (!selfIsA) n = -n;
+        Vector3 p = FromBt(selfIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA());
+        for (int i = 0; i < count; ++i)
+            if (out[i].collider == rec.collider) {
+                if (-distance > out[i].depth) out[i] = {rec.collider, -distance, n, p};
+                return 0;
+            }
+        if (count < capacity) out[count++] = {rec.collider, -distance, n, p};
+        return 0;
+    }
+};
+
+QueryFilter MakeFilter(const PhysicsWorld::Impl* impl, unsigned mask, bool triggers, const SceneObject* excludeTree) {
+    QueryFilter f{impl, mask, triggers, excludeTree, false, VectorZero(), 0, VectorZero(), VectorZero()};
+    return f;
+}
+
+void SweptBounds(QueryFilter& f, const Vector3& from, const Vector3& to, const Vector3& extent) {
+    f.boundsMin = glm::min(from, to) - extent;
+    f.boundsMax = glm::max(from, to) + extent;
+}
+
+// The closest hit of a ray or a sweep of `length` from `origin` along the
+// unit `d`, into a RaycastHit or a ShapeSweepHit: its collider, the distance
+// travelled, the point and the normal turned to face the cast. False when
+// nothing was hit.
+template <class Callback, class Hit>
+bool TakeClosest(const PhysicsWorld::Impl& m, const Callback& cb, const Vector3& origin, const Vector3& d, float length,
+                 Hit& hit) {
+    if (cb.slot < 0) return false;
+    hit.collider = m.colliders[std::size_t(cb.slot)].collider;
+    hit.distance = cb.m_closestHitFraction * length;
+    hit.point = cb.HitPoint(origin, d, hit.distance);
+    const Vector3 n = Normalize(FromBt(cb.normal));
+    hit.normal = Dot(n, d) > 0 ? -n : n;
+    return true;
+}
+
+// Raycast and SphereCast (a radius of 0 or less: the ray): the direction
+// made unit, an unlimited distance cut to the world's extent, colliders the
+// cast starts inside ignored, triggers as asked; the hit names the attached
+// body and, on a mesh, the triangle.
+bool PublicCast(PhysicsWorld::Impl& m, const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                float maxDistance, unsigned layerMask, QueryTriggers triggers) {
+    if (!(radius > 0)) radius = 0;
+    const Vector3 d = Normalize(direction);
+    if (SqrLength(d) == 0 || !(maxDistance > 0)) return false;
+    m.CatchUp();
+    const float length = std::isfinite(maxDistance) ? maxDistance : m.UnlimitedLength(origin);
+    const Vector3 to = origin + d * length;
+    QueryFilter f = MakeFilter(&m, layerMask, triggers == QueryTriggers::Collide, nullptr);
+    f.skipStartInside = true;
+    f.start = origin;
+    f.startRadius = radius;
+    SweptBounds(f, origin, to, Vector3(radius + 1e-3f));
+    const auto report = [&](const auto& cb) {
+        if (!TakeClosest(m, cb, origin, d, length, hit)) return false;
+        hit.rigidBody = m.colliders[std::size_t(cb.slot)].collider->AttachedRigidBody();
+        hit.triangleIndex = cb.triangle;
+        return true;
+    };
+    if (radius == 0) {
+        RayCallback cb(f);
+        m.world.rayTest(ToBt(origin), ToBt(to), cb);
+        return report(cb);
+    }
+    SweepCallback cb(f);
+    btSphereShape sphere(radius);
+    m.world.convexSweepTest(&sphere, Pose(origin, QuaternionIdentity()), Pose(to, QuaternionIdentity()), cb);
+    return report(cb);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           unsigned layerMask, QueryTriggers triggers) {
+    return PublicCast(*impl_, origin, 0.0f, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, unsigned layerMask,
+                           QueryTriggers triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                              float maxDistance, unsigned layerMask, QueryTriggers triggers) {
+    return PublicCast(*impl_, origin, radius, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, unsigned layerMask, QueryTriggers triggers) {
+    Impl& m = *impl_;
+    m.CatchUp();
+    QueryFilter f = MakeFilter(&m, layerMask, triggers == QueryTriggers::Collide, nullptr);
+    SweptBounds(f, centre, centre, Vector3(radius));
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(Pose(centre, QuaternionIdentity()));
+    ShapePenetration found[1];
+    PenetrationCallback cb(f, &probe, found, 1);
+    m.world.contactTest(&probe, cb);
+    return cb.count > 0;
+}
+
+bool PhysicsWorld::CastRay(const Vector3& origin, const Vector3& direction, float maxDistance, unsigned layerMask,
+                           RaycastHit* hit) {
+    RaycastHit scratch;
+    return Raycast(origin, direction, hit ? *hit : scratch, maxDistance, layerMask);
+}
+
+bool PhysicsWorld::CastSphere(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                              unsigned layerMask, RaycastHit* hit) {
+    RaycastHit scratch;
+    return SphereCast(origin, radius, direction, hit ? *hit : scratch, maxDistance, layerMask);
+}
+
+bool PhysicsWorld::SweepCapsule(const CapsuleQuery& q, const Vector3& centre, const Vector3& motion,
+                                ShapeSweepHit& hit) {
+    Impl& m = *impl_;
+    const float length = Length(motion);
+    if (length < 1e-7f) return false;
+    QueryFilter f = MakeFilter(&m, q.layerMask, false, q.self ? &q.self->Object() : nullptr);
+    const Vector3 extent(q.radius, q.radius + q.halfSegment, q.radius);
+    SweptBounds(f, centre, centre + motion, extent + Vector3(1e-3f));
+    SweepCallback cb(f);
+    btCapsuleShape& capsule = m.QueryCapsule(q.radius, q.halfSegment);
+    m.world.convexSweepTest(&capsule, Pose(centre, QuaternionIdentity()), Pose(centre + motion, QuaternionIdentity()),
+                            cb);
+    return TakeClosest(m, cb, centre, motion / length, length, hit);
+}
+
+bool PhysicsWorld::ProbeRay(const CapsuleQuery& q, const Vector3& origin, const Vector3& motion, ShapeSweepHit& hit) {
+    Impl& m = *impl_;
+    const float length = Length(motion);
+    if (length < 1e-7f) return false;
+    QueryFilter f = MakeFilter(&m, q.layerMask, false, q.self ? &q.self->Object() : nullptr);
+    SweptBounds(f, origin, origin + motion, Vector3(1e-3f));
+    RayCallback cb(f);
+    m.world.rayTest(ToBt(origin), ToBt(origin + motion), cb);
+    return TakeClosest(m, cb, origin, motion / length, length, hit);
+}
+
+int PhysicsWorld::CapsulePenetrations(const CapsuleQuery& q, const Vector3& centre, ShapePenetration* out,
+                                      int capacity) {
+    Impl& m = *impl_;
+    QueryFilter f = MakeFilter(&m, q.layerMask, false, q.self ? &q.self->Object() : nullptr);
+    const Vector3 extent(q.radius, q.radius + q.halfSegment, q.radius);
+    SweptBounds(f, centre, centre, extent);
+    btCapsuleShape& capsule = m.QueryCapsule(q.radius, q.halfSegment);
+    m.queryObject.setCollisionShape(&capsule);
+    m.queryObject.setWorldTransform(Pose(centre, QuaternionIdentity()));
+    PenetrationCallback cb(f, &m.queryObject, out, capacity);
+    // A plain scan of the exact bounds: cheaper than a broadphase query for
+    // the few hundred colliders of a level, and allocation-free.
+    for (ColliderRecord& r : m.colliders) {
+        if (!r.object || !r.inWorld || !AabbOverlap(r.aabbMin, r.aabbMax, f.boundsMin, f.boundsMax)) continue;
+        if (!m.Accepts(r, q.layerMask, false, f.excludeTree)) continue;
+        m.world.contactPairTest(&m.queryObject, r.object.get(), cb);
+    }
+    for (BodyRecord& b : m.bodies) {
+        if (!b.rb || !b.inWorld || !(b.group & q.layerMask)) continue;
+        btVector3 mn, mx;
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), mn, mx);
+        if (!AabbOverlap(FromBt(mn), FromBt(mx), f.boundsMin, f.boundsMax)) continue;
+        m.world.contactPairTest(&m.queryObject, b.rb.get(), cb);
+    }
+    return cb.count;
+}
+
+}  // namespace engine
