@@ -324,7 +324,7 @@ TEST_P(LevelContract, EverythingToStandOnNamesItsFootstepRecord) {
     // Nothing stands on top of the walls: they reach the ceiling.
     auto plan = level_builder::ReadPlan(GetParam(), nullptr);
     ASSERT_TRUE(plan);
-    const float ceiling = plan->description["wallHeight"].AsFloat(3);
+    const float ceiling = plan->description.wallHeight;
     int surfaces = 0;
     for (auto* box : All<engine::BoxCollider>()) {
         const engine::SceneObject& o = box->Object();

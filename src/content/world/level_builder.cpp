@@ -1,10 +1,8 @@
 #include "content/world/level_builder.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
+#include <type_traits>
 #include <initializer_list>
-#include <limits>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -48,6 +46,8 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/mesh_shapes.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/sprite_library.h"
+#include "platform/render/texture.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene_manager.h"
@@ -68,94 +68,36 @@ struct BuildError {
     std::string message;
 };
 
-engine::Colour ColourOf(const engine::JsonNode& node, engine::Colour fallback, const std::string& where) {
-    if (!node.Exists()) return fallback;
-    if (node.IsArray() && (node.Size() == 3 || node.Size() == 4)) {
-        float part[4] = {0, 0, 0, 1};
-        for (std::size_t i = 0; i < node.Size(); ++i) {
-            part[i] = node.At(i).AsFloat(-1);
-            if (!node.At(i).IsNumber() || part[i] < 0 || part[i] > 1)
-                throw BuildError{where + ": each part of a colour is a number from 0 to 1"};
+using level_description::LevelDescription;
+using level_description::Setting;
+using level_description::Target;
+
+// Writes `value` into the number field `name` of a describe() walk.
+struct FieldWriter {
+    std::string_view name;
+    double value;
+    bool written = false;
+    template <class T> void field(std::string_view n, T& v) {
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (n != name) return;
+            v = T(value);
+            written = true;
         }
-        return engine::Colour(part[0], part[1], part[2], part[3]);
     }
-    const std::string text = node.ToText();
-    unsigned value = 0;
-    if (text.size() == 7 && text[0] == '#' &&
-        std::from_chars(text.data() + 1, text.data() + 7, value, 16).ec == std::errc{})
-        return engine::Colour(float((value >> 16) & 0xff), float((value >> 8) & 0xff), float(value & 0xff), 255.0f) /
-               255.0f;
-    throw BuildError{where + ": a colour is \"#rrggbb\" or [r, g, b(, a)]"};
-}
-
-std::string NumberText(float v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", double(v));
-    return buffer;
-}
-
-// A number of the description from `least` to `most` (the ranges the README
-// lists); `fallback` when the key is absent.
-float NumberOf(const engine::JsonNode& node, float fallback, const std::string& where, float least, float most) {
-    if (!node.Exists()) return fallback;
-    // A number past the float range reads as the fallback given here: out.
-    const float v = node.AsFloat(std::numeric_limits<float>::quiet_NaN());
-    if (!node.IsNumber() || !(v >= least && v <= most))
-        throw BuildError{where + ": expected a number from " + NumberText(least) + " to " + NumberText(most)};
-    return v;
-}
-
-// The per-scene values of a part of a level's description (the whole
-// document, "creature", "guns.M16", ...): every key is optional (an absent
-// one keeps what the component was built with); a key the part does not
-// know, a value of the wrong type or one outside its range is an error
-// naming the file and the key ("content/levels/X.json: creature.walkSpeed:
-// expected a number from 0.1 to 20").
-class Section {
-public:
-    // `prefix` comes before each key in messages: "content/levels/X.json: "
-    // for the document, "content/levels/X.json: creature." for a part.
-    Section(const engine::JsonNode& node, std::string prefix, std::initializer_list<std::string_view> keys)
-        : node_(node), prefix_(std::move(prefix)) {
-        if (!node_.Exists()) return;
-        if (!node_.IsObject()) throw BuildError{prefix_.substr(0, prefix_.size() - 1) + ": expected an object"};
-        for (const std::string& key : node_.Keys())
-            if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                throw BuildError{prefix_ + key + ": not a value a level sets"};
-    }
-    Section Part(std::string_view key, std::initializer_list<std::string_view> keys) const {
-        return Section(node_[key], prefix_ + std::string(key) + ".", keys);
-    }
-    engine::JsonNode operator[](std::string_view key) const { return node_[key]; }
-
-    void Real(std::string_view key, float& value, float least, float most) const {
-        value = NumberOf(node_[key], value, prefix_ + std::string(key), least, most);
-    }
-    void Whole(std::string_view key, std::int32_t& value, std::int32_t least, std::int32_t most) const {
-        const engine::JsonNode v = node_[key];
-        if (!v.Exists()) return;
-        const int none = std::numeric_limits<int>::min();
-        if (!v.IsNumber() || v.AsInt(none) == none || v.AsInt() < least || v.AsInt() > most)
-            throw BuildError{prefix_ + std::string(key) + ": expected a whole number from " + std::to_string(least) +
-                             " to " + std::to_string(most)};
-        value = v.AsInt();
-    }
-
-private:
-    engine::JsonNode node_;
-    std::string prefix_;
+    template <class T> void ref(std::string_view, T&) {}
+    template <class M> void action(std::string_view, M) {}
 };
 
-// The material a level's description gives under `node`; `d` when the
-// description has none, and the values it leaves out.
-std::shared_ptr<engine::Material> MaterialOf(const engine::JsonNode& node, const std::string& where,
-                                             engine::MaterialDescription d = {}) {
-    if (!node.Exists()) return d.Build();
-    if (node["name"].Exists()) d.name = node["name"].ToText();
-    d.colour = ColourOf(node["colour"], d.colour, where + ".colour");
-    if (node["texture"].Exists()) d.texture = node["texture"].ToText();
-    d.emission = ColourOf(node["emission"], d.emission, where + ".emission");
-    return d.Build();
+// Writes each of `settings` aimed at `target` into the field of `component`
+// that its number names, through the component's describe(): the
+// description's lists name fields, never members.
+template <class C> void Apply(const std::vector<Setting>& settings, Target target, C& component) {
+    for (const Setting& s : settings) {
+        if (s.target != target) continue;
+        FieldWriter w{s.number->Field(), s.value};
+        component.describe(w);
+        if (!w.written) throw BuildError{"no field \"" + std::string(w.name) + "\" to set"};
+    }
 }
 
 // A box whose texture coordinates run in world metres (one tile every
@@ -191,55 +133,34 @@ engine::ObjectTemplate Dropped(engine::ObjectTemplate crate, const std::string& 
 
 class Builder {
 public:
-    Builder(engine::SceneBuilder& b, std::string label, const engine::JsonNode& doc, const LevelMap& map)
+    Builder(engine::SceneBuilder& b, const LevelDescription& d, const LevelMap& map)
         : b_(b),
-          label_(std::move(label)),
-          doc_(doc),
+          label_(d.label),
+          d_(d),
           map_(map),
-          top_(doc, label_ + ": ",
-               {"map", "cellSize", "wallHeight", "textureTile", "playerYaw", "nextLevel", "wall", "floor", "footsteps",
-                "ceiling", "crate", "crateMass", "light", "ambient", "fog", "navigation", "player", "creature", "guns",
-                "ammoPerPickUp", "medkitAmount", "catwalkHeight", "catwalk", "ladder", "furniture", "fabric",
-                "heavyCrateMass", "pipes", "airDrop", "ambience"}) {
-        cell_ = NumberOf(doc["cellSize"], 3, label_ + ": cellSize", 1, 20);
-        height_ = NumberOf(doc["wallHeight"], 3, label_ + ": wallHeight", 2, 30);
-        tile_ = NumberOf(doc["textureTile"], 2, label_ + ": textureTile", 0.1f, 100);
-        // Values used only where the map places their thing are checked
-        // now, whatever the map holds.
-        crateMass_ = NumberOf(doc["crateMass"], 4, label_ + ": crateMass", 0.1f, 1000);
-        heavyCrateMass_ = NumberOf(doc["heavyCrateMass"], 6, label_ + ": heavyCrateMass", 0.1f, 1000);
-        lightIntensity_ = NumberOf(doc["light"]["intensity"], 1.2f, label_ + ": light.intensity", 0, 10);
-        lightRange_ = NumberOf(doc["light"]["range"], cell_ * 3, label_ + ": light.range", 0.5f, 100);
-        ColourOf(doc["light"]["colour"], {}, label_ + ": light.colour");
-        wall_ = MaterialOf(doc["wall"], label_ + ": wall");
-        floor_ = MaterialOf(doc["floor"], label_ + ": floor");
+          cell_(d.cellSize),
+          height_(d.wallHeight),
+          tile_(d.textureTile) {
+        wall_ = d.wall.look.Build();
+        floor_ = d.floor.look.Build();
         // The exit's way on is checked now, not when the player reaches it.
-        if (doc["nextLevel"].Exists()) {
-            const std::string next = doc["nextLevel"].ToText();
-            if (!engine::Engine::Get().Scenes().Exists(next))
-                throw BuildError{label_ + ": nextLevel: no scene \"" + next + "\""};
-        }
-        footsteps_ = SurfaceIn(doc["footsteps"], surface_footsteps::kDefaultSurface, "footsteps");
-        ceiling_ = MaterialOf(doc["ceiling"], label_ + ": ceiling");
-        crate_ = MaterialOf(doc["crate"], label_ + ": crate");
-        // The player (1.7 m) must stand on a catwalk under the ceiling.
-        catwalkHeight_ = NumberOf(doc["catwalkHeight"], std::max(0.3f, std::min(3.2f, height_ - 1.9f)),
-                                  label_ + ": catwalkHeight", 0.3f, 28.2f);
-        if (catwalkHeight_ < 0.3f || catwalkHeight_ > height_ - 1.8f)
-            throw BuildError{label_ + ": catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"};
-        catwalk_ = MaterialOf(doc["catwalk"], label_ + ": catwalk", Look("Catwalk", {0.42f, 0.42f, 0.4f, 1}, "checker"));
-        ladder_ = MaterialOf(doc["ladder"], label_ + ": ladder", Look("Ladder", {0.55f, 0.5f, 0.35f, 1}, "stripes"));
-        furniture_ =
-            MaterialOf(doc["furniture"], label_ + ": furniture", Look("Furniture", {0.45f, 0.33f, 0.22f, 1}, "grime"));
-        fabric_ = MaterialOf(doc["fabric"], label_ + ": fabric", Look("Fabric", {0.35f, 0.38f, 0.45f, 1}, "noise"));
+        if (d.nextLevel && !engine::Engine::Get().Scenes().Exists(*d.nextLevel))
+            throw BuildError{label_ + ": nextLevel: no scene \"" + *d.nextLevel + "\""};
+        ceiling_ = d.ceiling.look.Build();
+        crate_ = d.crate.look.Build();
+        catwalk_ = d.catwalk.look.Build();
+        ladder_ = d.ladder.look.Build();
+        furniture_ = d.furniture.look.Build();
+        fabric_ = d.fabric.look.Build();
         // What each surface sounds like underfoot: its material's "footsteps"
         // record, else what such a thing is usually made of.
-        catwalkSteps_ = SurfaceIn(doc["catwalk"]["footsteps"], catwalkHeight_ >= kWalkUnder ? "Grating" : "Wood",
-                                  "catwalk.footsteps");
-        ladderSteps_ = SurfaceIn(doc["ladder"]["footsteps"], "Rungs", "ladder.footsteps");
-        furnitureSteps_ = SurfaceIn(doc["furniture"]["footsteps"], "Wood", "furniture.footsteps");
-        fabricSteps_ = SurfaceIn(doc["fabric"]["footsteps"], "Fabric", "fabric.footsteps");
-        crateSteps_ = SurfaceIn(doc["crate"]["footsteps"], "Wood", "crate.footsteps");
+        footsteps_ = Or(d.footsteps, surface_footsteps::kDefaultSurface);
+        catwalkSteps_ = Or(d.catwalk.footsteps, d.catwalkHeight >= kWalkUnder ? "Grating" : "Wood");
+        ladderSteps_ = Or(d.ladder.footsteps, "Rungs");
+        furnitureSteps_ = Or(d.furniture.footsteps, "Wood");
+        fabricSteps_ = Or(d.fabric.footsteps, "Fabric");
+        crateSteps_ = Or(d.crate.footsteps, "Wood");
+        catwalkHeight_ = d.catwalkHeight;
         geometry_ = &b_.CreateObject("Geometry");
         markers_ = &b_.CreateObject("Markers");
     }
@@ -280,16 +201,7 @@ private:
         return d;
     }
 
-    // The footstep record a description names at `node` (checked against the
-    // records there are), `fallback` when it names none.
-    std::string SurfaceIn(const engine::JsonNode& node, const char* fallback, const char* key) const {
-        if (!node.Exists()) return fallback;
-        const std::string name = node.ToText();
-        const auto& all = surface_footsteps::kSurfaces;
-        if (!node.IsString() || std::find(all.begin(), all.end(), name) == all.end())
-            throw BuildError{label_ + ": " + key + ": no surface \"" + name + "\""};
-        return name;
-    }
+    static std::string Or(const std::string& given, const char* fallback) { return given.empty() ? fallback : given; }
     // `o` sounds like the record `surface` underfoot (and on a ladder).
     static engine::SceneObject& Sounds(engine::SceneObject& o, const std::string& surface) {
         o.AddComponent<Kestrum::FootstepOverride>().footstepOverrideName = surface;
@@ -349,28 +261,18 @@ private:
     void Atmosphere() {
         engine::SceneObject& look = b_.CreateObject("Atmosphere");
         auto& s = look.AddComponent<engine::RenderSettings>();
-        s.ambientColour = ColourOf(doc_["ambient"], s.ambientColour, label_ + ": ambient");
-        const engine::JsonNode fog = doc_["fog"];
-        if (fog.Exists()) {
-            s.fogMode = engine::FogMode::Linear;
-            s.fogColour = ColourOf(fog["colour"], s.fogColour, label_ + ": fog.colour");
-            s.fogStart = NumberOf(fog["start"], s.fogStart, label_ + ": fog.start", 0, 1000);
-            s.fogEnd = NumberOf(fog["end"], s.fogEnd, label_ + ": fog.end", 0, 1000);
-            if (s.fogEnd <= s.fogStart) throw BuildError{label_ + ": fog.end: beyond fog.start"};
-        }
+        static_cast<engine::RenderLook&>(s) = d_.atmosphere;
     }
 
     // The level's sound bed ("ambience"), its one-shots heard from the
     // walkable cells.
     void SoundBed() {
-        const engine::JsonNode bed = doc_["ambience"];
-        if (!bed.Exists()) return;
+        if (!d_.ambience) return;
         std::vector<Vector3> spots;
         for (int row = 0; row < map_.Depth(); ++row)
             for (int col = 0; col < map_.Width(); ++col)
                 if (Covered(map_.At(col, row))) spots.push_back(CellCentre(col, row));
-        if (!bed.IsString() || !Ambience::Install(b_.CreateObject("Ambience"), bed.ToText(), std::move(spots), height_))
-            throw BuildError{label_ + ": ambience: no sound bed \"" + bed.ToText() + "\" (Hum, Ventilation or Machinery)"};
+        Ambience::Install(b_.CreateObject("Ambience"), *d_.ambience, std::move(spots), height_);
     }
 
     // Calls `run(row, first, end)` for each longest run of cells along a row
@@ -448,22 +350,10 @@ private:
     // ceiling along each row's open cells. Only those low enough to bump
     // into collide.
     void Pipes() {
-        const engine::JsonNode pipes = doc_["pipes"];
-        if (!pipes.Exists()) return;
-        const Section values = top_.Part("pipes", {"colour", "radius", "heights", "ceiling"});
-        float radius = 0.12f;
-        values.Real("radius", radius, 0.02f, 1);
-        pipe_ = Look("Pipe", ColourOf(pipes["colour"], {0.5f, 0.35f, 0.25f, 1}, label_ + ": pipes.colour"), "grime")
-                    .Build();
-        const engine::JsonNode list = pipes["heights"];
-        if (list.Exists() && !list.IsArray()) throw BuildError{label_ + ": pipes.heights: expected a list of heights"};
-        std::vector<float> heights;
-        for (std::size_t i = 0; i < list.Size(); ++i) {
-            const float h = list.At(i).AsFloat(-1);
-            if (!list.At(i).IsNumber() || h < radius || h > height_ - radius)
-                throw BuildError{label_ + ": pipes.heights: each a number between the floor and the ceiling"};
-            heights.push_back(h);
-        }
+        if (!d_.pipes) return;
+        const float radius = d_.pipes->radius;
+        const std::vector<float>& heights = d_.pipes->heights;
+        pipe_ = Look("Pipe", d_.pipes->colour, "grime").Build();
         // Wall runs: for each side, the cells whose neighbour there is a wall,
         // merged along the wall.
         for (const Side& side : kSides) {
@@ -491,7 +381,7 @@ private:
                 }
             }
         }
-        if (!pipes["ceiling"].AsBool(false)) return;
+        if (!d_.pipes->ceiling) return;
         Runs(Covered, [&](int row, int first, int end) {
             Pipe(RunMiddle(row, first, end) + Vector3(0, height_ - radius * 2.5f, cell_ * 0.3f),
                  float(end - first) * cell_, true, radius * 1.6f);
@@ -630,10 +520,9 @@ private:
         engine::SceneObject& o = b_.CreateObject(flickers ? "Flickering Light" : "Ceiling Light");
         o.GetTransform().SetPosition(at + Vector3(0, height_ - 0.3f, 0));
         auto& l = o.AddComponent<engine::Light>();
-        const engine::JsonNode light = doc_["light"];
-        l.colour = ColourOf(light["colour"], l.colour, label_ + ": light.colour");
-        l.intensity = lightIntensity_ * (flickers ? 0.6f : 1.0f);
-        l.range = lightRange_;
+        l.colour = d_.light.colour.value_or(l.colour);
+        l.intensity = d_.light.intensity * (flickers ? 0.6f : 1.0f);
+        l.range = d_.light.range;
         // The lamp itself: a thin glowing panel under the ceiling.
         engine::MaterialDescription glow;
         glow.colour = l.colour;
@@ -655,7 +544,7 @@ private:
                                                 engine::Euler(0, engine::SharedRandom().Range(0.0f, 90.0f), 0));
         o.AddComponent<engine::BoxCollider>().size = Vector3(size);
         Sounds(o, crateSteps_);
-        o.AddComponent<engine::RigidBody>().mass = heavy ? heavyCrateMass_ : crateMass_;
+        o.AddComponent<engine::RigidBody>().mass = heavy ? d_.heavyCrateMass : d_.crateMass;
         auto& r = o.AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(size)));
         r.materials = {crate_};
@@ -671,9 +560,7 @@ private:
     // entry, so that each plane meets its drop point's height: "airDrop"
     // "height" m over the roof.
     float FlightHeight() const {
-        float over = 8;
-        top_.Part("airDrop", {"speed", "height"}).Real("height", over, 2, 500);
-        return height_ + kRoof + over;
+        return height_ + kRoof + d_.airDropHeight;
     }
 
     // The air drops: planes from the entry points ('A'), ordinary crates to
@@ -683,11 +570,9 @@ private:
                   const std::shared_ptr<Item>& ammo, const std::shared_ptr<Item>& secondAmmo,
                   const std::shared_ptr<Item>& medkit) {
         // The release is checked once a frame within 0.2 m of the point: a
-        // plane must move well under 0.4 m a frame, also in a slow frame.
-        float speed = 5;
-        const Section values = top_.Part("airDrop", {"speed", "height"});
-        // At most 12 m/s: 0.2 m a frame at 60 frames a second.
-        values.Real("speed", speed, 0.5f, 12);
+        // plane must move well under 0.4 m a frame (the description's speed
+        // is at most 12 m/s).
+        const float speed = d_.airDropSpeed;
         if (entries.empty() || points.empty()) return;
         // Long enough to cross the whole level from any entry, and leave.
         const float across = std::hypot(float(map_.Width()), float(map_.Depth())) * cell_;
@@ -744,7 +629,7 @@ private:
                 }
             }
         if (!playerPlaced_) return;
-        rig_ = BuildPlayer(b_, playerAt_, NumberOf(doc_["playerYaw"], 0, label_ + ": playerYaw", -360, 360));
+        rig_ = BuildPlayer(b_, playerAt_, d_.playerYaw);
         PlayerValues();
         Populate();
     }
@@ -753,30 +638,24 @@ private:
     // standing height too, and its centre stays halfway up (the origin is at
     // the feet).
     void PlayerValues() {
-        const Section player = top_.Part("player", {"maxLife", "capsule"});
-        player.Real("maxLife", rig_.life->maxLife, 1, 100000);
-        const Section capsule =
-            player.Part("capsule", {"radius", "height", "stepOffset", "slopeLimit", "skinWidth", "cameraHeight"});
+        Apply(d_.player, Target::PlayerLife, *rig_.life);
         auto* c = rig_.player->GetComponent<engine::CapsuleController>();
-        capsule.Real("radius", c->radius, 0.05f, 1);
-        capsule.Real("height", c->height, 0.5f, 4);
-        capsule.Real("stepOffset", c->stepOffset, 0, 1);
-        capsule.Real("slopeLimit", c->slopeLimit, 0, 90);
-        capsule.Real("skinWidth", c->skinWidth, 0.001f, 0.2f);
+        Apply(d_.player, Target::Capsule, *c);
         if (c->height < 2 * c->radius) throw BuildError{label_ + ": player.capsule.height: less than twice the radius"};
         c->center = Vector3(0, c->height * 0.5f, 0);
         Kestrum::Player::MainSettings& main = rig_.controller->Main();
         main.SetHeight(c->height);
-        float eye = main.CameraHeight();
-        capsule.Real("cameraHeight", eye, 0.1f, 4);
-        if (eye != main.CameraHeight()) main.SetCameraHeight(eye);
+        const float eye = main.CameraHeight();
+        Apply(d_.player, Target::PlayerMain, main);
+        // Placing the camera at a new height.
+        if (eye != main.CameraHeight()) main.SetCameraHeight(main.CameraHeight());
     }
 
-    // The values of one gun ("guns.M16").
-    Section GunValues(weapon_models::Gun gun) const {
-        return top_.Part("guns", {"Pistol01", "M16", "Mp5", "RiflePremium", "Shotgun"})
-            .Part(weapon_models::GunName(gun),
-                  {"damage", "range", "fireRateTime", "maxAmmo", "inaccuracyDistance", "ammoPerPickUp"});
+    // The values the description gives one gun (none: an empty list).
+    const std::vector<Setting>& GunValues(weapon_models::Gun gun) const {
+        static const std::vector<Setting> none;
+        const auto it = d_.guns.find(std::string(weapon_models::GunName(gun)));
+        return it == d_.guns.end() ? none : it->second;
     }
 
     const Vector3* First(char c) const {
@@ -811,9 +690,9 @@ private:
             ammo->iconItem = "ammo";
             ammo->quantitativeItem = true;
             // Cartridges per pick-up: the gun's own value, else the level's.
-            ammo->amount = 30;
-            top_.Whole("ammoPerPickUp", ammo->amount, 1, 1000);
-            GunValues(gun).Whole("ammoPerPickUp", ammo->amount, 1, 1000);
+            ammo->amount = d_.ammoPerPickUp;
+            for (const Setting& s : GunValues(gun))
+                if (s.target == Target::GunAmmo) ammo->amount = std::int32_t(s.value);
         }
         return ammo;
     }
@@ -840,13 +719,7 @@ private:
             if (!firstGun) firstGun = gun;
             else if (!secondGun && gun != *firstGun) secondGun = gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
-            const Section values = GunValues(gun);
-            values.Whole("damage", weapon.damage, 0, 100000);
-            values.Real("range", weapon.range, 0.5f, 1000);
-            // The time between shots: 0 would fire every frame.
-            values.Real("fireRateTime", weapon.fireRateTime, 0.02f, 10);
-            values.Whole("maxAmmo", weapon.maxAmmo, 1, 1000);
-            values.Real("inaccuracyDistance", weapon.inaccuracyDistance, 0, 100);
+            Apply(GunValues(gun), Target::Gun, weapon);
             // The premium rifle is the rewarded pick-up: it asks for a video.
             if (gun == Gun::RiflePremium) {
                 engine::SceneObject& pick = PickUp("Rewarded Gun Pick-up", p.at, {0.95f, 0.55f, 0.95f, 1});
@@ -863,8 +736,7 @@ private:
         medkit->name = "First Aid Kit";
         medkit->iconItem = "medkit";
         medkit->quantitativeItem = true;
-        medkit->amount = 1;
-        top_.Whole("medkitAmount", medkit->amount, 1, 100);
+        medkit->amount = d_.medkitAmount;
         rig_.life->FirstAidkit = medkit;
 
         std::vector<engine::SceneObject*> entries, points;
@@ -911,7 +783,7 @@ private:
             box.isTrigger = true;
             auto& trigger = exit.AddComponent<Trigger_Event_Tag>();
             trigger.otherTagName = "Player";
-            const std::string next = doc_["nextLevel"].Exists() ? doc_["nextLevel"].ToText() : "MainMenu";
+            const std::string next = d_.nextLevel.value_or("MainMenu");
             if (next == "MainMenu") {
                 // The last level: the game pauses behind the closing screen,
                 // whose buttons lead back to the menu.
@@ -931,15 +803,10 @@ private:
     // The creature's life, speeds, patience in a chase, the reach of its
     // wandering around the player and of its two sensors.
     void CreatureValues(GorvaneAI& ai) const {
-        const Section values = top_.Part("creature", {"maxEnemyLife", "walkSpeed", "ChasingSpeed", "maxAccumulatedDamage",
-                                                      "pathRange", "frontSensorRange", "backSensorRange"});
-        values.Whole("maxEnemyLife", ai.maxEnemyLife, 1, 1000000);
-        values.Real("walkSpeed", ai.walkSpeed, 0.1f, 20);
-        values.Real("ChasingSpeed", ai.ChasingSpeed, 0.1f, 30);
-        values.Whole("maxAccumulatedDamage", ai.maxAccumulatedDamage, 1, 1000000);
-        if (auto* path = ai.GetComponent<EnemyCalculatePath>()) values.Real("pathRange", path->range, 1, 500);
-        if (auto* front = ai.sensor_Front.Get()) values.Real("frontSensorRange", front->range, 0.5f, 500);
-        if (auto* back = ai.sensor_Back.Get()) values.Real("backSensorRange", back->range, 0.5f, 500);
+        Apply(d_.creature, Target::Creature, ai);
+        if (auto* path = ai.GetComponent<EnemyCalculatePath>()) Apply(d_.creature, Target::PathSearch, *path);
+        if (auto* front = ai.sensor_Front.Get()) Apply(d_.creature, Target::FrontSensor, *front);
+        if (auto* back = ai.sensor_Back.Get()) Apply(d_.creature, Target::BackSensor, *back);
     }
 
     engine::AudioSource& Music(engine::SceneObject& parent, const char* name, const char* clip, bool playing) {
@@ -953,14 +820,11 @@ private:
 
     engine::SceneBuilder& b_;
     std::string label_;
-    const engine::JsonNode& doc_;
+    const LevelDescription& d_;
     const LevelMap& map_;
-    const Section top_;  // the whole description, for the per-scene values
     float cell_ = 3, height_ = 3, tile_ = 2;
     std::shared_ptr<engine::Material> wall_, floor_, ceiling_, crate_, catwalk_, ladder_, furniture_, fabric_, pipe_;
     float catwalkHeight_ = 3.2f;  // m, the top of the catwalks' decks
-    float crateMass_ = 4, heavyCrateMass_ = 6;  // kg
-    float lightIntensity_ = 1.2f, lightRange_ = 9;  // the lamps'; range in m
     std::string footsteps_;  // the floors' footstep record
     // The footstep records of catwalks or ledges, ladders, wooden and soft
     // furniture, and crates.
@@ -980,22 +844,31 @@ private:
 
 }  // namespace
 
+std::vector<std::string_view> GunNames() {
+    std::vector<std::string_view> names;
+    for (weapon_models::Gun gun : {weapon_models::Gun::Pistol01, weapon_models::Gun::M16, weapon_models::Gun::Mp5,
+                                   weapon_models::Gun::RiflePremium, weapon_models::Gun::Shotgun})
+        names.push_back(weapon_models::GunName(gun));
+    return names;
+}
+
 std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* error) {
     const std::string path = "/levels/" + levelName + ".json";
-    LevelPlan plan;
-    plan.label = "content" + path;
+    const std::string label = "content" + path;
     std::string why;
-    auto text = engine::Assets::ReadText(path, &why);
-    auto doc = text ? engine::JsonNode::Parse(*text, &why) : std::nullopt;
-    if (!doc) {
-        if (error) *error = plan.label + ": " + why;
+    const std::optional<std::string> text = engine::Assets::ReadText(path, &why);
+    if (!text) {
+        if (error) *error = label + ": " + why;
         return std::nullopt;
     }
-    plan.description = *doc;
-    const std::string mapPath = (*doc)["map"].ToText();
+    std::optional<level_description::LevelDescription> description =
+        level_description::Check(*text, label, GunNames(), error);
+    if (!description) return std::nullopt;
+    LevelPlan plan{std::move(*description), {}};
+    const std::string& mapPath = plan.description.map;
     auto mapText = engine::Assets::ReadText(mapPath, &why);
     if (!mapText) {
-        if (error) *error = plan.label + ": map: " + why;
+        if (error) *error = label + ": map: " + why;
         return std::nullopt;
     }
     auto map = LevelMap::Parse(*mapText, kLegend, "content" + mapPath, &why);
@@ -1007,30 +880,22 @@ std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* err
     return plan;
 }
 
-engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback) {
-    try {
-        return ColourOf(node, fallback, "");
-    } catch (const BuildError&) {
-        return fallback;
-    }
-}
-
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
     std::optional<LevelPlan> plan = ReadPlan(levelName, error);
     if (!plan) return false;
     try {
-        Builder(b, plan->label, plan->description, plan->map).Run();
+        Builder(b, plan->description, plan->map).Run();
     } catch (const BuildError& e) {
         if (error) *error = e.message;
         return false;
     }
-    const engine::JsonNode navigation = plan->description["navigation"];
+    const engine::JsonNode navigation = plan->description.navigation;
     if (navigation.Exists()) b.Sections()["navigation"] = navigation.ToText();
     return true;
 }
 
 std::string PlayableProblem(const LevelPlan& plan) {
-    const std::string mapLabel = "content" + plan.description["map"].ToText();
+    const std::string mapLabel = "content" + plan.description.map;
     const LevelMap& map = plan.map;
     for (const auto& [cell, what] : {std::pair{'P', "the player's start"}, {'G', "the creature"},
                                      {'E', "the creature's escape point"}, {'X', "the exit"}}) {
@@ -1051,8 +916,8 @@ std::string PlayableProblem(const LevelPlan& plan) {
                     return mapLabel + ": the outer wall is open at column " + std::to_string(column + 1) + ", row " +
                            std::to_string(row + 1);
         }
-    if (!plan.description["nextLevel"].IsString())
-        return plan.label + ": nextLevel: missing (the next level's scene name, or \"MainMenu\" after the last level)";
+    if (!plan.description.nextLevel)
+        return plan.description.label + ": nextLevel: missing (the next level's scene name, or \"MainMenu\" after the last level)";
     return "";
 }
 
@@ -1066,8 +931,31 @@ std::vector<std::string> LevelNames() {
     return names;
 }
 
+namespace {
+
+// Draws and adds the menu's pictures of the levels; a level whose
+// description cannot be read logs one line and keeps no picture (its image
+// shows flat colour).
+void AddLevelPictures(engine::Engine& engine) {
+    engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
+    for (const level_pictures::Picture& picture : level_pictures::kPictures) {
+        std::string error;
+        const std::optional<LevelPlan> plan = ReadPlan(picture.level, &error);
+        if (!plan) {
+            engine::LogError(error);
+            continue;
+        }
+        auto texture = std::make_shared<engine::Texture>(
+            picture.sprite, level_pictures::DrawView(plan->map, level_pictures::LookOf(plan->description)));
+        texture->repeat = false;
+        sprites.Add(picture.sprite, std::move(texture));
+    }
+}
+
+}  // namespace
+
 void RegisterLevels(engine::Engine& engine) {
-    level_pictures::AddLevelPictures(engine);
+    AddLevelPictures(engine);
     // Synthesised aside while the menu comes up (see AddClipsAside).
     engine::AudioSystem::Of(engine).AddClipsAside(&Ambience::AddSounds);
     for (const std::string& name : LevelNames()) {

@@ -6,8 +6,10 @@
 // furniture, pipes, loose crates, the player, the gameplay interface, the
 // creature, guns and pick-ups, the way on, and the air drops (controller,
 // plane and crates) with named markers for their entries and drop points.
-// The per-scene values are checked: a wrong one stops the build with one
-// message naming the file and the key.
+// The description is read and checked first (level_description.h: a wrong
+// value is refused with one message naming the file and the key); the
+// builder then checks what only the map and the scene can tell (the cells,
+// the scene nextLevel names, the capsule against its own defaults).
 //
 // Legend of the floor plan (one cell = cellSize metres square):
 //   '#' wall, full height          '.' floor
@@ -40,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "content/world/level_description.h"
 #include "content/world/level_map.h"
 #include "platform/render/colour.h"
 #include "platform/storage/json.h"
@@ -54,18 +57,18 @@ namespace level_builder {
 // The characters the floor plan may hold.
 inline constexpr const char* kLegend = "#.PlfvckGEBXabm12345wH=odzsnDA";
 
-// A level's description and its parsed floor plan, as the builder reads them.
+// A level's checked description and its parsed floor plan, as the builder
+// reads them.
 struct LevelPlan {
-    std::string label;               // "content/levels/NAME.json", for messages
-    engine::JsonNode description;
+    level_description::LevelDescription description;
     LevelMap map;
 };
-// Reads content/levels/NAME.json and the map it names; nullopt with a
-// message naming the file when either is missing or bad.
+// The guns a description's "guns" may name.
+std::vector<std::string_view> GunNames();
+// Reads and checks content/levels/NAME.json and reads the map it names;
+// nullopt with a message naming the file (and the key) when either is
+// missing or bad.
 std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* error);
-// A colour of a description ("#rrggbb" or [r, g, b(, a)]); `fallback` when
-// the node is absent or malformed.
-engine::Colour ColourIn(const engine::JsonNode& node, engine::Colour fallback);
 
 // Why a level cannot be played ("" when it can): its map lacks the player's
 // start, the creature, its escape point or the exit, or its outer wall is

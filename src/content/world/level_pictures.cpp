@@ -6,13 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "content/world/level_builder.h"
+#include "content/world/level_description.h"
 #include "content/world/level_map.h"
-#include "platform/core/log.h"
 #include "platform/core/math.h"
-#include "platform/render/sprite_library.h"
 #include "platform/render/texture.h"
-#include "platform/storage/json.h"
 
 namespace level_pictures {
 namespace {
@@ -298,67 +295,42 @@ private:
     std::vector<const Lamp*> near_;  // the lamps that light it
 };
 
-float Number(const engine::JsonNode& node, float fallback) { return node.IsNumber() ? node.AsFloat() : fallback; }
-
-std::string PatternOf(const engine::JsonNode& material) {
-    return material["texture"].Exists() ? material["texture"].ToText() : "";
-}
-
 }  // namespace
 
-Look LookOf(const engine::JsonNode& d) {
+Look LookOf(const level_description::LevelDescription& d) {
     Look k;
-    using level_builder::ColourIn;
-    k.wall = ColourIn(d["wall"]["colour"], k.wall);
-    k.floor = ColourIn(d["floor"]["colour"], k.floor);
-    k.ceiling = ColourIn(d["ceiling"]["colour"], k.ceiling);
-    k.catwalk = ColourIn(d["catwalk"]["colour"], k.catwalk);
-    k.light = ColourIn(d["light"]["colour"], k.light);
-    k.ambient = ColourIn(d["ambient"], k.ambient);
-    k.wallPattern = PatternOf(d["wall"]);
-    k.floorPattern = PatternOf(d["floor"]);
-    k.ceilingPattern = PatternOf(d["ceiling"]);
-    // The builder refuses a level outside these; the picture is drawn all
-    // the same, so it keeps to them too.
-    k.cellSize = std::max(0.5f, Number(d["cellSize"], k.cellSize));
-    k.wallHeight = std::max(1.5f, Number(d["wallHeight"], k.wallHeight));
-    k.textureTile = std::max(0.1f, Number(d["textureTile"], k.textureTile));
-    k.yaw = Number(d["playerYaw"], k.yaw);
-    k.lightIntensity = Number(d["light"]["intensity"], k.lightIntensity);
-    k.lightRange = std::max(0.1f, Number(d["light"]["range"], k.cellSize * 3));
-    k.catwalkHeight = Number(d["catwalkHeight"], std::max(0.3f, std::min(3.2f, k.wallHeight - 1.9f)));
-    if (const engine::JsonNode fog = d["fog"]; fog.Exists()) {
-        k.fog = ColourIn(fog["colour"], k.fog);
-        k.fogStart = Number(fog["start"], 5);
-        k.fogEnd = std::clamp(Number(fog["end"], 40), 1.0f, 1000.0f);
+    k.wall = d.wall.look.colour;
+    k.floor = d.floor.look.colour;
+    k.ceiling = d.ceiling.look.colour;
+    k.catwalk = d.catwalk.look.colour;
+    k.light = d.light.colour.value_or(k.light);
+    k.ambient = d.atmosphere.ambientColour;
+    k.wallPattern = d.wall.look.texture;
+    k.floorPattern = d.floor.look.texture;
+    k.ceilingPattern = d.ceiling.look.texture;
+    k.cellSize = d.cellSize;
+    k.wallHeight = d.wallHeight;
+    k.textureTile = d.textureTile;
+    k.yaw = d.playerYaw;
+    k.lightIntensity = d.light.intensity;
+    k.lightRange = d.light.range;
+    k.catwalkHeight = d.catwalkHeight;
+    if (d.atmosphere.fogMode == engine::FogMode::Linear) {
+        k.fog = d.atmosphere.fogColour;
+        k.fogStart = d.atmosphere.fogStart;
+        // A view reaches no further than the fog's end: at least a metre.
+        k.fogEnd = std::max(d.atmosphere.fogEnd, 1.0f);
     }
-    if (const engine::JsonNode pipes = d["pipes"]; pipes.Exists()) {
-        k.pipe = ColourIn(pipes["colour"], k.pipe);
-        k.pipeRadius = std::max(0.02f, Number(pipes["radius"], k.pipeRadius));
-        const engine::JsonNode heights = pipes["heights"];
-        for (std::size_t i = 0; heights.IsArray() && i < heights.Size(); ++i)
-            k.pipeHeights.push_back(Number(heights.At(i), -1));
+    if (d.pipes) {
+        k.pipe = d.pipes->colour;
+        k.pipeRadius = d.pipes->radius;
+        k.pipeHeights = d.pipes->heights;
     }
     return k;
 }
 
 engine::Image DrawView(const LevelMap& map, const Look& look, int width, int height) {
     return View(map, look, width, height).Draw();
-}
-
-void AddLevelPictures(engine::Engine& engine) {
-    engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
-    for (const Picture& picture : kPictures) {
-        std::string error;
-        const std::optional<level_builder::LevelPlan> plan = level_builder::ReadPlan(picture.level, &error);
-        if (!plan) {
-            engine::LogError(error);
-            continue;
-        }
-        auto texture = std::make_shared<engine::Texture>(picture.sprite, DrawView(plan->map, LookOf(plan->description)));
-        texture->repeat = false;
-        sprites.Add(picture.sprite, std::move(texture));
-    }
 }
 
 }  // namespace level_pictures

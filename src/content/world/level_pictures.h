@@ -19,8 +19,10 @@
 class LevelMap;
 namespace engine {
 class Engine;
-class JsonNode;
 }  // namespace engine
+namespace level_description {
+struct LevelDescription;
+}  // namespace level_description
 
 namespace level_pictures {
 
@@ -60,15 +62,11 @@ struct Look {
     std::vector<float> pipeHeights;  // m, the pipes along the walls; none: no pipes
 };
 
-// The look of a level from its description (content/levels/NAME.json).
-Look LookOf(const engine::JsonNode& description);
+// The look of a level from its checked description.
+Look LookOf(const level_description::LevelDescription& description);
 
 // The view from `map`'s 'P' (the map's middle without one) in a `width` ×
 // `height` picture.
 engine::Image DrawView(const LevelMap& map, const Look& look, int width = kWidth, int height = kHeight);
-
-// Draws and adds the three pictures; a level whose description cannot be
-// read logs one line and keeps no picture (its image shows flat colour).
-void AddLevelPictures(engine::Engine& engine);
 
 }  // namespace level_pictures

@@ -1,0 +1,70 @@
+// Level descriptions (content/levels/NAME.json): any text is refused with
+// the file named, or gives a description whose every value lies in its
+// range; what passes draws its menu picture of a small map (the picture's
+// arithmetic takes the values as they are).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "content/world/level_builder.h"
+#include "content/world/level_description.h"
+#include "content/world/level_map.h"
+#include "content/world/level_pictures.h"
+
+namespace {
+
+void Require(bool ok) {
+    if (!ok) __builtin_trap();
+}
+void Within(float v, double least, double most) { Require(std::isfinite(v) && v >= least && v <= most); }
+void Within(const engine::Colour& c) {
+    for (float part : {c.r, c.g, c.b, c.a}) Within(part, 0, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The game's guns (level_builder::GunNames() needs the guns' models,
+    // which this target leaves out).
+    static constexpr std::string_view kGuns[] = {"Pistol01", "M16", "Mp5", "RiflePremium", "Shotgun"};
+    static const std::string kLabel = "content/levels/Fuzz.json";
+    std::string error;
+    const auto d = level_description::Check(std::string_view(reinterpret_cast<const char*>(data), size), kLabel, kGuns,
+                                            &error);
+    if (!d) {
+        Require(error.rfind(kLabel + ": ", 0) == 0);
+        return 0;
+    }
+    Require(!d->map.empty());
+    Within(d->cellSize, 1, 20);
+    Within(d->wallHeight, 2, 30);
+    Within(d->textureTile, 0.1, 100);
+    Within(d->playerYaw, -360, 360);
+    Within(d->catwalkHeight, 0.3, d->wallHeight - 1.8);
+    Within(d->light.intensity, 0, 10);
+    Within(d->light.range, 0.5, 100);
+    Within(d->crateMass, 0.1, 1000);
+    Within(d->heavyCrateMass, 0.1, 1000);
+    Within(d->atmosphere.ambientColour);
+    if (d->atmosphere.fogMode == engine::FogMode::Linear) {
+        Within(d->atmosphere.fogStart, 0, 1000);
+        Within(d->atmosphere.fogEnd, d->atmosphere.fogStart, 1000);
+        Require(d->atmosphere.fogEnd > d->atmosphere.fogStart);
+    }
+    if (d->pipes)
+        for (float h : d->pipes->heights) Within(h, d->pipes->radius, d->wallHeight - d->pipes->radius);
+    for (const auto* list : {&d->player, &d->creature})
+        for (const auto& s : *list) Within(float(s.value), s.number->least, s.number->most);
+    for (const auto& [gun, settings] : d->guns)
+        for (const auto& s : settings) {
+            Within(float(s.value), s.number->least, s.number->most);
+            Require(!s.number->whole || s.value == std::floor(s.value));
+        }
+
+    static const LevelMap map = *LevelMap::Parse("#######\n#P.l.f#\n#ww=..#\n#H..D.#\n#######\n",
+                                                 level_builder::kLegend, "fuzz.map", nullptr);
+    (void)level_pictures::DrawView(map, level_pictures::LookOf(*d), 32, 18);
+    return 0;
+}

@@ -1,0 +1,133 @@
+// A level's description read and checked on its own, without an engine:
+// what is refused (naming the file and the key), and that the numbers a
+// level sets name real fields of their components.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "content/world/level_builder.h"
+#include "content/world/level_description.h"
+#include "creature/enemy_calculate_path.h"
+#include "creature/gorvane_ai.h"
+#include "life/player_life_controller.h"
+#include "platform/physics/capsule_controller.h"
+#include "platform/sensors/line_of_sight_sensor.h"
+#include "platform/storage/assets.h"
+#include "player/player.h"
+#include "weapons/pistol01.h"
+
+namespace {
+
+using level_description::Number;
+
+// The number fields a component's describe() lists: name -> whole.
+struct NumberFields {
+    std::map<std::string, bool, std::less<>> whole;
+    template <class T> void field(std::string_view name, T&) {
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
+            whole[std::string(name)] = std::is_integral_v<T>;
+    }
+    template <class T> void ref(std::string_view, T&) {}
+    template <class M> void action(std::string_view, M) {}
+};
+
+template <class C> void ExpectFieldsOf(C& component, std::span<const Number> numbers, const char* what) {
+    NumberFields fields;
+    component.describe(fields);
+    for (const Number& n : numbers) {
+        const auto it = fields.whole.find(n.Field());
+        ASSERT_NE(it, fields.whole.end()) << what << " has no number field \"" << n.Field() << "\" for " << n.key;
+        EXPECT_EQ(it->second, n.whole) << what << "." << n.Field() << ": whole in one place, not the other";
+    }
+}
+
+TEST(LevelDescriptionTest, EachNumberALevelSetsIsAFieldOfItsComponentOfTheSameKind) {
+    using namespace level_description;
+    PlayerLifeController life;
+    ExpectFieldsOf(life, kPlayerNumbers, "PlayerLifeController");
+    engine::CapsuleController capsule;
+    ExpectFieldsOf(capsule, kCapsuleNumbers, "CapsuleController");
+    Kestrum::Player player;
+    ExpectFieldsOf(player.Main(), kCameraNumbers, "Player.Main");
+    GorvaneAI creature;
+    ExpectFieldsOf(creature, kCreatureNumbers, "GorvaneAI");
+    EnemyCalculatePath path;
+    ExpectFieldsOf(path, kPathNumbers, "EnemyCalculatePath");
+    engine::LineOfSightSensor sensor;
+    ExpectFieldsOf(sensor, kFrontSensorNumbers, "LineOfSightSensor");
+    ExpectFieldsOf(sensor, kBackSensorNumbers, "LineOfSightSensor");
+    Pistol01 gun;
+    ExpectFieldsOf(gun, kGunNumbers, "WeaponBase");
+}
+
+std::optional<level_description::LevelDescription> Check(const std::string& text, std::string* error) {
+    const auto guns = level_builder::GunNames();
+    return level_description::Check(text, "content/levels/X.json", guns, error);
+}
+
+TEST(LevelDescriptionTest, WhatIsNotALevelsValueIsRefusedNamingTheFileAndTheKey) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"[]", "expected an object"},
+        {"{\"cellSize\": 3}", "map: missing (the floor plan, \"/levels/NAME.map\")"},
+        {R"({"map": 7})", "map: expected a text"},
+        {R"({"map": "/levels/x.map", "wall": {"colour": "#ffffff", "shine": 1}})", "wall.shine: not a value a level sets"},
+        {R"({"map": "/levels/x.map", "wall": {"footsteps": "Wood"}})", "wall.footsteps: not a value a level sets"},
+        {R"({"map": "/levels/x.map", "floor": {"texture": "marble"}})", "floor.texture: no texture \"marble\""},
+        {R"({"map": "/levels/x.map", "crate": {"name": 5}})", "crate.name: expected a text"},
+        {R"({"map": "/levels/x.map", "wall": "#ffffff"})", "wall: expected an object"},
+        {R"({"map": "/levels/x.map", "light": {"colour": "#fff1c8", "radius": 3}})",
+         "light.radius: not a value a level sets"},
+        {R"({"map": "/levels/x.map", "fog": {"end": 3}})", "fog.end: beyond fog.start"},
+        {R"({"map": "/levels/x.map", "pipes": {"ceiling": 1}})", "pipes.ceiling: expected true or false"},
+        {R"({"map": "/levels/x.map", "pipes": {"heights": [0.5, 40]}})",
+         "pipes.heights: each a number between the floor and the ceiling"},
+        {R"({"map": "/levels/x.map", "wallHeight": 3, "catwalkHeight": 1.5})",
+         "catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"},
+        {R"({"map": "/levels/x.map", "nextLevel": ["Pipe Dreams"]})", "nextLevel: expected a text"},
+        {R"({"map": "/levels/x.map", "lockedInMenu": "yes"})", "lockedInMenu: expected true or false"},
+        {R"({"map": "/levels/x.map", "guns": {"M16": {"ammoPerPickUp": 0.5}}})",
+         "guns.M16.ammoPerPickUp: expected a whole number from 1 to 1000"},
+        // A gun the map does not hold is checked too.
+        {R"({"map": "/levels/x.map", "guns": {"Shotgun": {"fireRateTime": 0}}})",
+         "guns.Shotgun.fireRateTime: expected a number from 0.02 to 10"},
+        {R"({"map": "/levels/x.map", "creature": {"pathRange": 1e40}})",
+         "creature.pathRange: expected a number from 1 to 500"},
+        {"{\"map\": \"/levels/x.map\",", "line 1, column 25: "},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Check(c.text, &error)) << c.text;
+        EXPECT_EQ(error.substr(0, ("content/levels/X.json: " + c.error).size()), "content/levels/X.json: " + c.error)
+            << c.text;
+    }
+}
+
+// Every level the game ships passes; its values go to their components'
+// fields, in the order of the number lists.
+TEST(LevelDescriptionTest, TheGamesLevelsPassAndTheirValuesNameTheirComponentsFields) {
+    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+        const std::string path = std::string("/levels/") + level + ".json";
+        const auto text = engine::Assets::ReadText(path);
+        ASSERT_TRUE(text) << path;
+        std::string error;
+        const auto d = Check(*text, &error);
+        ASSERT_TRUE(d) << error;
+        EXPECT_TRUE(d->nextLevel) << level;
+        std::vector<std::string> creature;
+        for (const auto& s : d->creature)
+            creature.push_back(std::string(s.number->key) + ">" + std::string(s.number->Field()));
+        EXPECT_EQ(creature, (std::vector<std::string>{"maxEnemyLife>maxEnemyLife", "walkSpeed>walkSpeed",
+                                                      "ChasingSpeed>ChasingSpeed",
+                                                      "maxAccumulatedDamage>maxAccumulatedDamage", "pathRange>range",
+                                                      "frontSensorRange>range", "backSensorRange>range"}))
+            << level;
+    }
+}
+
+}  // namespace
