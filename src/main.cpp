@@ -54,27 +54,23 @@ double MillisecondsSince(Clock::time_point t) { return std::chrono::duration<dou
 
 // --timings: for each scene shown in the window, when its first frame was on
 // screen and, once no loading panel shows, its frame times: what a player
-// waits for at start-up and the hitches after a load.
+// waits for at start-up and the hitches after a load. The first frame drawn
+// of a scene counts: it is where first uses (uploads, shader variants) show.
 class SceneTimings {
 public:
-    // After each frame (it has been presented).
-    void Frame(engine::Engine& engine, double frameMs) {
-        const std::string& scene = engine.Scenes().ActiveSceneName();
-        if (scene != scene_) {
+    // After each frame (it has been presented): `shown` is the scene that
+    // frame drew (a scene loaded at a frame's end is drawn by the next one).
+    void Frame(engine::Engine& engine, const std::string& shown, double frameMs) {
+        if (shown != scene_) {
             Report();
-            scene_ = scene;
+            scene_ = shown;
             frames_.clear();
-            loading_ = true;
-            std::printf("timings: \"%s\" first frame shown %.1f ms after start\n", scene.c_str(),
-                        MillisecondsSince(g_started));
-            return;
+            std::printf("timings: \"%s\" first frame shown %.1f ms after start (it took %.1f ms)\n", shown.c_str(),
+                        MillisecondsSince(g_started), frameMs);
         }
-        // The frames behind a loading panel (the way to the next scene) are load time.
-        if (LoadingPanelShown(engine)) return;
-        if (loading_) {
-            loading_ = false;
-            return;  // the frame that hid the panel ran its load's last part
-        }
+        // The frames behind a loading panel (the way to the next scene) are
+        // load time, the one that loaded the next scene at its end too.
+        if (shown != engine.Scenes().ActiveSceneName() || LoadingPanelShown(engine)) return;
         frames_.push_back(frameMs);
     }
     // The figures of the scene shown last.
@@ -101,7 +97,6 @@ private:
 
     std::string scene_;
     std::vector<double> frames_;
-    bool loading_ = true;
 };
 
 // Reads the --input script and starts it; false (with a message) when it
@@ -265,6 +260,8 @@ int RunWindow(const Options& o) {
     engine::Renderer::SetDisplay(display);
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
+    // Each scene's uploads and first draws happen during its load.
+    engine.Scenes().SceneLoaded().Subscribe([&renderer](const std::string&) { renderer.Prepare(); });
     // Keyboard, mouse, gamepads and touch, from the window's events (which
     // PumpEvents hands out below, before each frame).
     engine::InputDevices::Of(engine).Attach(window.get());
@@ -278,6 +275,7 @@ int RunWindow(const Options& o) {
     std::unique_ptr<Autoplay> bot = o.autoplay ? std::make_unique<Autoplay>(engine, o.seed) : nullptr;
 
     SceneTimings timings;
+    std::string shown;
     auto last = Clock::now();
     auto lastShown = last;
     for (long long frame = 1;; ++frame) {
@@ -289,9 +287,10 @@ int RunWindow(const Options& o) {
         const bool shoot = !o.screenshot.empty() && frame == o.frames;
         if (shoot) renderer.RequestScreenshot(o.screenshot);
         if (bot) bot->BeforeFrame();
+        if (o.timings) shown = engine.Scenes().ActiveSceneName();
         StepFrame(engine, recording, dt);
         // From one frame on screen to the next: what a player sees.
-        if (o.timings) timings.Frame(engine, MillisecondsSince(lastShown));
+        if (o.timings) timings.Frame(engine, shown, MillisecondsSince(lastShown));
         lastShown = Clock::now();
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,29 @@ namespace engine {
 void Image::Set(int x, int y, const Colour& c) {
     std::uint32_t packed = PackRgba8(c);
     std::memcpy(At(x, y), &packed, 4);
+}
+
+Image HalfSize(const Image& image) {
+    if (image.Empty()) return {};
+    const int w = std::max(1, image.width / 2), h = std::max(1, image.height / 2);
+    Image out(w, h);
+    for (int y = 0; y < h; ++y) {
+        // The source rows and columns this pixel covers: [from, to).
+        const int y0 = y * image.height / h, y1 = (y + 1) * image.height / h;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * image.width / w, x1 = (x + 1) * image.width / w;
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint8_t* p = image.At(sx, sy);
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+            const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+            std::uint8_t* q = out.At(x, y);
+            for (int c = 0; c < 4; ++c) q[c] = std::uint8_t((sum[c] + n / 2) / n);
+        }
+    }
+    return out;
 }
 
 bool Image::WritePng(const std::string& path) const {

@@ -35,4 +35,12 @@ struct Image {
     static std::optional<Image> ReadPng(const std::string& path, std::string* error = nullptr);
 };
 
+// The next smaller level of a mipmap chain: half the size in each
+// dimension (rounded down, at least 1), each pixel the plain average of the
+// pixels it covers (2 x 2, or 3 where an odd size leaves one over, so no
+// row or column is dropped). Made on the CPU because software GL drivers
+// build mipmaps with a draw of their own, whose first use compiles shaders
+// for a tenth of a second.
+Image HalfSize(const Image& image);
+
 }  // namespace engine

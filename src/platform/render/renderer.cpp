@@ -25,10 +25,12 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/screen_text.h"
 #include "platform/render/shaders.h"
+#include "platform/render/sprite_library.h"
 #include "platform/render/ui_drawer.h"
 #include "platform/render/window.h"
 #include "platform/storage/data_paths.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/ui_image.h"
 
 namespace engine {
 namespace {
@@ -219,18 +221,23 @@ struct GpuTexture {
         glBindTexture(GL_TEXTURE_2D, id);
         // Rows go bottom-up so that uv (0, 0) is the image's bottom-left.
         const Image& img = t.image;
-        std::vector<std::uint8_t> flipped(img.pixels.size());
+        Image level(img.width, img.height);
         const std::size_t row = std::size_t(img.width) * 4;
         for (int y = 0; y < img.height; ++y)
-            std::copy_n(&img.pixels[std::size_t(img.height - 1 - y) * row], row, &flipped[std::size_t(y) * row]);
+            std::copy_n(&img.pixels[std::size_t(img.height - 1 - y) * row], row, level.At(0, y));
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     flipped.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.pixels.data());
+        // The smaller levels made here, not by glGenerateMipmap (see HalfSize).
+        for (GLint n = 1; t.smooth && (level.width > 1 || level.height > 1); ++n) {
+            level = HalfSize(level);
+            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.pixels.data());
+        }
         GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         if (t.smooth) {
-            glGenerateMipmap(GL_TEXTURE_2D);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         } else {
@@ -411,6 +418,7 @@ struct Renderer::Impl {
         if (g.source.lock() != mesh || g.version != mesh->Version() || !g.vao) {
             g.Upload(*mesh);
             g.source = mesh;
+            ++stats.uploads;
         }
         return &g;
     }
@@ -423,6 +431,7 @@ struct Renderer::Impl {
         if (g.source.lock() != texture || g.version != texture->Version() || !g.id) {
             g.Upload(*texture);
             g.source = texture;
+            ++stats.uploads;
         }
         return g.id;
     }
@@ -551,7 +560,13 @@ struct Renderer::Impl {
     }
 
     void Draw3D(Camera& camera, int width, int height, const QualitySettings& q);
+    void DrawItems(const Matrix4& viewProjection, Vector3 eye, const RenderLook& look, Vector3 ambient, int maxLights);
     void Draw2D(int width, int height);
+    void DrawPainter(int width, int height);
+    bool BindSceneTarget(int width, int height, const QualitySettings& q);
+    void ShowSceneTarget(int width, int height, const QualitySettings& q);
+    QualitySettings FrameQuality();
+    void Prepare();
     void Capture(int width, int height);
 };
 
@@ -729,7 +744,12 @@ void Renderer::Impl::Draw3D(Camera& camera, int width, int height, const Quality
         return std::tie(a.material, a.mesh) < std::tie(b.material, b.mesh);
     });
     std::sort(translucent.begin(), translucent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+    DrawItems(viewProjection, eye, settings, ambient, q.maxLights);
+}
 
+// The opaque, then the translucent items of the frame, with the lit program.
+void Renderer::Impl::DrawItems(const Matrix4& viewProjection, Vector3 eye, const RenderLook& settings, Vector3 ambient,
+                               int maxLights) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -747,7 +767,7 @@ void Renderer::Impl::Draw3D(Camera& camera, int width, int height, const Quality
     const Material* current = nullptr;
     for (const DrawItem& item : opaque) {
         if (item.material != current) SetMaterial(*(current = item.material));
-        Draw(item, q.maxLights);
+        Draw(item, maxLights);
     }
     if (!translucent.empty()) {
         glEnable(GL_BLEND);
@@ -756,7 +776,7 @@ void Renderer::Impl::Draw3D(Camera& camera, int width, int height, const Quality
         current = nullptr;
         for (const DrawItem& item : translucent) {
             if (item.material != current) SetMaterial(*(current = item.material));
-            Draw(item, q.maxLights);
+            Draw(item, maxLights);
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -782,6 +802,11 @@ void Renderer::Impl::Draw2D(int width, int height) {
     }
     overlayPass.Raise(painter);
     DrawFrameCounter();
+    DrawPainter(width, height);
+}
+
+// What the painter holds, over the window.
+void Renderer::Impl::DrawPainter(int width, int height) {
     if (painter.Empty()) return;
 
     // The atlas as it is now (drawing may have added glyphs).
@@ -864,48 +889,17 @@ void Renderer::Render() {
         d.painter.Clear();
         return;
     }
-    if (d.levelDirty) d.ApplyQuality();
-    QualitySettings q = SettingsForLevel(d.level);
-    q.samples = std::min(q.samples, d.maxSamples);
+    const QualitySettings q = d.FrameQuality();
     Camera* camera = Ready() ? Camera::Main() : nullptr;
     if (camera && !camera->IsActiveAndEnabled()) camera = nullptr;
-
-    q.resolutionScale *= gDisplay.renderScale;
-    // The 3D view goes straight to the window at full resolution without
-    // multisampling; otherwise into a target that is then copied over.
-    const int rw = std::max(1, int(std::lround(float(width) * q.resolutionScale)));
-    const int rh = std::max(1, int(std::lround(float(height) * q.resolutionScale)));
-    bool offscreen = rw != width || rh != height || q.samples > 0;
-    if (offscreen && !d.scene.Ensure(rw, rh, q.samples, true)) offscreen = false;
-    if (!offscreen) d.scene.Release();
-    if (!(offscreen && q.samples > 0)) d.resolve.Release();
-    d.stats.renderWidth = offscreen ? rw : width;
-    d.stats.renderHeight = offscreen ? rh : height;
-    d.stats.samples = offscreen ? q.samples : 0;
-
-    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? d.scene.fbo : 0);
-    glViewport(0, 0, d.stats.renderWidth, d.stats.renderHeight);
+    const bool offscreen = d.BindSceneTarget(width, height, q);
     Colour clear = camera ? camera->clearColour : Colour(0, 0, 0, 1);
     glClearColor(clear.r, clear.g, clear.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (camera) d.Draw3D(*camera, d.stats.renderWidth, d.stats.renderHeight, q);
 
-    if (offscreen) {
-        GLuint source = d.scene.fbo;
-        if (q.samples > 0 && d.resolve.Ensure(rw, rh, 0, false)) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scene.fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.resolve.fbo);
-            glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            source = d.resolve.fbo;
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          rw == width && rh == height ? GL_NEAREST : GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-
+    if (offscreen) d.ShowSceneTarget(width, height, q);
     glViewport(0, 0, width, height);
     if (camera) DrawDebugLines(*camera, float(width), float(height));
     d.CountFrame();
@@ -928,6 +922,118 @@ void Renderer::Render() {
     d.window.Present();
     if (d.finishEachFrame) glFinish();
     if (++d.frame % kSweepInterval == 0) d.Sweep();
+}
+
+// This frame's quality: the level's, within what the driver offers, at the
+// display's render scale.
+QualitySettings Renderer::Impl::FrameQuality() {
+    if (levelDirty) ApplyQuality();
+    QualitySettings q = SettingsForLevel(level);
+    q.samples = std::min(q.samples, maxSamples);
+    q.resolutionScale *= gDisplay.renderScale;
+    return q;
+}
+
+// Binds what the 3D view is drawn into, with its viewport: straight the
+// window at full resolution without multisampling, otherwise a target that
+// ShowSceneTarget then copies over. True for the target.
+bool Renderer::Impl::BindSceneTarget(int width, int height, const QualitySettings& q) {
+    const int rw = std::max(1, int(std::lround(float(width) * q.resolutionScale)));
+    const int rh = std::max(1, int(std::lround(float(height) * q.resolutionScale)));
+    bool offscreen = rw != width || rh != height || q.samples > 0;
+    if (offscreen && !scene.Ensure(rw, rh, q.samples, true)) offscreen = false;
+    if (!offscreen) scene.Release();
+    if (!(offscreen && q.samples > 0)) resolve.Release();
+    stats.renderWidth = offscreen ? rw : width;
+    stats.renderHeight = offscreen ? rh : height;
+    stats.samples = offscreen ? q.samples : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene.fbo : 0);
+    glViewport(0, 0, stats.renderWidth, stats.renderHeight);
+    return offscreen;
+}
+
+// The target's 3D view, resolved when multisampled, stretched over the window.
+void Renderer::Impl::ShowSceneTarget(int width, int height, const QualitySettings& q) {
+    const int rw = scene.width, rh = scene.height;
+    GLuint source = scene.fbo;
+    if (q.samples > 0 && resolve.Ensure(rw, rh, 0, false)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve.fbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        source = resolve.fbo;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, rw, rh, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      rw == width && rh == height ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Prepare() { impl_->Prepare(); }
+
+// A hidden frame of everything the scene may draw, hidden objects and
+// interface pictures included: the GPU copies are made here, and the
+// software driver compiles its shader variants for each material, sampler
+// and blend state at their first draw; a load pays for both instead of its
+// first frames. One triangle of each item is enough; nothing is shown, and
+// the next frame clears what this one drew.
+void Renderer::Impl::Prepare() {
+    const int width = window.DrawableWidth(), height = window.DrawableHeight();
+    if (!lit.id || !painterProgram.id || width <= 0 || height <= 0) return;
+    const QualitySettings q = FrameQuality();
+    const bool offscreen = BindSceneTarget(width, height, q);
+
+    std::vector<MeshRenderer*> renderers;
+    for (const auto& root : engine.Roots()) root->GetComponentsInChildren<MeshRenderer>(renderers, true);
+    frameLights.clear();
+    opaque.clear();
+    translucent.clear();
+    auto add = [&](GpuMesh* g, std::size_t range, const Material* m) {
+        if (g->ranges[range].count == 0) return;
+        const DrawItem item{g, g->ranges[range].first, 3, m, nullptr, g->centre, g->radius, 0, false};
+        (m->Translucent() ? translucent : opaque).push_back(item);
+    };
+    if (staticVersion != MeshRenderer::StaticSetVersion()) RebuildStaticBatches();
+    for (const StaticBatch& b : staticBatches)
+        if (!b.mesh->vertices.empty()) add(MeshFor(b.mesh), 0, b.material.get());
+    for (MeshRenderer* r : renderers) {
+        // Enabled static renderers are drawn in their batches.
+        if ((r->staticBatch && r->IsActiveAndEnabled()) || !r->mesh || r->mesh->vertices.empty()) continue;
+        GpuMesh* g = MeshFor(r->mesh);
+        for (std::size_t s = 0; s < g->ranges.size(); ++s) {
+            const Material* m = r->MaterialOf(int(s));
+            add(g, s, m ? m : &defaultMaterial);
+        }
+    }
+    Camera* camera = Camera::Main();
+    const Matrix4 viewProjection =
+        camera ? camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix() : Matrix4(1.0f);
+    static const RenderLook defaults;
+    const RenderLook& look = RenderSettings::Current() ? *RenderSettings::Current() : defaults;
+    DrawItems(viewProjection, camera ? camera->GetTransform().Position() : VectorZero(), look,
+              Vector3(look.ambientColour), q.maxLights);
+    opaque.clear();
+    translucent.clear();
+    if (offscreen) ShowSceneTarget(width, height, q);
+    glViewport(0, 0, width, height);
+
+    // The interface: its texts' glyphs, and one pixel of every picture it
+    // names (on hidden panels too) and of the glyph atlas.
+    painter.Clear();
+    interface.Draw(engine, painter, UiScreen::Size());
+    if (const SpriteLibrary* sprites = engine.GetService<SpriteLibrary>()) {
+        std::vector<UiImage*> images;
+        for (const auto& root : engine.Roots()) root->GetComponentsInChildren<UiImage>(images, true);
+        for (const UiImage* image : images)
+            if (const std::shared_ptr<Texture>& t = sprites->Find(image->sprite)) painter.DrawImage(0, 0, 1, 1, t, Colour(1, 1, 1, 1));
+    }
+    painter.DrawText("0", 0, 0, 12, Colour(1, 1, 1, 1));
+    DrawPainter(width, height);
+    painter.Clear();
+    // The load's frame holds the work, not the next one.
+    glFinish();
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 // Debug lines (switched with F3) as thin screen-space strips over the 3D

@@ -50,6 +50,7 @@ struct RenderStats {
     int renderWidth = 0, renderHeight = 0;  // the 3D view's render target
     int samples = 0;
     int glErrors = 0;  // GL errors seen at the end of the frame
+    int uploads = 0;   // meshes and textures sent to the GPU (new or changed)
 };
 
 class Renderer final : public EngineService {
@@ -79,6 +80,14 @@ public:
     Event<Painter&>& OverlayPass();
     // The interface's look (panel and accent colours, corner radius).
     UiStyle& InterfaceStyle();
+
+    // Readies everything the scene may draw without showing anything: the
+    // GPU copies of every mesh and texture (of hidden objects and interface
+    // pictures too) and one draw of each, so that the driver's first-use
+    // work (uploads, shader variants) happens now, during a load, and not
+    // in the first frames after it. The executable calls it at each scene
+    // load; its first frame then uploads nothing.
+    void Prepare();
 
     // Waits for the GL driver to finish each frame before Render() returns,
     // so that a frame's wall time holds all of its drawing (benchmarks; a

@@ -273,5 +273,44 @@ TEST_F(InterfaceDrawing, WaypointMarkersFollowTheDrawnCameraAndPointOffScreen) {
     EXPECT_NEAR((arrow.minX + arrow.maxX) / 2.0, kWidth / 2.0, 1.5);
 }
 
+// A scene readied during its load: its first frame uploads nothing, nor
+// does showing what was hidden (an inactive object, a closed panel's
+// picture); what appears later is still uploaded when first drawn.
+TEST_F(InterfaceDrawing, PrepareLeavesNothingToUploadForTheFirstFrames) {
+    AddCamera({0, 0, 0});
+    Settings({1, 1, 1, 1});
+    auto textured = [&](Colour c) {
+        auto m = Plain({1, 1, 1, 1});
+        m->mainTexture = Texture::Checker(64, 4, c, {1, 1, 1, 1});
+        return m;
+    };
+    AddBox({-1, 0, 5}, textured({1, 0, 0, 1}));
+    AddBox({1, 0, 5}, textured({0, 1, 0, 1}), {1, 1, 1}, true);
+    auto translucent = Plain({0, 0, 1, 0.5f});
+    AddBox({0, 1, 5}, translucent);
+    MeshRenderer& hidden = AddBox({0, -1, 5}, textured({0, 0, 1, 1}));
+    hidden.Object().SetActive(false);
+    SpriteLibrary::Of(*engine_).Add("panel picture", Texture::Checker(32, 2, {1, 1, 0, 1}, {0, 0, 0, 1}));
+    SceneObject& panel = Element(10, 10, 40, 40);
+    Picture(panel, {1, 1, 1, 1}, "panel picture");
+    panel.SetActive(false);
+    SceneObject& label = Element(60, 10, 80, 30);
+    Text(label, "Ready", 20);
+
+    renderer_->Prepare();
+    Frame();
+    EXPECT_EQ(renderer_->Stats().uploads, 0) << "the first frame after Prepare";
+    EXPECT_GT(renderer_->Stats().objectsDrawn, 0);
+    hidden.Object().SetActive(true);
+    panel.SetActive(true);
+    const Image shown = Frame();
+    EXPECT_EQ(renderer_->Stats().uploads, 0) << "what was hidden is ready too";
+    ExpectNear(PixelAt(shown, 20, 80), {255, 255, 0}, 1, "the panel's picture as uploaded");
+
+    AddBox({0, 0, 8}, textured({1, 0, 1, 1}));
+    Frame();
+    EXPECT_EQ(renderer_->Stats().uploads, 1) << "a later object's texture (its box mesh is shared), at its first draw";
+}
+
 }  // namespace
 }  // namespace engine

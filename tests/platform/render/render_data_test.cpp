@@ -127,6 +127,42 @@ TEST(Textures, GeneratorsMakeTheirPatterns) {
     EXPECT_GT(Grey(tiles->image, 16, 16), 200) << "tile inside";
 }
 
+// Each smaller mipmap level averages the pixels it covers, odd sizes
+// included (no row or column dropped), down to one pixel.
+TEST(Textures, HalfSizeAveragesWhatEachPixelCovers) {
+    struct Case {
+        int w, h;
+        std::vector<int> grey;  // the source, row by row
+        int outW, outH;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {2, 2, {0, 255, 255, 0}, 1, 1, {128}},
+        {4, 2, {0, 0, 100, 200, 0, 0, 100, 200}, 2, 1, {0, 150}},
+        {3, 3, {9, 9, 9, 9, 9, 9, 9, 9, 90}, 1, 1, {18}},   // the odd column and row count
+        {5, 1, {10, 20, 30, 40, 50}, 2, 1, {15, 40}},         // 2 + 3 columns
+        {1, 4, {0, 100, 200, 200}, 1, 2, {50, 200}},         // a one-pixel width stays
+        {1, 1, {77}, 1, 1, {77}},
+    };
+    for (const Case& c : cases) {
+        Image source(c.w, c.h);
+        for (int i = 0; i < c.w * c.h; ++i) {
+            const float v = float(c.grey[std::size_t(i)]) / 255.0f;
+            source.Set(i % c.w, i / c.w, {v, v, v, 1 - v});
+        }
+        const Image half = HalfSize(source);
+        ASSERT_EQ(half.width, c.outW) << c.w << "x" << c.h;
+        ASSERT_EQ(half.height, c.outH) << c.w << "x" << c.h;
+        for (int i = 0; i < c.outW * c.outH; ++i) {
+            const std::uint8_t* p = half.At(i % c.outW, i / c.outW);
+            EXPECT_EQ(p[0], c.want[std::size_t(i)]) << c.w << "x" << c.h << " pixel " << i;
+            EXPECT_EQ(p[1], p[0]);
+            EXPECT_NEAR(p[3], 255 - c.want[std::size_t(i)], 1) << "alpha is averaged the same way";
+        }
+    }
+    EXPECT_TRUE(HalfSize(Image()).Empty());
+}
+
 // Textures repeat across surfaces: the last column must continue into the
 // first as smoothly as neighbouring columns continue into each other.
 TEST(Textures, NoiseAndGrimeTileSeamlessly) {
