@@ -57,38 +57,148 @@ using engine::Vector4;
 
 namespace look = interface_look;
 
-engine::SceneObject& Element(engine::SceneObject& parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
-                             Vector2 position, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
+// ---- where everything goes ---------------------------------------------------
+// Reference px, 720 high; the narrowest screen, 4:3, is 960 wide. The
+// inventory runs along the top left and the power-ups along the top right,
+// the messages below them in the middle, the bars and the move stick bottom
+// left, the magazine under the power-ups, and the thumb's buttons bottom
+// right in three rows (the on-screen controls' own row along the bottom
+// edge). Nothing meets at 4:3, 16:9 or a phone's 19.5:9
+// (tests/content/interface_layout_test.cpp).
+
+// A rect: its anchors (fractions of the parent's rect), its offset from them
+// and its size (reference px), its pivot.
+struct Place {
+    Vector2 anchorMin, anchorMax;
+    Vector2 position, size;
+    Vector2 pivot{0.5f, 0.5f};
+};
+// Anchored at one point of the parent.
+constexpr Place At(Vector2 anchor, Vector2 position, Vector2 size) { return {anchor, anchor, position, size}; }
+// A text's rect and its font size (reference px).
+struct TextPlace {
+    Place place;
+    float fontSize;
+};
+
+constexpr Vector2 kBottomLeft{0, 0}, kBottomRight{1, 0}, kTopLeft{0, 1}, kTopMiddle{0.5f, 1}, kTopRight{1, 1},
+    kCentre{0.5f, 0.5f};
+// The whole parent (the full-screen layers and panels).
+constexpr Place kWhole{{0, 0}, {1, 1}, {0, 0}, {0, 0}};
+
+namespace place {
+// Bottom left: life above stamina, the life's number beside its bar (the
+// bar's colour is never the only reading), the version under them.
+constexpr Place kLifeBar = At(kBottomLeft, {190, 70}, {320, 14});
+constexpr TextPlace kLifeNumber{At(kBottomLeft, {385, 70}, {70, 30}), 24};
+constexpr Place kStaminaBar = At(kBottomLeft, {190, 48}, {320, 8});
+constexpr TextPlace kVersion{At(kBottomLeft, {75, 18}, {130, 22}), 15};
+
+// Upper middle: the creature's life below the inventory, left of the gun in
+// hand on a 4:3 screen, over the message line; the message line and the
+// power-up line below the right-hand column (the practice banner, the
+// power-ups, the magazine count), which they would cross on a 4:3 screen.
+constexpr Place kCreatureLifeBar = At(kTopMiddle, {0, -140}, {280, 10});
+constexpr TextPlace kMessage{At(kTopMiddle, {0, -210}, {900, 48}), 30};
+constexpr TextPlace kPowerUpMessage{At(kTopMiddle, {0, -255}, {900, 40}), 26};
+
+// Top left: the inventory's row of slots (SlotRow spaces them along it) and
+// each slot's count in its lower right corner.
+constexpr Place kInventory = At(kTopLeft, {230, -55}, {420, 70});
+constexpr Place kSlot = At({0, 0.5f}, {0, 0}, {64, 64});
+constexpr TextPlace kSlotCount{At(kBottomRight, {-14, 12}, {40, 24}), 20};
+
+// Top right: the power-ups in a row under the strip that Practice's banner
+// takes, the first at kFirstPowerUp and each next one kPowerUpStep px to its
+// right; the gun in hand and its magazine count under them.
+constexpr Place kFirstPowerUp = At(kTopRight, {-330, -90}, {60, 60});
+constexpr float kPowerUpStep = 70;
+constexpr TextPlace kAmmunition{At(kTopRight, {-85, -160}, {130, 40}), 30};
+constexpr Place kGunInHand = At(kTopRight, {-210, -160}, {96, 48});
+
+// Over the view: the use indicator under the middle, the tracker's marker
+// (it moves with the creature), the captions above the bars.
+constexpr Place kUseIndicator = At(kCentre, {0, -40}, {36, 36});
+constexpr Place kTrackerMarker = At(kBottomLeft, {0, 0}, {40, 40});
+constexpr Place kCaptions{{0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 200}, {0.5f, 0}};
+
+// The gameplay buttons of the on-screen controls, over their own row of
+// jump, crouch and sprint: fire the largest, next to the thumb's rest. Each
+// presses the named button that the desktop keys press (GameplayControls).
+const engine::TouchControls::TouchButton kTouchButtons[] = {
+    {"Fire", "", pictures::kTouchFire, kBottomRight, {-110, 200}, 58},
+    {"Reload", "", pictures::kTouchReload, kBottomRight, {-240, 200}, 40},
+    {"Switch Weapon", "", pictures::kTouchSwitch, kBottomRight, {-350, 200}, 38},
+    {"Interact", "", pictures::kInteract, kBottomRight, {-110, 320}, 40},
+    {"Medkit", "", pictures::kTouchMedkit, kBottomRight, {-240, 320}, 38},
+    {"Pick Up", "", pictures::kTouchPickUp, kBottomRight, {-350, 320}, 38},
+};
+
+// The settings panel, from top to bottom: the sensitivity's label, slider and
+// value, the quality's label and row of three toggles, the on-screen
+// controls' note, the comfort button, restart and the main menu.
+constexpr Place kSettingsPanel = At(kCentre, {0, 0}, {760, 560});
+constexpr TextPlace kSensitivityLabel{At(kCentre, {0, 225}, {600, 36}), 28};
+constexpr Place kSensitivitySlider = At(kCentre, {-30, 180}, {400, 24});
+constexpr TextPlace kSensitivityValue{At(kCentre, {230, 180}, {80, 30}), 24};
+constexpr TextPlace kQualityLabel{At(kCentre, {0, 120}, {600, 36}), 28};
+constexpr Place kQualityRow = At(kCentre, {0, 70}, {450, 50});
+constexpr float kQualityStep = 150;  // between the toggles' centres
+constexpr Place kQualityToggle = At(kCentre, {0, 0}, {140, 50});  // x: its place in the row
+constexpr TextPlace kQualityToggleLabel{At(kCentre, {0, 0}, {140, 50}), 24};
+constexpr Place kQualityCheck{{0, 0}, {1, 0}, {0, 3}, {0, 4}};  // the chosen one's underline
+constexpr TextPlace kJoystickTitle{At(kCentre, {0, 5}, {700, 36}), 28};
+constexpr TextPlace kJoystickDescription{At(kCentre, {0, -35}, {700, 30}), 20};
+constexpr Vector2 kComfortButton{0, -122}, kComfortButtonSize{360, 56};
+constexpr Vector2 kRestart{-140, -200}, kSettingsMainMenu{140, -200};
+
+// The full-screen panels' buttons (game over, the end) side by side, and the
+// end's title; the loading panel's bar and caption.
+constexpr Vector2 kLeftButton{-140, -60}, kRightButton{140, -60};
+constexpr Vector2 kPanelButtonSize{240, 56};
+constexpr float kPanelButtonFont = 26;
+constexpr TextPlace kEndTitle{At(kCentre, {0, 80}, {1200, 60}), 44};
+constexpr Place kLoadingBar = At(kCentre, {0, -120}, {600, 10});
+constexpr TextPlace kLoadingCaption{At(kCentre, {0, -80}, {600, 36}), 26};
+}  // namespace place
+
+// ---- the interface's pieces ----------------------------------------------------
+
+engine::SceneObject& Element(engine::SceneObject& parent, const char* name, const Place& at) {
     engine::SceneObject& o = parent.CreateChild(name);
     auto& r = o.AddComponent<engine::RectLayout>();
-    r.anchorMin = anchorMin;
-    r.anchorMax = anchorMax;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
-    r.pivot = pivot;
+    r.anchorMin = at.anchorMin;
+    r.anchorMax = at.anchorMax;
+    r.anchoredPosition = at.position;
+    r.sizeDelta = at.size;
+    r.pivot = at.pivot;
     return o;
 }
 
-engine::UiText& Text(engine::SceneObject& parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
-                     float fontSize, std::string text = {}) {
-    engine::SceneObject& o = Element(parent, name, anchor, anchor, position, size);
-    auto& t = o.AddComponent<engine::UiText>();
-    t.fontSize = fontSize;
+engine::UiText& Text(engine::SceneObject& parent, const char* name, const TextPlace& at, std::string text = {}) {
+    auto& t = Element(parent, name, at.place).AddComponent<engine::UiText>();
+    t.fontSize = at.fontSize;
     t.text = std::move(text);
     return t;
 }
 
+// A picture that lets a pointer through (marks drawn over the view).
+engine::UiImage& Mark(engine::SceneObject& o, const char* sprite, Vector4 colour) {
+    auto& image = o.AddComponent<engine::UiImage>();
+    image.sprite = sprite;
+    image.colour = colour;
+    image.raycastTarget = false;
+    return image;
+}
+
 // A thin bar with a dark back and a coloured fill, 0..1.
-engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
-                    Vector4 fill) {
-    engine::SceneObject& o = Element(parent, name, anchor, anchor, position, size);
+engine::Slider& Bar(engine::SceneObject& parent, const char* name, const Place& at, Vector4 fill) {
+    engine::SceneObject& o = Element(parent, name, at);
     o.AddComponent<engine::UiImage>().colour = look::kTrack;
     auto& slider = o.AddComponent<engine::Slider>();
     slider.interactable = false;
-    engine::SceneObject& f = Element(o, "Fill", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& image = f.AddComponent<engine::UiImage>();
-    image.colour = fill;
-    image.raycastTarget = false;
+    engine::SceneObject& f = Element(o, "Fill", kWhole);
+    Mark(f, "", fill);
     slider.fillRect = f.GetComponent<engine::RectLayout>();
     slider.value = 1;
     return slider;
@@ -96,18 +206,24 @@ engine::Slider& Bar(engine::SceneObject& parent, const char* name, Vector2 ancho
 
 // A labelled button; the label's text is set by the caller (most are
 // localised at start).
-engine::Button& PanelButton(engine::SceneObject& parent, const char* name, Vector2 position, engine::UiText** label,
-                            Vector2 size = {240, 56}) {
-    engine::SceneObject& o = Element(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+engine::Button& PanelButton(engine::SceneObject& parent, const char* name, Vector2 position, engine::UiText** label) {
+    engine::SceneObject& o = Element(parent, name, At(kCentre, position, place::kPanelButtonSize));
     o.AddComponent<engine::UiImage>().colour = look::kControl;
     auto& button = o.AddComponent<engine::Button>();
-    *label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, size, 26);
+    *label = &Text(o, "Label", {At(kCentre, {0, 0}, place::kPanelButtonSize), place::kPanelButtonFont});
     return button;
 }
 
+// A panel button that calls `method` of `target`; its label in `label`.
+template <class Target>
+void PanelButton(engine::SceneObject& parent, const char* name, Vector2 position, Target& target,
+                 void (Target::*method)(), engine::UiText*& label) {
+    PanelButton(parent, name, position, &label).onClick.Add(engine::Bind(&target, method));
+}
+
 // The low / medium / high row of exclusive toggles with its controller.
-void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGamePlay& texts) {
-    engine::SceneObject& row = Element(parent, "Quality", {0.5f, 0.5f}, {0.5f, 0.5f}, position, {450, 50});
+void QualityRow(engine::SceneObject& parent, LocalizationGamePlay& texts) {
+    engine::SceneObject& row = Element(parent, "Quality", place::kQualityRow);
     auto& group = row.AddComponent<engine::ToggleGroup>();
     auto& quality = row.AddComponent<GraphicQualityController>();
     struct Choice {
@@ -125,16 +241,14 @@ void QualityRow(engine::SceneObject& parent, Vector2 position, LocalizationGameP
     };
     for (int i = 0; i < 3; ++i) {
         const Choice& c = choices[i];
-        engine::SceneObject& o = Element(row, c.name, {0.5f, 0.5f}, {0.5f, 0.5f}, {-150 + 150 * float(i), 0}, {140, 50});
+        Place at = place::kQualityToggle;
+        at.position.x = place::kQualityStep * float(i - 1);
+        engine::SceneObject& o = Element(row, c.name, at);
         o.AddComponent<engine::UiImage>().colour = look::kControl;
         auto& toggle = o.AddComponent<engine::Toggle>();
-        engine::SceneObject& check = Element(o, "Check", {0, 0}, {1, 0}, {0, 3}, {0, 4});
-        auto& mark = check.AddComponent<engine::UiImage>();
-        mark.colour = look::kAccent;
-        mark.raycastTarget = false;
-        toggle.graphic = &mark;
+        toggle.graphic = &Mark(Element(o, "Check", place::kQualityCheck), "", look::kAccent);
         toggle.SetGroup(&group);
-        texts.*c.label = &Text(o, "Label", {0.5f, 0.5f}, {0, 0}, {140, 50}, 24, c.name);
+        texts.*c.label = &Text(o, "Label", place::kQualityToggleLabel, c.name);
         quality.*c.toggle = &toggle;
     }
 }
@@ -169,245 +283,272 @@ private:
     engine::Ref<WeaponBase> shown_;
 };
 
-}  // namespace
+// ---- the steps of BuildPlayer ----------------------------------------------------
+// Each adds its part and keeps what later steps wire to. The order is the
+// drawing order of the interface's children and the order in which the
+// components start and update: keep it.
+struct Build {
+    engine::SceneBuilder& b;
+    PlayerRig rig;
+    engine::SceneObject* flashlight = nullptr;
+    Kestrum::Modules::StaminaModule* stamina = nullptr;
+    SensitivityController* sensitivity = nullptr;
+    engine::SceneObject* ui = nullptr;
+    engine::Slider* lifeBar = nullptr;
+    engine::UiImage* blood = nullptr;
+    engine::SceneObject* touch = nullptr;
+    engine::TouchControls* touchControls = nullptr;
+    LocalizationGamePlay* texts = nullptr;
+    engine::SceneObject* settings = nullptr;
+    engine::Slider* sensitivitySlider = nullptr;
+    engine::SceneObject* gameOver = nullptr;
+    engine::SceneObject* loading = nullptr;
+    engine::Slider* loadingBar = nullptr;
+};
 
-PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
-    // ---- the player ----
-    const PlayerBody body = BuildPlayerBody(b, feet + Vector3(0, 0.05f, 0), engine::Euler(0, yawDegrees, 0));
-    engine::SceneObject& player = *body.object;
-    engine::SceneObject& camera = *body.camera;
-    camera.AddComponent<engine::Camera>().fieldOfView = 70;
-    camera.AddComponent<engine::AudioListener>();
-    engine::SceneObject& flashlightObject = camera.CreateChild("Flashlight");
-    auto& flashlight = flashlightObject.AddComponent<engine::Light>();
+// The body, the camera with its listener and the flashlight (off: a power-up
+// switches it on), the first-person controller.
+void AddBody(Build& s, const Vector3& feet, float yawDegrees) {
+    const PlayerBody body = BuildPlayerBody(s.b, feet + Vector3(0, 0.05f, 0), engine::Euler(0, yawDegrees, 0));
+    s.rig.player = body.object;
+    s.rig.camera = body.camera;
+    s.rig.camera->AddComponent<engine::Camera>().fieldOfView = 70;
+    s.rig.camera->AddComponent<engine::AudioListener>();
+    s.flashlight = &s.rig.camera->CreateChild("Flashlight");
+    auto& flashlight = s.flashlight->AddComponent<engine::Light>();
     flashlight.type = engine::LightType::Spot;
     flashlight.range = 18;
     flashlight.spotAngle = 50;
     flashlight.intensity = 1.6f;
     flashlight.colour = Vector4(1.0f, 0.95f, 0.85f, 1);
-    flashlightObject.SetActive(false);  // a power-up switches it on
+    s.flashlight->SetActive(false);
 
-    auto& controller = AddFirstPersonController(body);
+    s.rig.controller = &AddFirstPersonController(body);
     // The controls offer both a crouch to hold and one to toggle: both work
     // (the comfort option may narrow it to one).
-    controller.Movement().Crouch().SetCrouchToggle(
+    s.rig.controller->Movement().Crouch().SetCrouchToggle(
         Kestrum::Player::MovementSettings::CrouchSettings::CrouchToggleOption::Both);
-    auto& stamina = *player.GetComponent<Kestrum::Modules::StaminaModule>();
-    auto& sensitivity = player.AddComponent<SensitivityController>();
+    s.stamina = s.rig.player->GetComponent<Kestrum::Modules::StaminaModule>();
+    s.sensitivity = &s.rig.player->AddComponent<SensitivityController>();
+}
 
-    // ---- the gameplay interface ----
-    engine::SceneObject& ui = b.CreateObject("Gameplay Interface");
-    ui.AddComponent<engine::Canvas>();
-    ui.AddComponent<engine::RectLayout>();
+void AddInterfaceRoot(Build& s) {
+    s.ui = &s.b.CreateObject("Gameplay Interface");
+    s.ui->AddComponent<engine::Canvas>();
+    s.ui->AddComponent<engine::RectLayout>();
+}
 
-    // Bars, bottom left: life above stamina.
-    engine::Slider& life = Bar(ui, "Life Bar", {0, 0}, {190, 70}, {320, 14}, Vector4(0, 1, 0, 1));
-    // Its number beside it: the bar's colour is never the only reading.
+// The player's life (with its number) and stamina, and the creature's life,
+// whose maximum and value are the creature's own, set when it starts.
+void AddBars(Build& s) {
+    engine::SceneObject& ui = *s.ui;
+    s.lifeBar = &Bar(ui, "Life Bar", place::kLifeBar, Vector4(0, 1, 0, 1));
     auto& lifeNumber = ui.AddComponent<comfort::SliderNumber>();
-    lifeNumber.slider = &life;
-    lifeNumber.text = &Text(ui, "Life Number", {0, 0}, {385, 70}, {70, 30}, 24);
+    lifeNumber.slider = s.lifeBar;
+    lifeNumber.text = &Text(ui, "Life Number", place::kLifeNumber);
     lifeNumber.text.Get()->align = engine::TextAlign::Left;
-    engine::Slider& staminaBar = Bar(ui, "Stamina Bar", {0, 0}, {190, 48}, {320, 8}, Vector4(0.9f, 0.8f, 0.3f, 1));
-    stamina.sliderStamina = &staminaBar;
-    // The creature's life, upper middle: below the inventory, left of the
-    // gun in hand on a 4:3 screen, over the message line. Its maximum and
-    // value are the creature's own, set when it starts.
-    engine::Slider& creatureLife =
-        Bar(ui, "Creature Life Bar", {0.5f, 1}, {0, -140}, {280, 10}, Vector4(0.8f, 0.15f, 0.1f, 1));
+    s.stamina->sliderStamina = &Bar(ui, "Stamina Bar", place::kStaminaBar, Vector4(0.9f, 0.8f, 0.3f, 1));
+    s.rig.creatureLife = &Bar(ui, "Creature Life Bar", place::kCreatureLifeBar, Vector4(0.8f, 0.15f, 0.1f, 1));
+}
 
-    // Blood overlay over the whole screen, below the panels.
-    engine::SceneObject& blood = Element(ui, "Blood Overlay", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& bloodImage = blood.AddComponent<engine::UiImage>();
-    bloodImage.sprite = pictures::kBloodOverlay;  // thick at the edges, clear in the middle
-    bloodImage.colour = Vector4(0.55f, 0.0f, 0.0f, 0.6f);
-    bloodImage.raycastTarget = false;
+// Over the whole screen, below the panels: thick at the edges, clear in the
+// middle.
+void AddBloodOverlay(Build& s) {
+    s.blood = &Mark(Element(*s.ui, "Blood Overlay", kWhole), pictures::kBloodOverlay, Vector4(0.55f, 0.0f, 0.0f, 0.6f));
+}
 
-    // Where the controls go (reference px, 720 high; the narrowest screen,
-    // 4:3, is 960 wide): the inventory along the top left and the power-ups
-    // along the top right, the messages below them in the middle, the bars
-    // and the move stick bottom left, the magazine under the power-ups, and
-    // the thumb's buttons bottom right in three rows (the on-screen
-    // controls' own row along the bottom edge). Nothing meets at 4:3, 16:9 or
-    // a phone's 19.5:9 (tests/content/interface_layout_test.cpp).
+void AddMessageLine(Build& s) {
+    engine::UiText& message = Text(*s.ui, "Message", place::kMessage);
+    s.ui->AddComponent<FeedBackPlayerController>().feedBackText = &message;
+}
 
-    // The message line, upper middle, below the right-hand column (the
-    // practice banner, the power-ups, the magazine count), which it would
-    // cross on a 4:3 screen.
-    engine::UiText& message = Text(ui, "Message", {0.5f, 1}, {0, -210}, {900, 48}, 30);
-    auto& messages = ui.AddComponent<FeedBackPlayerController>();
-    messages.feedBackText = &message;
-
-    // Six inventory slots, top left, placed along the row in their display
-    // order (an emptied slot moves to the end).
-    auto& inventory = ui.AddComponent<InventorySystem>();
-    engine::SceneObject& row = Element(ui, "Inventory", {0, 1}, {0, 1}, {230, -55}, {420, 70});
+// Six slots placed along the row in their display order (an emptied slot
+// moves to the end). Faces carry their own backdrop: shown untinted.
+void AddInventory(Build& s) {
+    auto& inventory = s.ui->AddComponent<InventorySystem>();
+    engine::SceneObject& row = Element(*s.ui, "Inventory", place::kInventory);
     auto& rowLayout = row.AddComponent<SlotRow>();
     for (int i = 0; i < 6; ++i) {
-        engine::SceneObject& slotObject = Element(row, "Slot", {0, 0.5f}, {0, 0.5f}, {0, 0}, {64, 64});
-        // Faces carry their own backdrop: shown untinted.
+        engine::SceneObject& slotObject = Element(row, "Slot", place::kSlot);
         auto& slotImage = slotObject.AddComponent<engine::UiImage>();
         slotImage.sprite = pictures::kSlotEmpty;
         slotImage.colour = Vector4(1, 1, 1, 1);
         slotObject.AddComponent<engine::Button>();
-        engine::UiText& count = Text(slotObject, "Count", {1, 0}, {-14, 12}, {40, 24}, 20);
+        engine::UiText& count = Text(slotObject, "Count", place::kSlotCount);
         auto& slot = slotObject.AddComponent<UISlotItem>();
         slot.amount_UI = &count;
         slot.defaultSprite = pictures::kSlotEmpty;
         inventory.slot.emplace_back(&slotObject);
     }
     rowLayout.Arrange();
+}
 
-    // The on-screen controls (the game controller shows and hides them with
-    // the player's input; they draw only while touch is in use).
-    engine::SceneObject& touch = Element(ui, "Touch Controls", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    auto& touchControls = touch.AddComponent<engine::TouchControls>();
-    // Jump, crouch and sprint as the controls place them, with the pictures
-    // that exist (sprint keeps its symbol); the gameplay buttons in two rows
-    // above them, fire the largest, next to the thumb's rest. They press the
-    // named buttons that the desktop keys press (GameplayControls).
-    for (engine::TouchControls::TouchButton& button : touchControls.buttons) {
+// The on-screen controls (the game controller shows and hides them with the
+// player's input; they draw only while touch is in use): their own jump,
+// crouch and sprint with the pictures that exist (sprint keeps its symbol),
+// and the gameplay buttons.
+void AddTouchControls(Build& s) {
+    s.touch = &Element(*s.ui, "Touch Controls", kWhole);
+    s.touchControls = &s.touch->AddComponent<engine::TouchControls>();
+    for (engine::TouchControls::TouchButton& button : s.touchControls->buttons) {
         if (button.name == "Jump") button.sprite = pictures::kTouchJump;
         if (button.name == "Crouch Toggle") button.sprite = pictures::kTouchCrouch;
     }
-    const engine::TouchControls::TouchButton gameplayButtons[] = {
-        {"Fire", "", pictures::kTouchFire, {1, 0}, {-110, 200}, 58},
-        {"Reload", "", pictures::kTouchReload, {1, 0}, {-240, 200}, 40},
-        {"Switch Weapon", "", pictures::kTouchSwitch, {1, 0}, {-350, 200}, 38},
-        {"Interact", "", pictures::kInteract, {1, 0}, {-110, 320}, 40},
-        {"Medkit", "", pictures::kTouchMedkit, {1, 0}, {-240, 320}, 38},
-        {"Pick Up", "", pictures::kTouchPickUp, {1, 0}, {-350, 320}, 38},
-    };
-    touchControls.buttons.insert(touchControls.buttons.end(), std::begin(gameplayButtons), std::end(gameplayButtons));
+    s.touchControls->buttons.insert(s.touchControls->buttons.end(), std::begin(place::kTouchButtons),
+                                    std::end(place::kTouchButtons));
+}
 
-    auto& game = ui.AddComponent<GameController>();
-    game.mobileInput = &touch;
-    game.player_Kestrum = &controller;
-    game.versonCode = &Text(ui, "Version", {0, 0}, {75, 18}, {130, 22}, 15);  // under the bars
+// The scene's game controller, and the texts of the settings, game-over and
+// end panels, set at start in the current language.
+void AddGameController(Build& s) {
+    auto& game = s.ui->AddComponent<GameController>();
+    game.mobileInput = s.touch;
+    game.player_Kestrum = s.rig.controller;
+    game.versonCode = &Text(*s.ui, "Version", place::kVersion);
+    s.rig.game = &game;
+    s.texts = &s.ui->AddComponent<LocalizationGamePlay>();
+}
 
-    // The texts of the settings, game-over and end panels, set at start in
-    // the current language.
-    auto& texts = ui.AddComponent<LocalizationGamePlay>();
-
-    // Settings panel, hidden until the pause button opens it: sensitivity,
-    // graphics quality, the on-screen controls' note, restart, main menu.
-    engine::SceneObject& settings = Element(ui, "Settings Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {760, 560});
+// Hidden until the pause button opens it: sensitivity, graphics quality, the
+// on-screen controls' note, comfort, restart, main menu.
+void AddSettingsPanel(Build& s) {
+    LocalizationGamePlay& texts = *s.texts;
+    GameController& game = *s.rig.game;
+    engine::SceneObject& settings = Element(*s.ui, "Settings Panel", place::kSettingsPanel);
+    s.settings = &settings;
     settings.AddComponent<engine::UiImage>().colour = look::kPanel;
-    texts.Sensitivity = &Text(settings, "Sensitivity Label", {0.5f, 0.5f}, {0, 225}, {600, 36}, 28);
-    engine::Slider& sensitivitySlider = Bar(settings, "Sensitivity", {0.5f, 0.5f}, {-30, 180}, {400, 24}, Vector4(0.8f, 0.8f, 0.8f, 1));
-    sensitivitySlider.interactable = true;
-    sensitivitySlider.minValue = 0.1f;
-    sensitivitySlider.maxValue = 5;
-    sensitivity.sliderSensitivity = &sensitivitySlider;
+    texts.Sensitivity = &Text(settings, "Sensitivity Label", place::kSensitivityLabel);
+    engine::Slider& slider = Bar(settings, "Sensitivity", place::kSensitivitySlider, Vector4(0.8f, 0.8f, 0.8f, 1));
+    s.sensitivitySlider = &slider;
+    slider.interactable = true;
+    slider.minValue = 0.1f;
+    slider.maxValue = 5;
+    s.sensitivity->sliderSensitivity = &slider;
     // Dragging the slider sets the sensitivity (stored, and on the player).
-    sensitivitySlider.OnValueChanged.Subscribe([controller = engine::Ref<SensitivityController>(&sensitivity)](float) {
+    slider.OnValueChanged.Subscribe([controller = engine::Ref<SensitivityController>(s.sensitivity)](float) {
         if (SensitivityController* c = controller.Get()) c->SetSensitivity();
     });
-    sensitivity.textValue = &Text(settings, "Sensitivity Value", {0.5f, 0.5f}, {230, 180}, {80, 30}, 24);
-    texts.graphicQuality = &Text(settings, "Quality Label", {0.5f, 0.5f}, {0, 120}, {600, 36}, 28);
-    QualityRow(settings, {0, 70}, texts);
-    texts.JoystickConfiguration = &Text(settings, "Joystick Title", {0.5f, 0.5f}, {0, 5}, {700, 36}, 28);
-    texts.JoystickConfigurationDiscription = &Text(settings, "Joystick Description", {0.5f, 0.5f}, {0, -35}, {700, 30}, 20);
+    s.sensitivity->textValue = &Text(settings, "Sensitivity Value", place::kSensitivityValue);
+    texts.graphicQuality = &Text(settings, "Quality Label", place::kQualityLabel);
+    QualityRow(settings, texts);
+    texts.JoystickConfiguration = &Text(settings, "Joystick Title", place::kJoystickTitle);
+    texts.JoystickConfigurationDiscription = &Text(settings, "Joystick Description", place::kJoystickDescription);
     engine::UiText* label = nullptr;
-    engine::Button& restart = PanelButton(settings, "Restart", {-140, -200}, &label);
-    restart.onClick.Add(engine::Bind(&game, &GameController::Restart));
+    PanelButton(settings, "Restart", place::kRestart, game, &GameController::Restart, label);
     texts.Restart = label;
-    engine::Button& settingsMenu = PanelButton(settings, "Main Menu", {140, -200}, &label);
-    settingsMenu.onClick.Add(engine::Bind(&game, &GameController::GoMainMenu));
+    PanelButton(settings, "Main Menu", place::kSettingsMainMenu, game, &GameController::GoMainMenu, label);
     texts.MainMenu = label;
     // Comfort and accessibility: its screen over the panel, and the gamepad's
     // focus through the panel's controls (d-pad or stick, A to use).
-    engine::Button& comfortButton = comfort::ComfortButton(settings, "Comfort", {0, -122}, {360, 56}, &label);
+    engine::Button& comfortButton =
+        comfort::ComfortButton(settings, "Comfort", place::kComfortButton, place::kComfortButtonSize, &label);
     comfort::ComfortScreen& comfortScreen = comfort::AddComfortScreen(settings);  // last: drawn over the panel
     comfortButton.onClick.Add(engine::Bind(&comfortScreen, &comfort::ComfortScreen::Show));
     SetLocalizedText(label, {"Comfort", "Screen", "Open"});
     settings.AddComponent<engine::FocusNavigator>();
     settings.SetActive(false);
+}
 
-    // Game over: play again or leave.
-    engine::SceneObject& gameOver = Element(ui, "Game Over Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    gameOver.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.75f);
-    engine::Button& playAgain = PanelButton(gameOver, "Play Again", {-140, -60}, &label);
-    playAgain.onClick.Add(engine::Bind(&game, &GameController::Restart));
+// Game over: play again or leave.
+void AddGameOverPanel(Build& s) {
+    LocalizationGamePlay& texts = *s.texts;
+    GameController& game = *s.rig.game;
+    s.gameOver = &Element(*s.ui, "Game Over Panel", kWhole);
+    s.gameOver->AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.75f);
+    engine::UiText* label = nullptr;
+    PanelButton(*s.gameOver, "Play Again", place::kLeftButton, game, &GameController::Restart, label);
     texts.PlayAgain_GameOver = label;
-    engine::Button& gameOverMenu = PanelButton(gameOver, "Main Menu", {140, -60}, &label);
-    gameOverMenu.onClick.Add(engine::Bind(&game, &GameController::GoMainMenu));
+    PanelButton(*s.gameOver, "Main Menu", place::kRightButton, game, &GameController::GoMainMenu, label);
     texts.MainMenu_GameOver = label;
-    gameOver.SetActive(false);
+    s.gameOver->SetActive(false);
+}
 
-    // Loading panel with its bar and caption.
-    engine::SceneObject& loading = Element(ui, "Loading Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    loading.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 1);
-    engine::Slider& loadingBar = Bar(loading, "Bar", {0.5f, 0.5f}, {0, -120}, {600, 10}, Vector4(0.9f, 0.9f, 0.9f, 1));
+// The loading panel with its bar and caption.
+void AddLoadingPanel(Build& s) {
+    s.loading = &Element(*s.ui, "Loading Panel", kWhole);
+    s.loading->AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 1);
+    s.loadingBar = &Bar(*s.loading, "Bar", place::kLoadingBar, Vector4(0.9f, 0.9f, 0.9f, 1));
     // (The caption's setter sits on the active interface: a component on an
     // inactive object is created only when the object is first shown.)
-    ui.AddComponent<LoadingBarLocalization>().UI_Text = &Text(loading, "Caption", {0.5f, 0.5f}, {0, -80}, {600, 36}, 26);
-    loading.SetActive(false);
-    game.loadingPanel = &loading;
-    game.loading_Progress_Slider = &loadingBar;
+    s.ui->AddComponent<LoadingBarLocalization>().UI_Text = &Text(*s.loading, "Caption", place::kLoadingCaption);
+    s.loading->SetActive(false);
+    s.rig.game->loadingPanel = s.loading;
+    s.rig.game->loading_Progress_Slider = s.loadingBar;
+}
 
-    // The end of the last level: the way back to the menu and the store
-    // page, shown by the level's exit instead of a next level.
-    engine::SceneObject& end = Element(ui, "End Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+// The end of the last level: the way back to the menu and the store page,
+// shown by the level's exit instead of a next level.
+void AddEndPanel(Build& s) {
+    engine::SceneObject& end = Element(*s.ui, "End Panel", kWhole);
+    s.rig.endPanel = &end;
     end.AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.85f);
-    SetLocalizedText(&Text(end, "Title", {0.5f, 0.5f}, {0, 80}, {1200, 60}, 44),
-                     {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"});
+    SetLocalizedText(&Text(end, "Title", place::kEndTitle), {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"});
     auto& ending = end.AddComponent<EndGameController>();
-    ending.loadingPanel = &loading;
-    ending.loading_Progress_Slider = &loadingBar;
-    engine::Button& endMenu = PanelButton(end, "Main Menu", {-140, -60}, &label);
-    endMenu.onClick.Add(engine::Bind(&ending, &EndGameController::MainMenu));
+    ending.loadingPanel = s.loading;
+    ending.loading_Progress_Slider = s.loadingBar;
+    engine::UiText* label = nullptr;
+    PanelButton(end, "Main Menu", place::kLeftButton, ending, &EndGameController::MainMenu, label);
     SetLocalizedText(label, {"GamePlayScene", "Settings", "MainMenu"});
-    engine::Button& rate = PanelButton(end, "Rate Us", {140, -60}, &label);
-    rate.onClick.Add(engine::Bind(&ending, &EndGameController::RateUs));
+    PanelButton(end, "Rate Us", place::kRightButton, ending, &EndGameController::RateUs, label);
     SetLocalizedText(label, {"MainMenuScene", "Main_Panel", "RateUs_Button"});  // as the main menu's button
     end.SetActive(false);
+}
 
-    auto& lifeController = ui.AddComponent<PlayerLifeController>();
-    lifeController.maxLife = 100;
-    lifeController.lifeSlider = &life;
-    lifeController.bloodScreen = &bloodImage;
-    lifeController.gameOverPanel = &gameOver;
+void AddLifeController(Build& s) {
+    auto& life = s.ui->AddComponent<PlayerLifeController>();
+    life.maxLife = 100;
+    life.lifeSlider = s.lifeBar;
+    life.bloodScreen = s.blood;
+    life.gameOverPanel = s.gameOver;
+    s.rig.life = &life;
+}
 
-    // Guns: the manager on the camera (the guns are its children), the
-    // magazine count with the gun's picture under the power-ups.
-    camera.AddComponent<engine::AudioSource>().playOnAwake = false;
-    auto& weapons = camera.AddComponent<WeaponManager>();
-    weapons.currentWeaponAmmo = &Text(ui, "Ammunition", {1, 1}, {-85, -160}, {130, 40}, 30);
+// The weapon manager on the camera (the guns are its children), the magazine
+// count with the gun's picture beside it.
+void AddGuns(Build& s) {
+    s.rig.camera->AddComponent<engine::AudioSource>().playOnAwake = false;
+    auto& weapons = s.rig.camera->AddComponent<WeaponManager>();
+    s.rig.weapons = &weapons;
+    weapons.currentWeaponAmmo = &Text(*s.ui, "Ammunition", place::kAmmunition);
     weapons.currentWeaponAmmo.Get()->align = engine::TextAlign::Left;  // right beside the gun
-    engine::SceneObject& gunObject = Element(ui, "Gun In Hand", {1, 1}, {1, 1}, {-210, -160}, {96, 48});
-    auto& gunImage = gunObject.AddComponent<engine::UiImage>();
-    gunImage.colour = Vector4(0.91f, 0.89f, 0.85f, 0.9f);  // a mark: tinted like the text beside it
-    gunImage.raycastTarget = false;
+    // A mark: tinted like the text beside it.
+    engine::UiImage& gunImage =
+        Mark(Element(*s.ui, "Gun In Hand", place::kGunInHand), "", Vector4(0.91f, 0.89f, 0.85f, 0.9f));
     gunImage.SetEnabled(false);  // no gun in hand yet
-    ui.AddComponent<GunInHandPicture>().image = &gunImage;
+    s.ui->AddComponent<GunInHandPicture>().image = &gunImage;
+}
 
-    // Use: the look ray and its indicator in the middle of the view.
-    engine::SceneObject& icon = Element(ui, "Use Indicator", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {36, 36});
-    // A shape as well as a colour: a hand pointing at the thing to use.
-    auto& iconImage = icon.AddComponent<engine::UiImage>();
-    iconImage.sprite = pictures::kInteract;
-    iconImage.colour = Vector4(1, 1, 1, 0.9f);
-    iconImage.raycastTarget = false;  // a finger on it still looks round
+// Use: the look ray and its indicator, a shape as well as a colour (a hand
+// pointing at the thing to use). Only what Interact can use lights the hand:
+// the "Interactive" layer. A finger on the hand still looks round.
+void AddUseIndicator(Build& s) {
+    engine::SceneObject& icon = Element(*s.ui, "Use Indicator", place::kUseIndicator);
+    Mark(icon, pictures::kInteract, Vector4(1, 1, 1, 0.9f));
     icon.SetActive(false);
-    auto& interact = ui.AddComponent<InteractController>();
-    // Only what Interact can use lights the hand: the "Interactive" layer.
+    auto& interact = s.ui->AddComponent<InteractController>();
     interact.layerMask = engine::LayerBit(engine::LayerFromName("Interactive"));
-    interact.cameraPlayer = &camera;
+    interact.cameraPlayer = s.rig.camera;
     interact.interactIcon = &icon;
+}
 
-    auto& controls = ui.AddComponent<GameplayControls>();
-    controls.player = &controller;
-    controls.settingsPanel = &settings;
+void AddGameplayControls(Build& s) {
+    auto& controls = s.ui->AddComponent<GameplayControls>();
+    controls.player = s.rig.controller;
+    controls.settingsPanel = s.settings;
+}
 
-    // Advertising: the service (one for the whole run; a later copy removes
-    // itself), the five power-ups along the top right under the strip that
-    // Practice's banner takes, and practice mode.
-    b.CreateObject("Advertising").AddComponent<ADS_System>();
-    engine::UiText& powerUpLine = Text(ui, "Power-up Message", {0.5f, 1}, {0, -255}, {900, 40}, 26);
+// Advertising: the service (one for the whole run; a later copy removes
+// itself), the five power-ups with their message line and the tracker's
+// marker, and practice mode.
+void AddPowerUps(Build& s) {
+    engine::SceneObject& ui = *s.ui;
+    s.b.CreateObject("Advertising").AddComponent<ADS_System>();
+    engine::UiText& powerUpLine = Text(ui, "Power-up Message", place::kPowerUpMessage);
     auto& rewards = ui.AddComponent<RewardedController>();
-    rewards.staminaModule = &stamina;
+    s.rig.rewards = &rewards;
+    rewards.staminaModule = s.stamina;
     rewards.feedBackText = &powerUpLine;
-    rewards.flashLight = &flashlightObject;
+    rewards.flashLight = s.flashlight;
     struct PowerUp {
         const char* name;
         const char* picture;
@@ -422,7 +563,9 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     };
     engine::Button* powerButtons[5] = {};
     for (int i = 0; i < 5; ++i) {
-        engine::SceneObject& o = Element(ui, powerUps[i].name, {1, 1}, {1, 1}, {-330 + 70 * float(i), -90}, {60, 60});
+        Place at = place::kFirstPowerUp;
+        at.position.x += place::kPowerUpStep * float(i);
+        engine::SceneObject& o = Element(ui, powerUps[i].name, at);
         auto& face = o.AddComponent<engine::UiImage>();
         face.sprite = powerUps[i].picture;
         face.colour = Vector4(1, 1, 1, 1);
@@ -433,41 +576,57 @@ PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDeg
     rewards.radarButton = powerButtons[0];
     rewards.stamina_Reward_Button = powerButtons[1];
     rewards.flashLightButton = powerButtons[2];
-    engine::SceneObject& markerObject = Element(ui, "Tracker Marker", {0, 0}, {0, 0}, {0, 0}, {40, 40});
-    auto& markerImage = markerObject.AddComponent<engine::UiImage>();
-    markerImage.sprite = pictures::kWaypoint;
-    markerImage.colour = Vector4(0.85f, 0.25f, 0.2f, 0.9f);
-    markerImage.raycastTarget = false;  // it moves over the look area
+    // It moves over the look area.
+    engine::SceneObject& markerObject = Element(ui, "Tracker Marker", place::kTrackerMarker);
+    Mark(markerObject, pictures::kWaypoint, Vector4(0.85f, 0.25f, 0.2f, 0.9f));
     auto& marker = markerObject.AddComponent<engine::WaypointMarker>();
     marker.SetEnabled(false);  // the tracker reward enables it
     rewards.wayPointIndicator = &marker;
+    s.rig.tracker = &marker;
     ui.AddComponent<PracticeModeADS>().feedBackText = &powerUpLine;
+}
 
-    // The comfort settings in play, and the captions above the bars.
-    auto& comfortRig = ui.AddComponent<comfort::ComfortRig>();
-    comfortRig.player = &controller;
-    comfortRig.settingsPanel = &settings;
-    comfortRig.touchControls = &touchControls;
-    comfortRig.sensitivitySlider = &sensitivitySlider;
-    Element(ui, "Captions", {0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 200}, {0.5f, 0}).AddComponent<comfort::Captions>();
+// The comfort settings in play, and the captions above the bars.
+void AddComfort(Build& s) {
+    auto& comfortRig = s.ui->AddComponent<comfort::ComfortRig>();
+    comfortRig.player = s.rig.controller;
+    comfortRig.settingsPanel = s.settings;
+    comfortRig.touchControls = s.touchControls;
+    comfortRig.sensitivitySlider = s.sensitivitySlider;
+    Element(*s.ui, "Captions", place::kCaptions).AddComponent<comfort::Captions>();
+}
 
-    // The panels cover everything built after them (power-ups, marker, use
-    // indicator, captions): last in drawing order, so also the first to take
-    // a pointer; the loading panel over all.
-    for (engine::SceneObject* panel : {&settings, &gameOver, &end, &loading}) panel->SetAsLastSibling();
+// The panels cover everything built after them (power-ups, marker, use
+// indicator, captions): last in drawing order, so also the first to take a
+// pointer; the loading panel over all.
+void RaisePanels(Build& s) {
+    for (engine::SceneObject* panel : {s.settings, s.gameOver, s.rig.endPanel, s.loading}) panel->SetAsLastSibling();
+}
 
-    PlayerRig rig;
-    rig.rewards = &rewards;
-    rig.tracker = &marker;
-    rig.player = &player;
-    rig.camera = &camera;
-    rig.controller = &controller;
-    rig.game = &game;
-    rig.life = &lifeController;
-    rig.weapons = &weapons;
-    rig.endPanel = &end;
-    rig.creatureLife = &creatureLife;
-    return rig;
+}  // namespace
+
+PlayerRig BuildPlayer(engine::SceneBuilder& b, const Vector3& feet, float yawDegrees) {
+    Build s{b, {}};
+    AddBody(s, feet, yawDegrees);
+    AddInterfaceRoot(s);
+    AddBars(s);
+    AddBloodOverlay(s);
+    AddMessageLine(s);
+    AddInventory(s);
+    AddTouchControls(s);
+    AddGameController(s);
+    AddSettingsPanel(s);
+    AddGameOverPanel(s);
+    AddLoadingPanel(s);
+    AddEndPanel(s);
+    AddLifeController(s);
+    AddGuns(s);
+    AddUseIndicator(s);
+    AddGameplayControls(s);
+    AddPowerUps(s);
+    AddComfort(s);
+    RaisePanels(s);
+    return s.rig;
 }
 
 engine::NavMeshSettings PlayerNavigationSettings() {
