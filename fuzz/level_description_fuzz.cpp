@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
     static const LevelMap map = *LevelMap::Parse("#######\n#P.l.f#\n#ww=..#\n#H..D.#\n#######\n",
-                                                 level_builder::kLegend, "fuzz.map", nullptr);
+                                                 level_builder::kCellLegend, "fuzz.map", nullptr);
     (void)level_pictures::DrawView(map, level_pictures::LookOf(*d), 32, 18);
     return 0;
 }

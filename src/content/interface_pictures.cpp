@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "audio/interface_sounds.h"
+#include "content/picture_shapes.h"
+#include "content/weapon_models.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/math.h"
 #include "platform/render/sprite_library.h"
@@ -131,42 +133,7 @@ template <class Sdf> void Outlined(Canvas& c, Sdf&& sdf, const Fill& fill, float
 }
 
 // ---- signed distances (units; negative inside) ----------------------------
-float Circle(Vector2 p, Vector2 c, float r) { return glm::length(p - c) - r; }
-
-// A box of half extents `half` with corners rounded by `r`.
-float Box(Vector2 p, Vector2 c, Vector2 half, float r = 0) {
-    const Vector2 q = glm::abs(p - c) - half + r;
-    return glm::length(glm::max(q, Vector2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
-}
-
-// A capsule from a to b of radius r.
-float Segment(Vector2 p, Vector2 a, Vector2 b, float r) {
-    const Vector2 pa = p - a, ba = b - a;
-    const float h = engine::Clamp01(glm::dot(pa, ba) / glm::dot(ba, ba));
-    return glm::length(pa - ba * h) - r;
-}
-
-// Any simple polygon (either winding).
-float Polygon(Vector2 p, std::initializer_list<Vector2> points) {
-    const Vector2* v = points.begin();
-    const std::size_t n = points.size();
-    float d = glm::dot(p - v[0], p - v[0]);
-    float s = 1;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i, ++i) {
-        const Vector2 e = v[j] - v[i], w = p - v[i];
-        const Vector2 b = w - e * engine::Clamp01(glm::dot(w, e) / glm::dot(e, e));
-        d = std::min(d, glm::dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-    }
-    return s * std::sqrt(d);
-}
-
-// The band `width` wide centred on the outline of a shape.
-float Ring(float d, float width) { return std::fabs(d) - width * 0.5f; }
-float Union(float a, float b) { return std::min(a, b); }
-float Cut(float a, float b) { return std::max(a, -b); }
-float Both(float a, float b) { return std::max(a, b); }
+using namespace picture_shapes;
 
 // ---- noise for the worn surfaces of the splash and the overlay -----------
 float Hash(int x, int y, std::uint32_t seed) {
@@ -275,76 +242,13 @@ std::shared_ptr<engine::Texture> Medkit() {
     return c.ToTexture(kMedkit);
 }
 
-// ---- guns: side views, muzzle to the right, on a 2:1 canvas ---------------
-float Pistol(Vector2 p) {
-    float d = Box(p, {0.5f, 0.17f}, {0.2f, 0.045f}, 0.012f);                                  // slide
-    d = Union(d, Box(p, {0.47f, 0.225f}, {0.15f, 0.022f}, 0.006f));                           // frame
-    d = Union(d, Polygon(p, {{0.33f, 0.22f}, {0.45f, 0.22f}, {0.42f, 0.44f}, {0.29f, 0.44f}}));  // grip
-    d = Union(d, Both(Ring(Circle(p, {0.51f, 0.255f}, 0.045f), 0.016f), 0.245f - p.y));      // guard
-    d = Union(d, Box(p, {0.36f, 0.122f}, {0.014f, 0.012f}));                                  // sights
-    d = Union(d, Box(p, {0.67f, 0.122f}, {0.008f, 0.012f}));
-    return Cut(d, Box(p, {0.62f, 0.17f}, {0.04f, 0.006f}));                                   // ejection port
-}
-
-float M16(Vector2 p) {
-    float d = Polygon(p, {{0.03f, 0.16f}, {0.23f, 0.18f}, {0.23f, 0.245f}, {0.04f, 0.31f}});   // fixed stock
-    d = Union(d, Box(p, {0.33f, 0.2f}, {0.11f, 0.04f}, 0.008f));                            // receiver
-    d = Union(d, Box(p, {0.33f, 0.128f}, {0.075f, 0.014f}, 0.006f));                        // carry handle
-    d = Union(d, Box(p, {0.28f, 0.148f}, {0.012f, 0.02f}));
-    d = Union(d, Box(p, {0.39f, 0.148f}, {0.012f, 0.02f}));
-    d = Union(d, Box(p, {0.55f, 0.2f}, {0.11f, 0.03f}, 0.02f));                             // handguard
-    d = Union(d, Box(p, {0.8f, 0.2f}, {0.15f, 0.008f}));                                    // barrel
-    d = Union(d, Polygon(p, {{0.645f, 0.18f}, {0.67f, 0.125f}, {0.69f, 0.125f}, {0.7f, 0.18f}}));  // front sight
-    d = Union(d, Polygon(p, {{0.26f, 0.23f}, {0.31f, 0.23f}, {0.29f, 0.34f}, {0.24f, 0.33f}}));    // grip
-    d = Union(d, Polygon(p, {{0.36f, 0.23f}, {0.42f, 0.23f}, {0.45f, 0.41f}, {0.39f, 0.42f}}));    // magazine
-    return Union(d, Both(Ring(Circle(p, {0.335f, 0.25f}, 0.03f), 0.012f), 0.24f - p.y));
-}
-
-float Mp5(Vector2 p) {
-    float d = Box(p, {0.45f, 0.19f}, {0.17f, 0.045f}, 0.012f);                                // boxy receiver
-    d = Union(d, Box(p, {0.2f, 0.17f}, {0.1f, 0.009f}));                                      // stock rails
-    d = Union(d, Box(p, {0.2f, 0.215f}, {0.1f, 0.009f}));
-    d = Union(d, Box(p, {0.1f, 0.195f}, {0.016f, 0.05f}, 0.006f));                            // butt plate
-    d = Union(d, Box(p, {0.68f, 0.182f}, {0.08f, 0.013f}));                                   // barrel
-    d = Union(d, Box(p, {0.58f, 0.225f}, {0.06f, 0.03f}, 0.016f));                            // handguard
-    d = Union(d, Polygon(p, {{0.47f, 0.23f}, {0.52f, 0.23f}, {0.59f, 0.4f}, {0.54f, 0.42f}}));  // curved magazine
-    d = Union(d, Polygon(p, {{0.33f, 0.23f}, {0.39f, 0.23f}, {0.37f, 0.35f}, {0.31f, 0.34f}}));  // grip
-    d = Union(d, Box(p, {0.32f, 0.135f}, {0.016f, 0.014f}));                                  // sights
-    return Union(d, Box(p, {0.6f, 0.135f}, {0.012f, 0.014f}));
-}
-
-float RiflePremium(Vector2 p) {
-    float d = Polygon(p, {{0.02f, 0.15f}, {0.24f, 0.18f}, {0.24f, 0.26f}, {0.17f, 0.26f}, {0.12f, 0.34f}, {0.02f, 0.33f}});
-    d = Cut(d, Circle(p, {0.14f, 0.25f}, 0.028f));                                            // thumbhole stock
-    d = Union(d, Box(p, {0.34f, 0.2f}, {0.1f, 0.035f}, 0.01f));                               // receiver
-    d = Union(d, Box(p, {0.69f, 0.195f}, {0.26f, 0.01f}));                                    // long barrel
-    d = Union(d, Box(p, {0.95f, 0.195f}, {0.02f, 0.018f}, 0.004f));                           // muzzle brake
-    d = Union(d, Segment(p, {0.26f, 0.11f}, {0.46f, 0.11f}, 0.022f));                         // scope
-    d = Union(d, Circle(p, {0.23f, 0.11f}, 0.032f));
-    d = Union(d, Circle(p, {0.49f, 0.11f}, 0.03f));
-    d = Union(d, Box(p, {0.3f, 0.145f}, {0.01f, 0.022f}));                                    // mounts
-    d = Union(d, Box(p, {0.42f, 0.145f}, {0.01f, 0.022f}));
-    d = Union(d, Box(p, {0.38f, 0.26f}, {0.03f, 0.05f}, 0.006f));                             // box magazine
-    return Union(d, Polygon(p, {{0.25f, 0.23f}, {0.3f, 0.23f}, {0.29f, 0.33f}, {0.24f, 0.32f}}));
-}
-
-float Shotgun(Vector2 p) {
-    float d = Polygon(p, {{0.03f, 0.15f}, {0.21f, 0.175f}, {0.22f, 0.25f}, {0.04f, 0.34f}});   // heavy stock
-    d = Union(d, Box(p, {0.3f, 0.2f}, {0.09f, 0.045f}, 0.012f));                              // receiver
-    d = Union(d, Box(p, {0.66f, 0.175f}, {0.28f, 0.015f}));                                   // barrel
-    d = Union(d, Box(p, {0.6f, 0.218f}, {0.22f, 0.014f}, 0.012f));                            // tube magazine
-    d = Union(d, Polygon(p, {{0.2f, 0.22f}, {0.26f, 0.22f}, {0.25f, 0.31f}, {0.18f, 0.3f}}));   // grip
-    d = Union(d, Both(Ring(Circle(p, {0.3f, 0.255f}, 0.032f), 0.012f), 0.245f - p.y));
-    // The pump: a fat grip on the tube with grooves.
-    float pump = Box(p, {0.56f, 0.218f}, {0.08f, 0.03f}, 0.02f);
-    for (int i = 0; i < 4; ++i) pump = Cut(pump, Box(p, {0.515f + 0.03f * float(i), 0.245f}, {0.006f, 0.01f}));
-    return Union(d, pump);
-}
-
-std::shared_ptr<engine::Texture> Gun(const char* name, float (*shape)(Vector2), const Fill& fill) {
+// ---- guns: their silhouettes (the catalogue's) on a 2:1 canvas -------------
+std::shared_ptr<engine::Texture> Gun(const weapon_models::GunKind& gun) {
+    static const Fill gunFill = Vertical(kMarkTop, kMarkBottom, 0.1f, 0.4f);
+    static const Fill goldFill = Vertical({0.98f, 0.88f, 0.6f, 1}, {0.72f, 0.58f, 0.3f, 1}, 0.1f, 0.4f);
     Canvas c(2 * kIcon, kIcon);
-    Outlined(c, shape, fill, 0.008f);
-    return c.ToTexture(name);
+    Outlined(c, gun.mark, gun.goldMark ? goldFill : gunFill, 0.008f);
+    return c.ToTexture(gun.picture);
 }
 
 // ---- power-up faces --------------------------------------------------------
@@ -640,11 +544,8 @@ std::vector<Picture> MakeAll() {
     // drawings share no state.
     auto splash = std::async([] { return Textures{Splash()}; });
     auto marks = std::async([] {
-        const Fill gunFill = Vertical(kMarkTop, kMarkBottom, 0.1f, 0.4f);
-        const Fill premiumFill = Vertical({0.98f, 0.88f, 0.6f, 1}, {0.72f, 0.58f, 0.3f, 1}, 0.1f, 0.4f);
-        float (*const guns[])(Vector2) = {Pistol, M16, Mp5, RiflePremium, Shotgun};
         Textures t = {BloodOverlay()};
-        for (int i = 0; i < 5; ++i) t.push_back(Gun(kGuns[i], guns[i], guns[i] == RiflePremium ? premiumFill : gunFill));
+        for (const weapon_models::GunKind& gun : weapon_models::Guns()) t.push_back(Gun(gun));
         return t;
     });
     Textures textures = {
@@ -678,6 +579,9 @@ void AddInterfaceAssets(engine::Engine& engine) {
     static const std::vector<Picture> pictures = MakeAll();
     engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
     for (const Picture& p : pictures) sprites.Add(p.name, p.texture);
+    // A gun added to the catalogue after the first drawing gets its picture now.
+    for (const weapon_models::GunKind& gun : weapon_models::Guns())
+        if (!sprites.Find(gun.picture)) sprites.Add(gun.picture, Gun(gun));
     interface_sounds::Install(engine::AudioSystem::Of(engine));
 }
 

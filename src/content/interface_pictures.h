@@ -1,7 +1,8 @@
 // The interface's pictures, drawn by the program into RGBA textures: the
-// item icons, the empty slot, the five guns' silhouettes, the power-up
-// buttons' faces, the symbols of the on-screen buttons, the use indicator,
-// the tracker marker, the blood overlay and the splash picture. Shapes are
+// item icons, the empty slot, the guns' silhouettes (one per gun of the
+// catalogue in weapon_models.h), the power-up buttons' faces, the symbols
+// of the on-screen buttons, the use indicator, the tracker marker, the blood
+// overlay and the splash picture. Shapes are
 // signed distances with one pixel of anti-aliasing. Added to the sprite
 // library by the game's set-up, before any scene names them; interface
 // images name them through UiImage::sprite (and Item::iconItem).
@@ -36,9 +37,8 @@ inline constexpr const char* kPowerUpStamina = "powerup_stamina";
 inline constexpr const char* kPowerUpFlashlight = "powerup_flashlight";
 inline constexpr const char* kPowerUpHeal = "powerup_heal";
 inline constexpr const char* kPowerUpMagazine = "powerup_magazine";
-// Marks: the guns, in the order of weapon_models::Gun (Pistol01, M16, Mp5,
-// RiflePremium, Shotgun).
-inline constexpr const char* kGuns[] = {"gun_pistol", "gun_m16", "gun_mp5", "gun_rifle_premium", "gun_shotgun"};
+// Marks: the guns' pictures, named by their rows in the gun catalogue
+// (weapon_models::Guns()).
 // Marks: the on-screen buttons' symbols.
 inline constexpr const char* kTouchFire = "touch_fire";
 inline constexpr const char* kTouchReload = "touch_reload";
@@ -63,7 +63,8 @@ struct Picture {
 // The game's icon (the desktop's launcher picture), `size` px square.
 engine::Image DrawIcon(int size);
 
-// Draws every picture above (the same pixels on every call).
+// Draws every picture above (the same pixels on every call), the guns'
+// those of the catalogue's rows at the time.
 std::vector<Picture> MakeAll();
 
 // Adds the pictures to the engine's sprite library (drawn once per run, the

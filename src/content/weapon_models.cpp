@@ -1,9 +1,12 @@
 #include "content/weapon_models.h"
 
 #include <algorithm>
-#include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "content/gun_class.h"
+#include "content/picture_shapes.h"
 
 #include "platform/animation/animation_player.h"
 #include "platform/animation/clip_builder.h"
@@ -29,41 +32,12 @@ namespace weapon_models {
 
 namespace {
 
-constexpr std::array<Gun, 5> kGuns = {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::RiflePremium, Gun::Shotgun};
 constexpr const char* kMuzzleFlashClip = "Gun Muzzle Flash";
 constexpr const char* kClick = "Gun Empty Click";
 // Where a gun sits in the view, m from the camera: right, down, ahead.
 const Vector3 kHandOffset(0.18f, -0.2f, 0.4f);
 
-// What sets one gun apart: its stored values and its sound.
-struct GunTable {
-    int damage;
-    float range;         // m
-    float fireRateTime;  // s between shots
-    int maxAmmo;
-    float inaccuracy;  // m of spread at the full range
-    float reloadSeconds;
-    // The shot: a crack of filtered noise over a falling thump.
-    float crackSeconds, crackLowPass, thumpFrom, thumpTo, thumpSeconds;
-};
-
-const GunTable& TableOf(Gun gun) {
-    static const GunTable pistol{20, 40, 0.25f, 12, 0.3f, 1.2f, 0.14f, 6500, 190, 60, 0.16f};
-    static const GunTable m16{14, 80, 0.1f, 30, 0.8f, 1.8f, 0.12f, 5200, 140, 50, 0.14f};
-    static const GunTable mp5{10, 50, 0.07f, 30, 1.0f, 1.5f, 0.09f, 4200, 210, 80, 0.1f};
-    static const GunTable premium{18, 100, 0.12f, 30, 0.6f, 1.8f, 0.2f, 3600, 110, 40, 0.2f};
-    static const GunTable shotgun{12, 25, 0.9f, 6, 1.6f, 2.2f, 0.35f, 2400, 80, 30, 0.3f};
-    switch (gun) {
-        case Gun::Pistol01: return pistol;
-        case Gun::M16: return m16;
-        case Gun::Mp5: return mp5;
-        case Gun::RiflePremium: return premium;
-        case Gun::Shotgun: return shotgun;
-    }
-    return pistol;
-}
-
-std::string AssetName(Gun gun, const char* what) { return std::string(GunName(gun)) + " " + what; }
+std::string AssetName(const GunKind& gun, const char* what) { return std::string(gun.name) + " " + what; }
 
 struct Looks {
     std::shared_ptr<Material> metal, polymer, wood, flash;
@@ -100,78 +74,174 @@ SceneObject& Part(SceneObject& parent, const char* name, Mesh mesh, const std::s
     r.materials = {material};
     return p;
 }
-SceneObject& Block(SceneObject& parent, const char* name, Vector3 size, const std::shared_ptr<Material>& m,
-                   Vector3 position, Vector3 euler = Vector3(0.0f)) {
-    return Part(parent, name, MakeBox(size), m, position, euler);
-}
-// A round part along z (barrels, the pump).
-SceneObject& Tube(SceneObject& parent, const char* name, float radius, float length,
-                  const std::shared_ptr<Material>& m, Vector3 position) {
-    return Part(parent, name, MakeCylinder(radius, length, 10), m, position, {90, 0, 0});
+const std::shared_ptr<Material>& MaterialOf(Finish finish) {
+    const Looks& l = Materials();
+    switch (finish) {
+        case Finish::Metal: return l.metal;
+        case Finish::Polymer: return l.polymer;
+        case Finish::Wood: return l.wood;
+    }
+    return l.metal;
 }
 
-// The parts of each gun, about the grip at the model's origin, barrel along +z.
-// Returns where the muzzle is.
-Vector3 BuildParts(SceneObject& model, Gun gun) {
-    const Looks& l = Materials();
-    switch (gun) {
-        case Gun::Pistol01:
-            Block(model, "Slide", {0.035f, 0.035f, 0.19f}, l.metal, {0, 0.03f, 0.05f});
-            Block(model, "Frame", {0.03f, 0.02f, 0.15f}, l.polymer, {0, 0.005f, 0.04f});
-            Block(model, "Grip", {0.03f, 0.11f, 0.045f}, l.polymer, {0, -0.05f, -0.01f}, {-12, 0, 0});
-            return {0, 0.03f, 0.15f};
-        case Gun::M16:
-            Block(model, "Receiver", {0.045f, 0.07f, 0.3f}, l.metal, {0, 0.02f, 0.08f});
-            Block(model, "Carry Handle", {0.02f, 0.03f, 0.14f}, l.metal, {0, 0.07f, 0.06f});
-            Tube(model, "Handguard", 0.025f, 0.22f, l.polymer, {0, 0.02f, 0.34f});
-            Tube(model, "Barrel", 0.009f, 0.2f, l.metal, {0, 0.02f, 0.55f});
-            Block(model, "Stock", {0.04f, 0.08f, 0.26f}, l.polymer, {0, -0.01f, -0.2f});
-            Block(model, "Grip", {0.03f, 0.09f, 0.04f}, l.polymer, {0, -0.05f, 0}, {-15, 0, 0});
-            return {0, 0.02f, 0.65f};
-        case Gun::Mp5:
-            Block(model, "Receiver", {0.05f, 0.075f, 0.26f}, l.metal, {0, 0.02f, 0.07f});
-            Block(model, "Handguard", {0.055f, 0.05f, 0.12f}, l.polymer, {0, 0.01f, 0.26f});
-            Tube(model, "Barrel", 0.01f, 0.06f, l.metal, {0, 0.02f, 0.35f});
-            Block(model, "Stock", {0.04f, 0.05f, 0.12f}, l.polymer, {0, 0.01f, -0.12f});
-            Block(model, "Grip", {0.03f, 0.09f, 0.04f}, l.polymer, {0, -0.05f, 0}, {-15, 0, 0});
-            return {0, 0.02f, 0.38f};
-        case Gun::RiflePremium:
-            Block(model, "Receiver", {0.05f, 0.065f, 0.34f}, l.metal, {0, 0.02f, 0.1f});
-            Block(model, "Scope", {0.035f, 0.035f, 0.18f}, l.polymer, {0, 0.075f, 0.08f});
-            Tube(model, "Barrel", 0.011f, 0.32f, l.metal, {0, 0.02f, 0.43f});
-            Block(model, "Stock", {0.045f, 0.1f, 0.3f}, l.wood, {0, -0.02f, -0.22f}, {6, 0, 0});
-            Block(model, "Grip", {0.03f, 0.09f, 0.04f}, l.wood, {0, -0.05f, 0}, {-15, 0, 0});
-            return {0, 0.02f, 0.6f};
-        case Gun::Shotgun:
-            Block(model, "Receiver", {0.055f, 0.07f, 0.24f}, l.metal, {0, 0.02f, 0.06f});
-            Tube(model, "Barrel", 0.018f, 0.5f, l.metal, {0, 0.035f, 0.42f});
-            Tube(model, "Magazine Tube", 0.014f, 0.4f, l.metal, {0, 0.0f, 0.38f});
-            Tube(model, "Pump", 0.025f, 0.16f, l.wood, {0, 0.0f, 0.34f});
-            Block(model, "Stock", {0.05f, 0.1f, 0.3f}, l.wood, {0, -0.02f, -0.22f}, {8, 0, 0});
-            return {0, 0.035f, 0.68f};
-    }
-    return {0, 0, 0};
+// ---- the guns' models ------------------------------------------------------
+// Parts about the grip at the model's origin, barrel along +z; the part that
+// drops on a reload last; the muzzle returned.
+namespace model {
+
+constexpr Finish kMetal = Finish::Metal, kPolymer = Finish::Polymer, kWood = Finish::Wood;
+
+Vector3 Pistol(SceneObject& model) {
+    Block(model, "Slide", {0.035f, 0.035f, 0.19f}, kMetal, {0, 0.03f, 0.05f});
+    Block(model, "Frame", {0.03f, 0.02f, 0.15f}, kPolymer, {0, 0.005f, 0.04f});
+    Block(model, "Grip", {0.03f, 0.11f, 0.045f}, kPolymer, {0, -0.05f, -0.01f}, {-12, 0, 0});
+    Block(model, "Magazine", {0.022f, 0.09f, 0.032f}, kMetal, {0, -0.06f, -0.01f}, {-12, 0, 0});
+    return {0, 0.03f, 0.15f};
 }
 
-// The part that drops on a reload; the shotgun's shells go in through its
-// loading port, so its "magazine" is a shell.
-void BuildMagazine(SceneObject& model, Gun gun) {
-    const Looks& l = Materials();
-    switch (gun) {
-        case Gun::Pistol01:
-            Block(model, "Magazine", {0.022f, 0.09f, 0.032f}, l.metal, {0, -0.06f, -0.01f}, {-12, 0, 0});
-            return;
-        case Gun::M16:
-        case Gun::RiflePremium:
-            Block(model, "Magazine", {0.025f, 0.14f, 0.05f}, l.metal, {0, -0.07f, 0.12f}, {10, 0, 0});
-            return;
-        case Gun::Mp5:
-            Block(model, "Magazine", {0.022f, 0.13f, 0.035f}, l.metal, {0, -0.07f, 0.12f}, {14, 0, 0});
-            return;
-        case Gun::Shotgun:
-            Tube(model, "Magazine", 0.011f, 0.06f, l.wood, {0, -0.03f, 0.05f});
-            return;
-    }
+// The M16's and the premium rifle's magazine.
+void RifleMagazine(SceneObject& model) {
+    Block(model, "Magazine", {0.025f, 0.14f, 0.05f}, kMetal, {0, -0.07f, 0.12f}, {10, 0, 0});
+}
+
+Vector3 M16(SceneObject& model) {
+    Block(model, "Receiver", {0.045f, 0.07f, 0.3f}, kMetal, {0, 0.02f, 0.08f});
+    Block(model, "Carry Handle", {0.02f, 0.03f, 0.14f}, kMetal, {0, 0.07f, 0.06f});
+    Tube(model, "Handguard", 0.025f, 0.22f, kPolymer, {0, 0.02f, 0.34f});
+    Tube(model, "Barrel", 0.009f, 0.2f, kMetal, {0, 0.02f, 0.55f});
+    Block(model, "Stock", {0.04f, 0.08f, 0.26f}, kPolymer, {0, -0.01f, -0.2f});
+    Block(model, "Grip", {0.03f, 0.09f, 0.04f}, kPolymer, {0, -0.05f, 0}, {-15, 0, 0});
+    RifleMagazine(model);
+    return {0, 0.02f, 0.65f};
+}
+
+Vector3 Mp5(SceneObject& model) {
+    Block(model, "Receiver", {0.05f, 0.075f, 0.26f}, kMetal, {0, 0.02f, 0.07f});
+    Block(model, "Handguard", {0.055f, 0.05f, 0.12f}, kPolymer, {0, 0.01f, 0.26f});
+    Tube(model, "Barrel", 0.01f, 0.06f, kMetal, {0, 0.02f, 0.35f});
+    Block(model, "Stock", {0.04f, 0.05f, 0.12f}, kPolymer, {0, 0.01f, -0.12f});
+    Block(model, "Grip", {0.03f, 0.09f, 0.04f}, kPolymer, {0, -0.05f, 0}, {-15, 0, 0});
+    Block(model, "Magazine", {0.022f, 0.13f, 0.035f}, kMetal, {0, -0.07f, 0.12f}, {14, 0, 0});
+    return {0, 0.02f, 0.38f};
+}
+
+Vector3 RiflePremium(SceneObject& model) {
+    Block(model, "Receiver", {0.05f, 0.065f, 0.34f}, kMetal, {0, 0.02f, 0.1f});
+    Block(model, "Scope", {0.035f, 0.035f, 0.18f}, kPolymer, {0, 0.075f, 0.08f});
+    Tube(model, "Barrel", 0.011f, 0.32f, kMetal, {0, 0.02f, 0.43f});
+    Block(model, "Stock", {0.045f, 0.1f, 0.3f}, kWood, {0, -0.02f, -0.22f}, {6, 0, 0});
+    Block(model, "Grip", {0.03f, 0.09f, 0.04f}, kWood, {0, -0.05f, 0}, {-15, 0, 0});
+    RifleMagazine(model);
+    return {0, 0.02f, 0.6f};
+}
+
+// The shotgun's shells go in through its loading port: its "magazine" is a shell.
+Vector3 Shotgun(SceneObject& model) {
+    Block(model, "Receiver", {0.055f, 0.07f, 0.24f}, kMetal, {0, 0.02f, 0.06f});
+    Tube(model, "Barrel", 0.018f, 0.5f, kMetal, {0, 0.035f, 0.42f});
+    Tube(model, "Magazine Tube", 0.014f, 0.4f, kMetal, {0, 0.0f, 0.38f});
+    Tube(model, "Pump", 0.025f, 0.16f, kWood, {0, 0.0f, 0.34f});
+    Block(model, "Stock", {0.05f, 0.1f, 0.3f}, kWood, {0, -0.02f, -0.22f}, {8, 0, 0});
+    Tube(model, "Magazine", 0.011f, 0.06f, kWood, {0, -0.03f, 0.05f});
+    return {0, 0.035f, 0.68f};
+}
+
+}  // namespace model
+
+// ---- the guns' silhouettes: side views, muzzle to the right, on a 2:1 canvas
+namespace mark {
+
+using namespace picture_shapes;
+
+float Pistol(Vector2 p) {
+    float d = Box(p, {0.5f, 0.17f}, {0.2f, 0.045f}, 0.012f);                                  // slide
+    d = Union(d, Box(p, {0.47f, 0.225f}, {0.15f, 0.022f}, 0.006f));                           // frame
+    d = Union(d, Polygon(p, {{0.33f, 0.22f}, {0.45f, 0.22f}, {0.42f, 0.44f}, {0.29f, 0.44f}}));  // grip
+    d = Union(d, Both(Ring(Circle(p, {0.51f, 0.255f}, 0.045f), 0.016f), 0.245f - p.y));      // guard
+    d = Union(d, Box(p, {0.36f, 0.122f}, {0.014f, 0.012f}));                                  // sights
+    d = Union(d, Box(p, {0.67f, 0.122f}, {0.008f, 0.012f}));
+    return Cut(d, Box(p, {0.62f, 0.17f}, {0.04f, 0.006f}));                                   // ejection port
+}
+
+float M16(Vector2 p) {
+    float d = Polygon(p, {{0.03f, 0.16f}, {0.23f, 0.18f}, {0.23f, 0.245f}, {0.04f, 0.31f}});   // fixed stock
+    d = Union(d, Box(p, {0.33f, 0.2f}, {0.11f, 0.04f}, 0.008f));                            // receiver
+    d = Union(d, Box(p, {0.33f, 0.128f}, {0.075f, 0.014f}, 0.006f));                        // carry handle
+    d = Union(d, Box(p, {0.28f, 0.148f}, {0.012f, 0.02f}));
+    d = Union(d, Box(p, {0.39f, 0.148f}, {0.012f, 0.02f}));
+    d = Union(d, Box(p, {0.55f, 0.2f}, {0.11f, 0.03f}, 0.02f));                             // handguard
+    d = Union(d, Box(p, {0.8f, 0.2f}, {0.15f, 0.008f}));                                    // barrel
+    d = Union(d, Polygon(p, {{0.645f, 0.18f}, {0.67f, 0.125f}, {0.69f, 0.125f}, {0.7f, 0.18f}}));  // front sight
+    d = Union(d, Polygon(p, {{0.26f, 0.23f}, {0.31f, 0.23f}, {0.29f, 0.34f}, {0.24f, 0.33f}}));    // grip
+    d = Union(d, Polygon(p, {{0.36f, 0.23f}, {0.42f, 0.23f}, {0.45f, 0.41f}, {0.39f, 0.42f}}));    // magazine
+    return Union(d, Both(Ring(Circle(p, {0.335f, 0.25f}, 0.03f), 0.012f), 0.24f - p.y));
+}
+
+float Mp5(Vector2 p) {
+    float d = Box(p, {0.45f, 0.19f}, {0.17f, 0.045f}, 0.012f);                                // boxy receiver
+    d = Union(d, Box(p, {0.2f, 0.17f}, {0.1f, 0.009f}));                                      // stock rails
+    d = Union(d, Box(p, {0.2f, 0.215f}, {0.1f, 0.009f}));
+    d = Union(d, Box(p, {0.1f, 0.195f}, {0.016f, 0.05f}, 0.006f));                            // butt plate
+    d = Union(d, Box(p, {0.68f, 0.182f}, {0.08f, 0.013f}));                                   // barrel
+    d = Union(d, Box(p, {0.58f, 0.225f}, {0.06f, 0.03f}, 0.016f));                            // handguard
+    d = Union(d, Polygon(p, {{0.47f, 0.23f}, {0.52f, 0.23f}, {0.59f, 0.4f}, {0.54f, 0.42f}}));  // curved magazine
+    d = Union(d, Polygon(p, {{0.33f, 0.23f}, {0.39f, 0.23f}, {0.37f, 0.35f}, {0.31f, 0.34f}}));  // grip
+    d = Union(d, Box(p, {0.32f, 0.135f}, {0.016f, 0.014f}));                                  // sights
+    return Union(d, Box(p, {0.6f, 0.135f}, {0.012f, 0.014f}));
+}
+
+float RiflePremium(Vector2 p) {
+    float d = Polygon(p, {{0.02f, 0.15f}, {0.24f, 0.18f}, {0.24f, 0.26f}, {0.17f, 0.26f}, {0.12f, 0.34f}, {0.02f, 0.33f}});
+    d = Cut(d, Circle(p, {0.14f, 0.25f}, 0.028f));                                            // thumbhole stock
+    d = Union(d, Box(p, {0.34f, 0.2f}, {0.1f, 0.035f}, 0.01f));                               // receiver
+    d = Union(d, Box(p, {0.69f, 0.195f}, {0.26f, 0.01f}));                                    // long barrel
+    d = Union(d, Box(p, {0.95f, 0.195f}, {0.02f, 0.018f}, 0.004f));                           // muzzle brake
+    d = Union(d, Segment(p, {0.26f, 0.11f}, {0.46f, 0.11f}, 0.022f));                         // scope
+    d = Union(d, Circle(p, {0.23f, 0.11f}, 0.032f));
+    d = Union(d, Circle(p, {0.49f, 0.11f}, 0.03f));
+    d = Union(d, Box(p, {0.3f, 0.145f}, {0.01f, 0.022f}));                                    // mounts
+    d = Union(d, Box(p, {0.42f, 0.145f}, {0.01f, 0.022f}));
+    d = Union(d, Box(p, {0.38f, 0.26f}, {0.03f, 0.05f}, 0.006f));                             // box magazine
+    return Union(d, Polygon(p, {{0.25f, 0.23f}, {0.3f, 0.23f}, {0.29f, 0.33f}, {0.24f, 0.32f}}));
+}
+
+float Shotgun(Vector2 p) {
+    float d = Polygon(p, {{0.03f, 0.15f}, {0.21f, 0.175f}, {0.22f, 0.25f}, {0.04f, 0.34f}});   // heavy stock
+    d = Union(d, Box(p, {0.3f, 0.2f}, {0.09f, 0.045f}, 0.012f));                              // receiver
+    d = Union(d, Box(p, {0.66f, 0.175f}, {0.28f, 0.015f}));                                   // barrel
+    d = Union(d, Box(p, {0.6f, 0.218f}, {0.22f, 0.014f}, 0.012f));                            // tube magazine
+    d = Union(d, Polygon(p, {{0.2f, 0.22f}, {0.26f, 0.22f}, {0.25f, 0.31f}, {0.18f, 0.3f}}));   // grip
+    d = Union(d, Both(Ring(Circle(p, {0.3f, 0.255f}, 0.032f), 0.012f), 0.245f - p.y));
+    // The pump: a fat grip on the tube with grooves.
+    float pump = Box(p, {0.56f, 0.218f}, {0.08f, 0.03f}, 0.02f);
+    for (int i = 0; i < 4; ++i) pump = Cut(pump, Box(p, {0.515f + 0.03f * float(i), 0.245f}, {0.006f, 0.01f}));
+    return Union(d, pump);
+}
+
+
+}  // namespace mark
+
+// ---- the catalogue ---------------------------------------------------------
+// One row per gun. Its floor-plan digit, its stored values and its sound are
+// chosen here (a level's description may change the values); the premium
+// rifle is the one a rewarded video pays for.
+std::vector<GunKind>& Catalogue() {
+    //                                                    damage range fire  mag spread reload
+    //                                                    crack  lowpass thump from/to  s
+    static std::vector<GunKind> guns = {
+        {"Pistol01", '1', false, GunClassOf<Pistol01>(), {20, 40, 0.25f, 12, 0.3f, 1.2f},
+         {0.14f, 6500, 190, 60, 0.16f}, 1, model::Pistol, "gun_pistol", mark::Pistol, false},
+        {"M16", '2', false, GunClassOf<M16>(), {14, 80, 0.1f, 30, 0.8f, 1.8f},
+         {0.12f, 5200, 140, 50, 0.14f}, 1, model::M16, "gun_m16", mark::M16, false},
+        {"Mp5", '3', false, GunClassOf<Mp5>(), {10, 50, 0.07f, 30, 1.0f, 1.5f},
+         {0.09f, 4200, 210, 80, 0.1f}, 1, model::Mp5, "gun_mp5", mark::Mp5, false},
+        {"RiflePremium", '5', true, GunClassOf<RiflePremium>(), {18, 100, 0.12f, 30, 0.6f, 1.8f},
+         {0.2f, 3600, 110, 40, 0.2f}, 1, model::RiflePremium, "gun_rifle_premium", mark::RiflePremium, true},
+        // The heavy gun kicks twice as far.
+        {"Shotgun", '4', false, GunClassOf<Shotgun>(), {12, 25, 0.9f, 6, 1.6f, 2.2f},
+         {0.35f, 2400, 80, 30, 0.3f}, 2, model::Shotgun, "gun_shotgun", mark::Shotgun, false},
+    };
+    return guns;
 }
 
 // Adds `clip` into `samples` from `at` seconds on (cut at the end).
@@ -204,15 +274,17 @@ std::shared_ptr<AudioClip> SwitchSound() {
 }
 
 void AddSounds(AudioSystem& audio) {
-    for (Gun gun : kGuns) {
-        const GunTable& t = TableOf(gun);
+    const std::span<const GunKind> guns = Guns();
+    for (std::size_t index = 0; index < guns.size(); ++index) {
+        const GunKind& gun = guns[index];
+        const ShotSound& t = gun.sound;
         for (int variant = 0; variant < 2; ++variant) {
             NoiseSettings crack;
             crack.seconds = t.crackSeconds;
             crack.amplitude = 0.8f;
             crack.lowPass = t.crackLowPass * (variant ? 0.85f : 1.0f);
             crack.envelope = {0.001f, t.crackSeconds * 0.3f, 0.25f, t.crackSeconds * 0.5f};
-            crack.seed = std::uint32_t(17 + int(gun) * 7 + variant);
+            crack.seed = std::uint32_t(17 + int(index) * 7 + variant);
             ToneSettings thump;
             thump.waveform = Waveform::Sine;
             thump.frequency = t.thumpFrom * (variant ? 0.93f : 1.0f);
@@ -230,8 +302,9 @@ void AddSounds(AudioSystem& audio) {
         NoiseSettings in{0.05f, 0.5f, 4000, {0.001f, 0.015f, 0.2f, 0.03f}, 6};
         const std::shared_ptr<AudioClip> knock = AudioSynth::Noise("knock", out);
         const std::shared_ptr<AudioClip> clack = AudioSynth::Noise("clack", in);
-        const float gap = t.reloadSeconds * 0.6f;
-        std::vector<float> samples(std::size_t(AudioSynth::kDefaultSampleRate * t.reloadSeconds), 0.0f);
+        const float reload = gun.values.reloadSeconds;
+        const float gap = reload * 0.6f;
+        std::vector<float> samples(std::size_t(AudioSynth::kDefaultSampleRate * reload), 0.0f);
         MixInto(samples, *knock, 0.1f);
         MixInto(samples, *clack, gap);
         audio.AddClip(AudioClip::Create(AssetName(gun, "Reload"), std::move(samples), 1,
@@ -248,9 +321,9 @@ void AddSounds(AudioSystem& audio) {
 }
 
 void AddClips(ClipLibrary& library) {
-    for (Gun gun : kGuns) {
-        const GunTable& t = TableOf(gun);
-        const float kick = gun == Gun::Shotgun ? 2.0f : 1.0f;
+    for (const GunKind& gun : Guns()) {
+        const GunValues& t = gun.values;
+        const float kick = gun.recoil;
         library.Add(ClipBuilder(AssetName(gun, "Idle"), 3.0f, true)
                         .Position("Model", 0, {0, 0, 0})
                         .Position("Model", 1.5f, {0, -0.004f, 0})
@@ -291,28 +364,52 @@ void AddClips(ClipLibrary& library) {
                     .Build());
 }
 
-WeaponBase& AddGunComponent(SceneObject& o, Gun gun) {
-    switch (gun) {
-        case Gun::Pistol01: return o.AddComponent<Pistol01>();
-        case Gun::M16: return o.AddComponent<M16>();
-        case Gun::Mp5: return o.AddComponent<Mp5>();
-        case Gun::RiflePremium: return o.AddComponent<RiflePremium>();
-        case Gun::Shotgun: return o.AddComponent<Shotgun>();
-    }
-    return o.AddComponent<Pistol01>();
-}
-
 }  // namespace
 
-std::string_view GunName(Gun gun) {
-    switch (gun) {
-        case Gun::Pistol01: return "Pistol01";
-        case Gun::M16: return "M16";
-        case Gun::Mp5: return "Mp5";
-        case Gun::RiflePremium: return "RiflePremium";
-        case Gun::Shotgun: return "Shotgun";
-    }
-    return "Pistol01";
+std::span<const GunKind> Guns() { return Catalogue(); }
+
+const GunKind* FindGun(std::string_view name) {
+    for (const GunKind& gun : Catalogue())
+        if (gun.name == name) return &gun;
+    return nullptr;
+}
+
+const GunKind* GunOnMap(char digit) {
+    for (const GunKind& gun : Catalogue())
+        if (gun.mapDigit == digit) return &gun;
+    return nullptr;
+}
+
+const GunKind& GunNamed(std::string_view name) {
+    if (const GunKind* gun = FindGun(name)) return *gun;
+    throw std::out_of_range("no gun \"" + std::string(name) + "\" in the catalogue");
+}
+
+void AddGun(const GunKind& kind) {
+    if (kind.mapDigit < '1' || kind.mapDigit > '9')
+        throw std::invalid_argument(std::string(kind.name) + ": its floor-plan digit is not one from 1 to 9");
+    if (FindGun(kind.name)) throw std::invalid_argument(std::string(kind.name) + ": a gun of that name exists");
+    if (GunOnMap(kind.mapDigit))
+        throw std::invalid_argument(std::string(kind.name) + ": floor-plan digit " + kind.mapDigit + " is taken");
+    Catalogue().push_back(kind);
+}
+
+void RemoveGun(std::string_view name) {
+    std::erase_if(Catalogue(), [name](const GunKind& gun) { return gun.name == name; });
+}
+
+void RegisterGunComponents(ComponentRegistry& registry) {
+    for (const GunKind& gun : Catalogue()) gun.type.registerAs(registry, std::string(gun.name));
+}
+
+SceneObject& Block(SceneObject& parent, const char* name, Vector3 size, Finish finish, Vector3 position,
+                   Vector3 euler) {
+    return Part(parent, name, MakeBox(size), MaterialOf(finish), position, euler);
+}
+
+SceneObject& Tube(SceneObject& parent, const char* name, float radius, float length, Finish finish,
+                  Vector3 position) {
+    return Part(parent, name, MakeCylinder(radius, length, 10), MaterialOf(finish), position, {90, 0, 0});
 }
 
 void AddWeaponAssets(Engine& engine) {
@@ -320,20 +417,19 @@ void AddWeaponAssets(Engine& engine) {
     AddClips(ClipLibrary::Of(engine));
 }
 
-void BuildModel(SceneObject& gunObject, Gun gun) {
+void BuildModel(SceneObject& gunObject, const GunKind& gun) {
     SceneObject& model = gunObject.CreateChild("Model");
-    const Vector3 muzzle = BuildParts(model, gun);
-    BuildMagazine(model, gun);
+    const Vector3 muzzle = gun.model(model);
     SceneObject& flash = Part(model, "Muzzle Flash", MakeSphere(0.04f, 8), Materials().flash, muzzle);
     flash.GetTransform().SetLocalScale(VectorZero());
 }
 
-WeaponBase& BuildGun(SceneObject& camera, Gun gun, std::shared_ptr<Item> ammunition) {
+WeaponBase& BuildGun(SceneObject& camera, const GunKind& gun, std::shared_ptr<Item> ammunition) {
     Engine& engine = Engine::Get();
     if (!ClipLibrary::Of(engine).Contains(AssetName(gun, "Shot"))) AddWeaponAssets(engine);
-    const GunTable& t = TableOf(gun);
+    const GunValues& t = gun.values;
 
-    SceneObject& o = camera.CreateChild(std::string(GunName(gun)));
+    SceneObject& o = camera.CreateChild(std::string(gun.name));
     // Hidden before anything is attached: the gun is created when first taken in hand.
     o.SetActive(false);
     o.GetTransform().SetLocalPosition(kHandOffset);
@@ -350,12 +446,12 @@ WeaponBase& BuildGun(SceneObject& camera, Gun gun, std::shared_ptr<Item> ammunit
     rule.play.clip = kMuzzleFlashClip;
     rule.play.fadeDuration = 0;
 
-    WeaponBase& w = AddGunComponent(o, gun);
+    WeaponBase& w = gun.type.add(o);
     w.damage = t.damage;
     w.range = t.range;
     w.fireRateTime = t.fireRateTime;
     w.maxAmmo = t.maxAmmo;
-    w.inaccuracyDistance = t.inaccuracy;
+    w.inaccuracyDistance = t.inaccuracyDistance;
     w.bulletObject = std::move(ammunition);
     w.layerMask = LayerMask({"EnemyHitBox"});
     w.reloadingAmmo = false;

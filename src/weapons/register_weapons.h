@@ -1,5 +1,5 @@
-// Registers the weapon manager, the five guns and the weapon pick-up for
-// scene files.
+// Registers the weapon manager and the weapon pick-up for scene files (the
+// guns are registered from their catalogue, weapon_models.h).
 #pragma once
 
 namespace engine {

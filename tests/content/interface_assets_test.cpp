@@ -14,6 +14,7 @@
 
 #include "audio/interface_sounds.h"
 #include "content/interface_pictures.h"
+#include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "items/inventory_system.h"
 #include "items/item_bullets.h"
@@ -182,7 +183,7 @@ TEST_F(InterfaceAssetsTest, PicturesAreAntiAliasedFacesOrLightMarks) {
                              kPowerUpHeal, kPowerUpMagazine, kTouchFire, kTouchReload, kTouchSwitch, kTouchJump,
                              kTouchCrouch, kTouchMedkit, kTouchPickUp, kInteract, kWaypoint, kBloodOverlay, kSplash})
         EXPECT_TRUE(names.count(name)) << name;
-    for (const char* gun : kGuns) EXPECT_TRUE(names.count(gun)) << gun;
+    for (const weapon_models::GunKind& gun : weapon_models::Guns()) EXPECT_TRUE(names.count(gun.picture)) << gun.picture;
     // The overlay is clear where the player looks and thick at the edges.
     const auto overlay = std::find_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.name == kBloodOverlay; });
     ASSERT_NE(overlay, pictures.end());

@@ -219,7 +219,6 @@ TEST_F(InterfaceLayoutTest, TheSettingsPanelAndEveryComfortPageFitTheNarrowestSc
 }
 
 TEST_F(InterfaceLayoutTest, TheGunsPictureFollowsTheGunInHand) {
-    using weapon_models::Gun;
     auto* picture = ui_->FindChild("Gun In Hand")->GetComponent<engine::UiImage>();
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(picture->Enabled()) << "no gun in hand yet";
@@ -231,14 +230,13 @@ TEST_F(InterfaceLayoutTest, TheGunsPictureFollowsTheGunInHand) {
     engine_->Run(1);
     EXPECT_TRUE(picture->Enabled());
     const std::string first = picture->sprite;
-    EXPECT_NE(std::find(std::begin(interface_pictures::kGuns), std::end(interface_pictures::kGuns), first),
-              std::end(interface_pictures::kGuns))
-        << first;
+    EXPECT_EQ(first, weapon_models::GunNamed(guns[0]->Object().Name()).picture);
     // A second gun of another kind, as a pick-up adds it: its own picture.
-    const Gun second = guns[0]->Object().Name() == weapon_models::GunName(Gun::Shotgun) ? Gun::Mp5 : Gun::Shotgun;
+    const weapon_models::GunKind& second =
+        weapon_models::GunNamed(guns[0]->Object().Name() == "Shotgun" ? "Mp5" : "Shotgun");
     weapons.EquipWeapon(&weapon_models::BuildGun(weapons.Object(), second, nullptr));
     engine_->Run(1);
-    EXPECT_EQ(picture->sprite, interface_pictures::kGuns[int(second)]);
+    EXPECT_EQ(picture->sprite, second.picture);
     EXPECT_NE(picture->sprite, first);
     weapons.SwitchWeapon();
     engine_->Run(1);

@@ -78,7 +78,7 @@ engine::JsonNode DescriptionOf(const std::string& level) {
 LevelMap MapOf(const std::string& level) {
     std::string error;
     auto text = engine::Assets::ReadText(DescriptionOf(level)["map"].ToText(), &error);
-    auto map = text ? LevelMap::Parse(*text, level_builder::kLegend, level, &error) : std::nullopt;
+    auto map = text ? LevelMap::Parse(*text, level_builder::Legend(), level, &error) : std::nullopt;
     if (!map) throw std::runtime_error(level + ": " + error);
     return *map;
 }
@@ -101,11 +101,11 @@ template <class Open> std::set<std::pair<int, int>> Reach(const LevelMap& map, s
 
 TEST(LevelMapTest, BadCharactersAndEmptyMapsAreRefusedWithTheirLine) {
     std::string error;
-    EXPECT_FALSE(LevelMap::Parse("###\n#?#\n", level_builder::kLegend, "m.map", &error));
+    EXPECT_FALSE(LevelMap::Parse("###\n#?#\n", level_builder::Legend(), "m.map", &error));
     EXPECT_EQ(error, "m.map:2: '?' in column 2 is not in the legend");
-    EXPECT_FALSE(LevelMap::Parse("; only a comment\n\n", level_builder::kLegend, "m.map", &error));
+    EXPECT_FALSE(LevelMap::Parse("; only a comment\n\n", level_builder::Legend(), "m.map", &error));
     EXPECT_EQ(error, "m.map: the map is empty");
-    auto map = LevelMap::Parse("; c\n#.#\n##\n", level_builder::kLegend, "m.map", &error);
+    auto map = LevelMap::Parse("; c\n#.#\n##\n", level_builder::Legend(), "m.map", &error);
     ASSERT_TRUE(map);
     EXPECT_EQ(map->Width(), 3);
     EXPECT_EQ(map->At(2, 1), ' ');  // past a short row
@@ -893,7 +893,7 @@ TEST_F(LevelFileTest, AMapThatCannotBeBuiltIsRefusedNamingTheCell) {
 TEST(LevelPictureTest, TheViewShowsTheLevelFromItsStartInItsColoursAndFog) {
     std::string error;
     auto map = LevelMap::Parse("###\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#.#\n#l#\n#.#\n#P#\n###\n",
-                               level_builder::kLegend, "m.map", &error);
+                               level_builder::Legend(), "m.map", &error);
     ASSERT_TRUE(map) << error;
     level_pictures::Look look;
     look.wall = {0.8f, 0.1f, 0.1f, 1};

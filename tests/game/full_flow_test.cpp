@@ -170,7 +170,7 @@ TEST_F(FullFlowTest, APausedGameTakesNoGameplayInputButATriggerLetGoCounts) {
         engine.Run(1);
     };
     WeaponManager& weapons = *WeaponManager::_instance.Get();
-    WeaponBase& pistol = weapon_models::BuildGun(weapons.Object(), weapon_models::Gun::Pistol01, nullptr);
+    WeaponBase& pistol = weapon_models::BuildGun(weapons.Object(), weapon_models::GunNamed("Pistol01"), nullptr);
     weapons.EquipWeapon(&pistol);
     pistol.currentAmmo = 12;
     pistol.reloadingAmmo = false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../support/game_fixture.h"
+#include "content/weapon_models.h"
 #include "creature/gorvane_ai.h"
 #include "creature/register_creature.h"
 #include "items/interact_controller.h"
@@ -63,6 +64,7 @@ protected:
     PickUpAndShootTest() {
         RegisterItemComponents(engine.Registry());
         RegisterWeaponComponents(engine.Registry());
+        weapon_models::RegisterGunComponents(engine.Registry());
         RegisterCreatureComponents(engine.Registry());
         engine::RegisterAudioComponents(engine.Registry());
         auto ammo = std::make_shared<Item>();

@@ -16,9 +16,8 @@ namespace {
 class WeaponModelsTest : public WeaponFixture {};
 
 TEST_F(WeaponModelsTest, EveryBuiltGunReloadsByItsAnimationAndFlashesOnAShot) {
-    using weapon_models::Gun;
-    for (Gun kind : {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::RiflePremium, Gun::Shotgun}) {
-        SCOPED_TRACE(std::string(weapon_models::GunName(kind)));
+    for (const weapon_models::GunKind& kind : weapon_models::Guns()) {
+        SCOPED_TRACE(std::string(kind.name));
         WeaponBase& gun = weapon_models::BuildGun(*camera, kind, ammo);
         EXPECT_FALSE(gun.Object().ActiveSelf());
         engine::SceneObject* flash = gun.Object().FindChild("Model/Muzzle Flash");
@@ -50,7 +49,6 @@ TEST_F(WeaponModelsTest, EveryBuiltGunReloadsByItsAnimationAndFlashesOnAShot) {
 // shot. A weapon manager on the camera the guns are built under gets it,
 // unless its source has a clip already.
 TEST_F(WeaponModelsTest, TheManagerOnTheCameraSwitchesWithTheGunsSound) {
-    using weapon_models::Gun;
     const auto peak = [](const engine::AudioClip& clip) {
         float p = 0;
         for (float s : clip.Samples()) p = std::max(p, std::abs(s));
@@ -64,8 +62,8 @@ TEST_F(WeaponModelsTest, TheManagerOnTheCameraSwitchesWithTheGunsSound) {
         const auto own = engine::AudioSynth::Tone("own", {});
         if (ownClip) source.clip = own;
         auto& weapons = rig.AddComponent<WeaponManager>();
-        WeaponBase& mp5 = weapon_models::BuildGun(rig, Gun::Mp5, ammo);
-        WeaponBase& shotgun = weapon_models::BuildGun(rig, Gun::Shotgun, ammo);
+        WeaponBase& mp5 = weapon_models::BuildGun(rig, weapon_models::GunNamed("Mp5"), ammo);
+        WeaponBase& shotgun = weapon_models::BuildGun(rig, weapon_models::GunNamed("Shotgun"), ammo);
         ASSERT_NE(source.clip, nullptr);
         if (ownClip) {
             EXPECT_EQ(source.clip, own);

@@ -113,6 +113,7 @@ void SetUpGame(engine::Engine& engine) {
     engine::RegisterSensorComponents(registry);
     RegisterCreatureComponents(registry);
     RegisterWeaponComponents(registry);
+    weapon_models::RegisterGunComponents(registry);
     RegisterAdsComponents(registry);
 
     // Services that scenes rely on from their first frame.

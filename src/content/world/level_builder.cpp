@@ -4,8 +4,10 @@
 #include <type_traits>
 #include <initializer_list>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ads/get_weapon_trigger_rewarded.h"
@@ -652,9 +654,9 @@ private:
     }
 
     // The values the description gives one gun (none: an empty list).
-    const std::vector<Setting>& GunValues(weapon_models::Gun gun) const {
+    const std::vector<Setting>& GunValues(const weapon_models::GunKind& gun) const {
         static const std::vector<Setting> none;
-        const auto it = d_.guns.find(std::string(weapon_models::GunName(gun)));
+        const auto it = d_.guns.find(std::string(gun.name));
         return it == d_.guns.end() ? none : it->second;
     }
 
@@ -682,11 +684,11 @@ private:
         return o;
     }
 
-    std::shared_ptr<Item> AmmoFor(weapon_models::Gun gun) {
-        auto& ammo = ammo_[int(gun)];
+    std::shared_ptr<Item> AmmoFor(const weapon_models::GunKind& gun) {
+        auto& ammo = ammo_[std::string(gun.name)];
         if (!ammo) {
             ammo = std::make_shared<Item>();
-            ammo->name = std::string(weapon_models::GunName(gun)) + " Ammo";
+            ammo->name = std::string(gun.name) + " Ammo";
             ammo->iconItem = "ammo";
             ammo->quantitativeItem = true;
             // Cartridges per pick-up: the gun's own value, else the level's.
@@ -698,8 +700,7 @@ private:
     }
 
     void Populate() {
-        using weapon_models::Gun;
-        static constexpr Gun kGuns[] = {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::Shotgun, Gun::RiflePremium};
+        using weapon_models::GunKind;
 
         // The blocker of the way on, and the creature's escape point.
         engine::SceneObject* blocker = nullptr;
@@ -712,16 +713,17 @@ private:
         escape.GetTransform().SetPosition(First('E') ? *First('E') : playerAt_);
 
         // Guns: one under the camera per kind the map offers, and its pick-up.
-        std::optional<Gun> firstGun, secondGun;
+        const GunKind *firstGun = nullptr, *secondGun = nullptr;
         for (const auto& p : places_) {
-            if (p.what < '1' || p.what > '5') continue;
-            const Gun gun = kGuns[p.what - '1'];
-            if (!firstGun) firstGun = gun;
-            else if (!secondGun && gun != *firstGun) secondGun = gun;
+            const GunKind* kind = weapon_models::GunOnMap(p.what);
+            if (!kind) continue;
+            const GunKind& gun = *kind;
+            if (!firstGun) firstGun = &gun;
+            else if (!secondGun && &gun != firstGun) secondGun = &gun;
             WeaponBase& weapon = weapon_models::BuildGun(*rig_.camera, gun, AmmoFor(gun));
             Apply(GunValues(gun), Target::Gun, weapon);
-            // The premium rifle is the rewarded pick-up: it asks for a video.
-            if (gun == Gun::RiflePremium) {
+            // The rewarded gun's pick-up asks for a video (the premium rifle).
+            if (gun.rewarded) {
                 engine::SceneObject& pick = PickUp("Rewarded Gun Pick-up", p.at, {0.95f, 0.55f, 0.95f, 1});
                 pick.AddComponent<GetWeaponTrigger_Rewarded>().weapon = &weapon;
             } else {
@@ -729,7 +731,7 @@ private:
                 pick.AddComponent<GetWeaponTrigger>().weapon = &weapon;
             }
         }
-        const Gun ammoGun = firstGun.value_or(Gun::Pistol01);
+        const GunKind& ammoGun = firstGun ? *firstGun : weapon_models::Guns().front();
 
         // Medical kits.
         auto medkit = std::make_shared<Item>();
@@ -839,17 +841,21 @@ private:
     };
     std::vector<Place> places_;
     PlayerRig rig_;
-    std::shared_ptr<Item> ammo_[5];
+    std::map<std::string, std::shared_ptr<Item>> ammo_;  // by gun
 };
 
 }  // namespace
 
 std::vector<std::string_view> GunNames() {
     std::vector<std::string_view> names;
-    for (weapon_models::Gun gun : {weapon_models::Gun::Pistol01, weapon_models::Gun::M16, weapon_models::Gun::Mp5,
-                                   weapon_models::Gun::RiflePremium, weapon_models::Gun::Shotgun})
-        names.push_back(weapon_models::GunName(gun));
+    for (const weapon_models::GunKind& gun : weapon_models::Guns()) names.push_back(gun.name);
     return names;
+}
+
+std::string Legend() {
+    std::string legend = kCellLegend;
+    for (const weapon_models::GunKind& gun : weapon_models::Guns()) legend += gun.mapDigit;
+    return legend;
 }
 
 std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* error) {
@@ -871,7 +877,7 @@ std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* err
         if (error) *error = label + ": map: " + why;
         return std::nullopt;
     }
-    auto map = LevelMap::Parse(*mapText, kLegend, "content" + mapPath, &why);
+    auto map = LevelMap::Parse(*mapText, Legend(), "content" + mapPath, &why);
     if (!map) {
         if (error) *error = why;
         return std::nullopt;

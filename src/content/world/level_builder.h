@@ -19,7 +19,8 @@
 //   'k' a heavy crate, too heavy to carry: only pushed
 //   'G' the creature's start       'E' the creature's escape point
 //   'B' the next-level blocker     'X' the next-level trigger behind it
-//   '1'..'5' a gun (Pistol01, M16, Mp5, Shotgun, and the rewarded
+//   '1'..'9' a gun: its digit in the gun catalogue (weapon_models.h:
+//            '1' Pistol01, '2' M16, '3' Mp5, '4' Shotgun, '5' the rewarded
 //            RiflePremium); the first gun on the map (reading rows from
 //            the top) is the level's first gun, the next other one its second
 //   'a' ammunition of the first gun  'b' ammunition of the second gun
@@ -54,8 +55,11 @@ class SceneBuilder;
 
 namespace level_builder {
 
-// The characters the floor plan may hold.
-inline constexpr const char* kLegend = "#.PlfvckGEBXabm12345wH=odzsnDA";
+// The characters of the floor plan's cells other than the guns'.
+inline constexpr const char* kCellLegend = "#.PlfvckGEBXabmwH=odzsnDA";
+// The characters the floor plan may hold: the cells', with the digit of
+// every gun in the catalogue.
+std::string Legend();
 
 // A level's checked description and its parsed floor plan, as the builder
 // reads them.

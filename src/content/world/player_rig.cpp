@@ -274,10 +274,8 @@ protected:
 private:
     // The gun's picture by its object's name, which is its class's.
     static const char* PictureOf(const WeaponBase& gun) {
-        using weapon_models::Gun;
-        for (Gun g : {Gun::Pistol01, Gun::M16, Gun::Mp5, Gun::RiflePremium, Gun::Shotgun})
-            if (gun.Object().Name() == weapon_models::GunName(g)) return pictures::kGuns[int(g)];
-        return nullptr;
+        const weapon_models::GunKind* kind = weapon_models::FindGun(gun.Object().Name());
+        return kind ? kind->picture : nullptr;
     }
 
     engine::Ref<WeaponBase> shown_;
