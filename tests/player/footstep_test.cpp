@@ -11,6 +11,7 @@
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/core/log_once.h"
 #include "player_fixture.h"
 
 namespace {
@@ -125,12 +126,14 @@ TEST_F(FootstepTest, NoAssetNoSoundAndSilentVolumeNeverFails) {
     EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 0);
 
     // Audible again: at the next step the missing record is an error, and
-    // the step is tried (and fails) again every frame from then on.
+    // the step is tried (and fails) again every frame from then on: logged
+    // once, counted after that.
     player->Footstep().SetGlobalVolume(1);
     engine.Run(40, kDt);
-    EXPECT_GE(log.Count("Footstep data was not found, are you sure you have any footsteps in your FootstepAsset or "
+    ASSERT_EQ(log.Count("Footstep data was not found, are you sure you have any footsteps in your FootstepAsset or "
                         "that you provided an existing footstep data name for the default footsteps?"),
-              5);
+              1);
+    EXPECT_GE(engine.HookFailures().Count(log.Lines().back().text), 5);
 }
 
 }  // namespace

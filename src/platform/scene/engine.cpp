@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/log_once.h"
 #include "platform/scene/object_template.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -21,6 +22,7 @@ Engine::Engine() {
     current_ = this;
     registry_ = std::make_unique<ComponentRegistry>();
     scenes_ = std::make_unique<SceneManager>(*this);
+    hookFailures_ = std::make_unique<RepeatedLog>();
 }
 
 Engine::~Engine() {
@@ -31,6 +33,7 @@ Engine::~Engine() {
     scenes_.reset();
     services_.clear();
     registry_.reset();
+    hookFailures_.reset();
     current_ = nullptr;
 }
 
@@ -82,9 +85,11 @@ void Engine::CallHook(Component& c, void (Component::*hook)(), const char* hookN
     try {
         (c.*hook)();
     } catch (const std::exception& ex) {
-        LogError(c.TypeName(), ".", hookName, " on '", c.object_->Name(), "' failed: ", ex.what());
+        hookFailures_->Report(LogLevel::Error, std::string(c.TypeName()) + "." + hookName + " on '" +
+                                                   c.object_->Name() + "' failed: " + ex.what());
     } catch (...) {
-        LogError(c.TypeName(), ".", hookName, " on '", c.object_->Name(), "' failed");
+        hookFailures_->Report(LogLevel::Error,
+                              std::string(c.TypeName()) + "." + hookName + " on '" + c.object_->Name() + "' failed");
     }
 }
 
@@ -312,6 +317,7 @@ void Engine::UnloadSceneObjects() {
         if (!r->keepAcrossScenes_) doomed.push_back(r.get());
     for (SceneObject* o : doomed) DestroyImmediate(o);
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloaded();
+    hookFailures_->Flush();
 }
 
 SceneObject* Engine::FindWithTag(std::string_view tag) const {

@@ -14,6 +14,8 @@
 //   6. every service's Render;
 //   7. pending destruction, then a pending scene change.
 // Components that became active are started (OnStart) before 2 and before 3.
+// A hook that throws is logged the first time; the same failure again is
+// counted, and its count logged when the scene is unloaded.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ namespace engine {
 class SceneManager;
 class ComponentRegistry;
 class ObjectTemplate;
+class RepeatedLog;
 
 // What the frame loop reads of time. Seconds.
 struct Clock {
@@ -145,6 +148,9 @@ public:
     // dropped) never grows the lists.
     void ReserveComponents(std::size_t more);
 
+    // The hook failures logged once so far, with their counts (tests read them).
+    RepeatedLog& HookFailures() { return *hookFailures_; }
+
 private:
     friend class SceneObject;
     friend class Component;
@@ -189,6 +195,9 @@ private:
     std::unique_ptr<ComponentRegistry> registry_;
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<EngineService>> services_;
+    // A hook that fails every frame is logged once; its count comes when its
+    // scene is unloaded (or the engine goes).
+    std::unique_ptr<RepeatedLog> hookFailures_;
 };
 
 // The service S of the running engine, made by S::Of(engine) on first use

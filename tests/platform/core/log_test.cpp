@@ -1,4 +1,5 @@
 #include "platform/core/log.h"
+#include "platform/core/log_once.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,44 @@ TEST(LogTest, CapturesNestAndTheInnermostReceives) {
     ASSERT_EQ(outer.Lines().size(), 2u);
     EXPECT_EQ(outer.Lines()[0].text, "one");
     EXPECT_EQ(outer.Lines()[1].text, "three");
+}
+
+TEST(LogTest, ARepeatedMessageIsLoggedOnceThenCountedUntilTheFlush) {
+    LogCapture capture;
+    RepeatedLog repeated;
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(repeated.Report(LogLevel::Error, "no camera"), frame == 0);
+        if (frame % 2 == 0) repeated.Report(LogLevel::Warning, "no sound");
+    }
+    repeated.Report(LogLevel::Error, "once only");
+    EXPECT_EQ(repeated.Count("no camera"), 5);
+    EXPECT_EQ(repeated.Count("no sound"), 3);
+    EXPECT_EQ(repeated.Count("never"), 0);
+    ASSERT_EQ(capture.Lines().size(), 3u);
+
+    // One line per message that came again, in the order they first came; a
+    // message that came once has been said in full already.
+    repeated.Flush();
+    ASSERT_EQ(capture.Lines().size(), 5u);
+    EXPECT_EQ(capture.Lines()[3].text, "no camera (5 times in all)");
+    EXPECT_EQ(capture.Lines()[3].level, LogLevel::Error);
+    EXPECT_EQ(capture.Lines()[4].text, "no sound (3 times in all)");
+    EXPECT_EQ(capture.Lines()[4].level, LogLevel::Warning);
+
+    // After the flush a message is news again.
+    EXPECT_TRUE(repeated.Report(LogLevel::Error, "no camera"));
+    EXPECT_EQ(repeated.Count("no camera"), 1);
+}
+
+TEST(LogTest, ARepeatedLogKeepsABoundedNumberOfMessages) {
+    LogCapture capture;
+    RepeatedLog repeated;
+    for (std::size_t i = 0; i <= RepeatedLog::kMaxMessages; ++i)
+        for (int twice = 0; twice < 2; ++twice) repeated.Report(LogLevel::Error, "failure " + std::to_string(i));
+    // The newest message came after the first ones were flushed with their counts.
+    EXPECT_EQ(capture.Count("failure 0 (2 times in all)"), 1);
+    EXPECT_EQ(repeated.Count("failure 0"), 0);
+    EXPECT_EQ(repeated.Count("failure " + std::to_string(RepeatedLog::kMaxMessages)), 2);
 }
 
 TEST(LogTest, FileLogReceivesLines) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/log_once.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -149,12 +150,18 @@ TEST_F(LifecycleTest, HookErrorEndsOnlyThatHookThisFrame) {
     Thrower& t = o.AddComponent<Thrower>();
     o.AddComponent<Recorder>("b");
     LogCapture log;
-    engine.Run(2);
-    EXPECT_EQ(t.updates, 2);
-    EXPECT_EQ(log.Count("boom"), 2);
+    engine.Run(3);
+    EXPECT_EQ(t.updates, 3);
     int bUpdates = 0;
     for (const auto& s : g_calls) bUpdates += s == "b.update";
-    EXPECT_EQ(bUpdates, 2);
+    EXPECT_EQ(bUpdates, 3);
+    // Logged the first time only; the repeats are counted, and the count is
+    // logged when the scene goes.
+    ASSERT_EQ(log.Count("boom"), 1);
+    EXPECT_EQ(engine.HookFailures().Count(log.Lines().back().text), 3);
+    engine.Scenes().LoadFromText("Next", R"({"objects": []})", "next.json");
+    EXPECT_EQ(log.Count("boom"), 2);
+    EXPECT_EQ(log.Lines().back().text, log.Lines().front().text + " (3 times in all)");
 }
 
 TEST_F(LifecycleTest, PhysicsStepsFollowGameTimeAndFrameCap) {
