@@ -67,7 +67,7 @@ public:
         void SetCameraHeight(float v);
 
         template <class V> void describe(V& v) {
-            v.ref("camera", camera);
+            engine::RequiredRef(v, "camera", camera);
             v.field("height", height);
             v.field("cameraHeight", cameraHeight);
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -83,6 +84,7 @@ private:
     std::uint32_t generation_ = 0;  // 0: never set
 };
 
+
 // A reference to a T that reads as empty (nullptr) once the T is destroyed.
 template <class T>
 class Ref : public RefBase {
@@ -98,6 +100,20 @@ public:
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
 };
+
+// Whether a component can do its work without a reference it describes. A
+// scene in which a Required reference is left unset is refused when it
+// loads, with the object, component and field named. In describe():
+//   engine::RequiredRef(v, "camera", camera);
+// which is v.ref("camera", camera) for a walk that takes no RefNeed (one that
+// only writes numbers or lists names) and v.ref("camera", camera,
+// RefNeed::Required) for one that does.
+enum class RefNeed { Optional, Required };
+
+template <class V, class T> void RequiredRef(V& v, std::string_view name, Ref<T>& ref) {
+    if constexpr (requires { v.ref(name, ref, RefNeed::Required); }) v.ref(name, ref, RefNeed::Required);
+    else v.ref(name, ref);
+}
 
 // A callback bound to a member of a component or object: calling it after its
 // target is destroyed does nothing.

@@ -7,6 +7,7 @@
 //   template <class V> void describe(V& v) {
 //       v.field("maxEnemyLife", maxEnemyLife);
 //       v.ref("pointToEscape", pointToEscape);     // Ref<SceneObject> or Ref<T>
+//       RequiredRef(v, "camera", camera);          // the scene is refused without it
 //       v.action("ApplyDamage", &GorvaneAI::ApplyDamage);
 //   }
 //
@@ -91,7 +92,7 @@ struct LoadVisitor {
         ReadValue(reader, value);
         reader.Leave();
     }
-    template <class T> void ref(std::string_view name, T& value) { field(name, value); }
+    template <class T> void ref(std::string_view name, T& value, RefNeed = RefNeed::Optional) { field(name, value); }
     template <class M> void action(std::string_view, M) {}
 };
 
@@ -163,8 +164,30 @@ template <class T> void ReadValue(FieldReader& r, T& v) {
 struct FieldNameVisitor {
     std::vector<std::string>& names;
     template <class T> void field(std::string_view name, T&) { names.emplace_back(name); }
-    template <class T> void ref(std::string_view name, T& value) { field(name, value); }
+    template <class T> void ref(std::string_view name, T& value, RefNeed = RefNeed::Optional) { field(name, value); }
     template <class M> void action(std::string_view, M) {}
+};
+
+// Collects the paths of the Required references left unset
+// ("mainSettings.camera"), through nested structs and lists of them.
+struct MissingRefVisitor {
+    std::vector<std::string>& missing;
+    std::string prefix;
+    template <class T> void field(std::string_view name, T& value) { Walk(prefix + std::string(name), value); }
+    template <class T> void ref(std::string_view name, T& value, RefNeed need = RefNeed::Optional) {
+        if (need == RefNeed::Required && !value) missing.push_back(prefix + std::string(name));
+    }
+    template <class M> void action(std::string_view, M) {}
+
+    template <class T> void Walk(const std::string& path, T& value) {
+        if constexpr (IsVector<T>::value) {
+            for (std::size_t i = 0; i < value.size(); ++i)
+                Walk(path + "[" + std::to_string(i) + "]", value[i]);
+        } else if constexpr (requires(MissingRefVisitor& v) { value.describe(v); }) {
+            MissingRefVisitor sub{missing, path + "."};
+            value.describe(sub);
+        }
+    }
 };
 
 template <class A> constexpr ActionArg::Kind ArgKindOf() {
@@ -188,7 +211,7 @@ template <class T>
 struct ActionVisitor {
     std::vector<ActionInfo>& actions;
     template <class F> void field(std::string_view, F&) {}
-    template <class F> void ref(std::string_view, F&) {}
+    template <class F> void ref(std::string_view, F&, RefNeed = RefNeed::Optional) {}
     template <class C>
     void action(std::string_view name, void (C::*method)()) {
         actions.push_back({std::string(name), ActionArg::Kind::None,
@@ -209,6 +232,8 @@ struct ComponentType {
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*load)(Component&, FieldReader&) = nullptr;
     bool (*isInstance)(const Component&) = nullptr;
+    // Appends the fields of the Required references the component leaves unset.
+    void (*missingRefs)(Component&, std::vector<std::string>&) = nullptr;
     std::vector<std::string> fields;
     std::vector<ActionInfo> actions;
 
@@ -232,6 +257,10 @@ public:
             static_cast<T&>(c).describe(v);
         };
         type->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+        type->missingRefs = [](Component& c, std::vector<std::string>& missing) {
+            detail::MissingRefVisitor v{missing, {}};
+            static_cast<T&>(c).describe(v);
+        };
         {
             T probe;  // describe needs an instance to name its members
             detail::FieldNameVisitor names{type->fields};

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/storage/assets.h"
 
@@ -16,6 +17,20 @@ SceneObject& SceneBuilder::CreateObject(std::string name) {
     roots_.push_back(std::make_unique<SceneObject>(std::move(name)));
     return *roots_.back();
 }
+
+namespace {
+
+// An error of several lines (each missing reference of a scene) as that many log lines.
+void LogErrorLines(std::string_view error) {
+    while (true) {
+        const std::size_t end = error.find('\n');
+        LogError(error.substr(0, end));
+        if (end == std::string_view::npos) return;
+        error.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace
 
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
 
@@ -65,6 +80,39 @@ std::unique_ptr<SceneSource> SceneManager::Read(std::string_view name, std::stri
     return source;
 }
 
+namespace {
+
+void FindMissingRefs(const ComponentRegistry& registry, const SceneObject& object, const std::string& label,
+                     std::string& out) {
+    std::vector<std::string> fields;
+    for (const auto& c : object.Components()) {
+        const ComponentType* type = registry.Find(*c);
+        if (!type) continue;
+        fields.clear();
+        type->missingRefs(*c, fields);
+        for (const std::string& field : fields) {
+            if (!out.empty()) out += '\n';
+            out += label + ": object '" + object.Path() + "': component '" + type->name + "': field '" + field +
+                   "': a required reference is not set";
+        }
+    }
+    for (const auto& child : object.Children()) FindMissingRefs(registry, *child, label, out);
+}
+
+}  // namespace
+
+// Every Required reference of the staged scene is set; else nullptr, with a
+// line per missing one in `error`.
+std::unique_ptr<SceneBuilder> SceneManager::CheckWiring(std::unique_ptr<SceneBuilder> staged, const std::string& label,
+                                                        std::string* error) const {
+    if (!staged) return nullptr;
+    std::string missing;
+    for (const auto& root : staged->Roots()) FindMissingRefs(engine_.Registry(), *root, label, missing);
+    if (missing.empty()) return staged;
+    *error = std::move(missing);
+    return nullptr;
+}
+
 std::unique_ptr<SceneBuilder> SceneManager::Build(const SceneSource& source, std::string* error) {
     if (source.builder) {
         auto staged = std::make_unique<SceneBuilder>(engine_);
@@ -72,7 +120,7 @@ std::unique_ptr<SceneBuilder> SceneManager::Build(const SceneSource& source, std
             *error = "scene '" + source.name + "' could not be built";
             return nullptr;
         }
-        return staged;
+        return CheckWiring(std::move(staged), "scene '" + source.name + "'", error);
     }
     return StageText(source.text, source.label, error);
 }
@@ -86,7 +134,7 @@ std::unique_ptr<SceneBuilder> SceneManager::StageText(std::string_view json, std
                                                       std::string* error) {
     auto staged = std::make_unique<SceneBuilder>(engine_);
     if (!detail::BuildSceneFromJson(json, label, *staged, allowedSections_, error)) return nullptr;
-    return staged;
+    return CheckWiring(std::move(staged), std::string(label), error);
 }
 
 void SceneManager::Commit(std::string name, std::unique_ptr<SceneBuilder> staged) {
@@ -109,7 +157,7 @@ bool SceneManager::LoadFromText(std::string_view name, std::string_view json, st
 
 bool SceneManager::Replace(std::string_view name, std::unique_ptr<SceneBuilder> staged, const std::string& error) {
     if (!staged) {
-        LogError(error);
+        LogErrorLines(error);
         return false;
     }
     if (engine_.InFrame()) {  // hooks of the old scene may be running
@@ -150,7 +198,7 @@ void SceneManager::FrameEnd() {
             if (load->staged_) load->progress_ = 0.9f;
         }
         if (!error.empty()) {
-            LogError(error);
+            LogErrorLines(error);
             load->failed_ = true;
             load->done_ = true;
             load->error_ = error;

@@ -4,8 +4,10 @@
 // the Engine; loads advance at the end of each frame.
 //
 // A load is all or nothing: the new scene's objects are built and checked
-// (types, fields, references) outside the world first; on an error the
-// current scene stays and one error line names the file, object and field.
+// (types, fields, references, and that every reference a component needs
+// is set) outside the world first; on an error the current scene stays and
+// an error line names the file, object, component and field (one line for
+// each reference missing).
 #pragma once
 
 #include <functional>
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<SceneBuilder> Build(const SceneSource& source, std::string* error);
     std::unique_ptr<SceneBuilder> Stage(std::string_view name, std::string* error);
     std::unique_ptr<SceneBuilder> StageText(std::string_view json, std::string_view label, std::string* error);
+    std::unique_ptr<SceneBuilder> CheckWiring(std::unique_ptr<SceneBuilder> staged, const std::string& label,
+                                              std::string* error) const;
     void Commit(std::string name, std::unique_ptr<SceneBuilder> staged);
     // Switches to a staged scene now or at the frame's end; logs `error` and
     // keeps the current scene when nothing was staged.

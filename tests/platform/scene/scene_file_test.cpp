@@ -202,6 +202,75 @@ TEST_F(SceneFileTest, BadFileGivesOneErrorNamingFileObjectAndFieldAndKeepsCurren
     }
 }
 
+// A component that cannot work without some of its references: one of its
+// own, one in a settings group, one in each entry of a list.
+struct Aim {
+    Ref<SceneObject> sight;
+    template <class V> void describe(V& v) { RequiredRef(v, "sight", sight); }
+};
+class Wired : public Component {
+public:
+    Ref<SceneObject> camera;
+    Ref<Target> spare;  // optional
+    struct Settings {
+        Ref<Target> target;
+        template <class V> void describe(V& v) { RequiredRef(v, "target", target); }
+    } settings;
+    std::vector<Aim> aims;
+    template <class V> void describe(V& v) {
+        RequiredRef(v, "camera", camera);
+        v.ref("spare", spare);
+        v.field("settings", settings);
+        v.field("aims", aims);
+    }
+};
+
+// A scene that leaves a reference a component needs unset is refused when it
+// loads, with one line per missing reference naming the file (or the scene
+// built by code), the object, the component and the field; the current scene
+// stays. From a file, from code and in an asynchronous load alike.
+TEST_F(SceneFileTest, AnUnsetRequiredReferenceRefusesTheSceneNamingObjectComponentAndField) {
+    engine.Registry().Add<Wired>("Wired");
+    constexpr const char* kWired = R"J({"objects": [{"name": "Rig", "components": [{"type": "Target"},
+        {"type": "Wired", "camera": "Rig/Eye", "settings": {"target": "Rig"}, "aims": [{"sight": "Rig"}]}],
+        "children": [{"name": "Eye"}]}]})J";
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Good", kWired, "good.json"));
+    ASSERT_NE(engine.Find("Rig/Eye"), nullptr);
+
+    constexpr const char* kUnwired = R"J({"objects": [{"name": "Rig", "children": [{"name": "Arm",
+        "components": [{"type": "Wired", "aims": [{"sight": "Rig"}, {}]}]}]}]})J";
+    LogCapture log;
+    EXPECT_FALSE(engine.Scenes().LoadFromText("Bad", kUnwired, "bad.json"));
+    std::vector<std::string> errors;
+    for (const auto& line : log.Lines())
+        if (line.level == LogLevel::Error) errors.push_back(line.text);
+    const std::string where = "bad.json: object 'Rig/Arm': component 'Wired': field '";
+    const std::string missing = "': a required reference is not set";
+    EXPECT_EQ(errors, (std::vector<std::string>{where + "camera" + missing, where + "settings.target" + missing,
+                                                where + "aims[1].sight" + missing}));
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good");
+
+    // Built by code, loaded at once or in the background.
+    engine.Scenes().RegisterBuilder("Built", [](SceneBuilder& b) {
+        SceneObject& o = b.CreateObject("Rig");
+        Wired& w = o.AddComponent<Wired>();
+        w.camera = &o;
+        w.settings.target = &o.AddComponent<Target>();
+        w.aims.resize(1);
+        return true;
+    });
+    log.Clear();
+    EXPECT_FALSE(engine.Scenes().Load("Built"));
+    ASSERT_EQ(log.CountAt(LogLevel::Error), 1);
+    EXPECT_EQ(log.Lines().back().text,
+              "scene 'Built': object 'Rig': component 'Wired': field 'aims[0].sight" + missing);
+    auto load = engine.Scenes().LoadAsync("Built");
+    for (int frame = 0; frame < 3 && !load->IsDone(); ++frame) engine.Step(1.0f / 60.0f);
+    EXPECT_TRUE(load->Failed());
+    EXPECT_NE(load->Error().find("field 'aims[0].sight'"), std::string::npos) << load->Error();
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good");
+}
+
 // `depth` copies of `open`, then `middle`, then as many of `close`.
 std::string Nested(const std::string& open, const std::string& middle, const std::string& close, int depth) {
     std::string text;
