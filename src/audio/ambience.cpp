@@ -9,6 +9,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/noise.h"
 #include "platform/core/random.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
@@ -39,22 +40,6 @@ public:
 
 private:
     double c_ = 1, s_ = 0, dc_, ds_;
-};
-
-// White noise in [-1, 1] from its own seed (never the game's random, so
-// the clips are the same whatever the run's seed).
-class Noise {
-public:
-    explicit Noise(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    float Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return float(state_) / 2147483648.0f - 1.0f;
-    }
-
-private:
-    std::uint32_t state_;
 };
 
 // A one-pole low-pass at `hz`.
@@ -130,10 +115,10 @@ std::shared_ptr<AudioClip> Hum() {
 // breathier band above it that swells once a loop, over a faint fan drone.
 std::shared_ptr<AudioClip> Ventilation() {
     const double seconds = 6.0;
-    Noise white(41);
+    auto white = engine::WhiteNoise::FromSeed(41);
     LowPass low1(220), low2(220), band(1400), under(400);
     std::vector<float> rumble = LoopedNoise(Frames(seconds), Frames(0.75), [&] { return low2(low1(white.Next())); });
-    Noise air(42);
+    auto air = engine::WhiteNoise::FromSeed(42);
     std::vector<float> breath = LoopedNoise(Frames(seconds), Frames(0.75), [&] {
         const float x = air.Next();
         return band(x) - under(x);
@@ -151,7 +136,7 @@ std::shared_ptr<AudioClip> Ventilation() {
 // all periodic in the 4 s loop.
 std::shared_ptr<AudioClip> Machinery() {
     const double seconds = 4.0;
-    Noise white(43);
+    auto white = engine::WhiteNoise::FromSeed(43);
     LowPass low1(110), low2(110);
     std::vector<float> s = LoopedNoise(Frames(seconds), Frames(0.5), [&] { return 7.0f * low2(low1(white.Next())); });
     Sine motor(37.5), second(75), third(112.5), wobble(0.5);
@@ -170,7 +155,7 @@ std::shared_ptr<AudioClip> Machinery() {
 std::shared_ptr<AudioClip> Clock() {
     std::vector<float> s(Frames(4.2));
     const float gains[] = {0.5f, 0.85f, 1.0f, 0.85f, 0.5f};
-    Noise click(44);
+    auto click = engine::WhiteNoise::FromSeed(44);
     for (int k = 0; k < 5; ++k) {
         const std::size_t at = Frames(k * 1.0);
         for (std::size_t i = 0; i < Frames(0.003); ++i) s[at + i] += 0.35f * gains[k] * click.Next();
@@ -185,7 +170,7 @@ std::shared_ptr<AudioClip> Clock() {
 std::shared_ptr<AudioClip> Creak(const char* name, float seconds, float rate, float to, float ring,
                                  std::uint32_t seed) {
     std::vector<float> s(Frames(seconds));
-    Noise jitter(seed);
+    auto jitter = engine::WhiteNoise::FromSeed(seed);
     const float r = std::exp(-float(kTau) * 60.0f / kRate);  // the ring's damping
     const float c = 2 * r * float(std::cos(kTau * ring / kRate));
     float y1 = 0, y2 = 0, next = 0;

@@ -13,6 +13,7 @@
 #include "content/weapon_models.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/math.h"
+#include "platform/core/noise.h"
 #include "platform/render/sprite_library.h"
 #include "platform/render/texture.h"
 #include "platform/scene/engine.h"
@@ -136,18 +137,9 @@ template <class Sdf> void Outlined(Canvas& c, Sdf&& sdf, const Fill& fill, float
 using namespace picture_shapes;
 
 // ---- noise for the worn surfaces of the splash and the overlay -----------
-float Hash(int x, int y, std::uint32_t seed) {
-    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xffffffu) / float(0xffffff);
-}
+float Hash(int x, int y, std::uint32_t seed) { return engine::SumHash01(x, y, seed); }
 float ValueNoise(float x, float y, std::uint32_t seed) {
-    const int ix = int(std::floor(x)), iy = int(std::floor(y));
-    const float fx = x - float(ix), fy = y - float(iy);
-    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    const float top = engine::LerpUnclamped(Hash(ix, iy, seed), Hash(ix + 1, iy, seed), sx);
-    const float bottom = engine::LerpUnclamped(Hash(ix, iy + 1, seed), Hash(ix + 1, iy + 1, seed), sx);
-    return engine::LerpUnclamped(top, bottom, sy);
+    return engine::ValueNoise(x, y, [seed](int ix, int iy) { return Hash(ix, iy, seed); });
 }
 // Three octaves, 0..1.
 float Fractal(float x, float y, std::uint32_t seed) {

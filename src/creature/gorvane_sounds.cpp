@@ -10,6 +10,7 @@
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/math.h"
+#include "platform/core/noise.h"
 #include "platform/core/random.h"
 
 using namespace engine;
@@ -104,13 +105,7 @@ constexpr StepVoice kStepVoices[kStep.size()] = {
 std::shared_ptr<AudioClip> Step(const char* name, const StepVoice& v) {
     const float seconds = 0.45f;
     std::vector<float> samples(std::size_t(seconds * kRate));
-    std::uint32_t noise = v.seed * 2654435761u + 1;
-    auto white = [&] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return float(noise) / 2147483648.0f - 1.0f;
-    };
+    auto noise = engine::WhiteNoise::FromSeed(v.seed);
     // One-pole low-passes: the pad's dull thud, and the scrape's band (the
     // difference of a bright and a dull pass of the same noise).
     float pad = 0, bright = 0, dull = 0;
@@ -129,7 +124,7 @@ std::shared_ptr<AudioClip> Step(const char* name, const StepVoice& v) {
         const float thump = land * std::exp(-t / 0.11f) *
                             (std::sin(float(2 * kPi * thumpPhase)) + 0.3f * std::sin(float(4 * kPi * thumpPhase)));
         const float body = land * std::exp(-t / 0.045f) * std::sin(float(2 * kPi * bodyPhase));
-        const float n = white();
+        const float n = noise.Next();
         pad += padPole * (n - pad);
         bright += brightPole * (n - bright);
         dull += dullPole * (n - dull);

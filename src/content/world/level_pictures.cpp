@@ -9,6 +9,7 @@
 #include "content/world/level_description.h"
 #include "content/world/level_map.h"
 #include "platform/core/math.h"
+#include "platform/core/noise.h"
 #include "platform/render/texture.h"
 
 namespace level_pictures {
@@ -183,10 +184,7 @@ private:
             case Pattern_::Panels: return grid(2, 0.04f, 0.95f, 0.45f);
             case Pattern_::Noise:
             case Pattern_::Grime: {
-                std::uint32_t h = std::uint32_t(int(Floor(a * 12))) * 73856093u ^
-                                  std::uint32_t(int(Floor(b * 12))) * 19349663u;
-                h = (h ^ (h >> 13)) * 1274126177u;
-                const float n = float(h >> 8 & 0xffff) / 65535.0f;
+                const float n = engine::CellHash01(int(Floor(a * 12)), int(Floor(b * 12)));
                 return kind == Pattern_::Noise ? 0.75f + 0.25f * n : 0.6f + 0.4f * n;
             }
             case Pattern_::Plain: break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/noise.h"
 
 namespace engine {
 
@@ -75,15 +76,11 @@ std::shared_ptr<AudioClip> AudioSynth::Noise(std::string name, const NoiseSettin
     const int frames = FrameCount(settings.seconds, sampleRate);
     const float length = float(frames) / float(sampleRate);
     std::vector<float> raw(static_cast<std::size_t>(frames));
-    std::uint32_t state = settings.seed ? settings.seed : 1u;  // xorshift32 never leaves 0
+    auto white = WhiteNoise::Raw(settings.seed ? settings.seed : 1u);  // a state of 0 stays 0
     const float alpha = settings.lowPass > 0 ? 1.0f - std::exp(-2.0f * kPi * settings.lowPass / float(sampleRate)) : 1.0f;
     float y = 0, peak = 0;
     for (int i = 0; i < frames; ++i) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        float x = float(state) / 2147483648.0f - 1.0f;  // [-1, 1)
-        y += alpha * (x - y);
+        y += alpha * (white.Next() - y);
         raw[std::size_t(i)] = y;
         peak = std::max(peak, std::fabs(y));
     }

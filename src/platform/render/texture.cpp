@@ -4,32 +4,10 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/core/noise.h"
+
 namespace engine {
 namespace {
-
-std::uint32_t Hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-    std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h;
-}
-
-float Hash01(std::uint32_t x, std::uint32_t y, std::uint32_t seed) { return float(Hash(x, y, seed) & 0xffffffu) / 16777215.0f; }
-
-// Value noise on a lattice of periodX x periodY cells that wraps, at (u, v)
-// in [0, 1).
-float PeriodicValueNoise(float u, float v, int periodX, int periodY, std::uint32_t seed) {
-    float x = u * float(periodX), y = v * float(periodY);
-    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-    float fx = x - float(x0), fy = y - float(y0);
-    auto wrapX = [periodX](int i) { return std::uint32_t(((i % periodX) + periodX) % periodX); };
-    auto wrapY = [periodY](int i) { return std::uint32_t(((i % periodY) + periodY) % periodY); };
-    float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    float a = Hash01(wrapX(x0), wrapY(y0), seed), b = Hash01(wrapX(x0 + 1), wrapY(y0), seed);
-    float c = Hash01(wrapX(x0), wrapY(y0 + 1), seed), d = Hash01(wrapX(x0 + 1), wrapY(y0 + 1), seed);
-    return LerpUnclamped(LerpUnclamped(a, b, sx), LerpUnclamped(c, d, sx), sy);
-}
 
 // Four octaves, each twice as fine: 0 to 1.
 float Fractal(float u, float v, int cells, std::uint32_t seed) {
@@ -133,8 +111,8 @@ std::shared_ptr<Texture> Texture::Tiles(int size, int count, float grout, const 
                 image.Set(x, y, line);
                 continue;
             }
-            float shade = 1 - variation * Hash01(std::uint32_t(cx), std::uint32_t(cy), seed);
-            float speck = 0.96f + 0.04f * Hash01(std::uint32_t(x), std::uint32_t(y), seed + 3u);
+            float shade = 1 - variation * XorHash01(std::uint32_t(cx), std::uint32_t(cy), seed);
+            float speck = 0.96f + 0.04f * XorHash01(std::uint32_t(x), std::uint32_t(y), seed + 3u);
             Colour c = tile * (shade * speck);
             c.a = tile.a;
             image.Set(x, y, c);
