@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/upright_box_cast.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
@@ -108,6 +109,82 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback, ClosestHit {
     Vector3 HitPoint(const Vector3&, const Vector3&, float) const { return FromBt(point); }
 };
 
+// Bullet's convexSweepTest for an upright capsule or a sphere (`halfSegment`
+// 0), with the closed form of upright_box_cast.h against boxes that stay
+// upright: the same walk of the broadphase (the same candidates in the same
+// order, the same stop once a hit at the very start is found) and, for every
+// other candidate, Bullet's own narrow phase.
+class UprightSweep : public btBroadphaseRayCallback {
+public:
+    UprightSweep(const btConvexShape& shape, btScalar halfSegment, btScalar radius, const btVector3& from,
+                 const btVector3& to, SweepCallback& result)
+        : shape_(shape), halfSegment_(halfSegment), radius_(radius), result_(result) {
+        from_.setIdentity();
+        from_.setOrigin(from);
+        to_.setIdentity();
+        to_.setOrigin(to);
+        motion_ = to - from;
+        const btVector3 dir = motion_.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(motion_);
+    }
+
+    void Run(btCollisionWorld& world) {
+        btVector3 linear, angular, aabbMin, aabbMax;
+        btTransformUtil::calculateVelocity(from_, to_, 1.0f, linear, angular);
+        btTransform still;
+        still.setIdentity();
+        shape_.calculateTemporalAabb(still, btVector3(0, 0, 0), angular, 1.0f, aabbMin, aabbMax);
+        world.getBroadphase()->rayTest(from_.getOrigin(), to_.getOrigin(), *this, aabbMin, aabbMax);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result_.m_closestHitFraction == btScalar(0)) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result_.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& frame = object->getWorldTransform();
+        if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            if (compound->getNumChildShapes() == 1 &&
+                Upright(*object, *compound->getChildShape(0), frame * compound->getChildTransform(0), 0))
+                return true;
+        } else if (Upright(*object, *shape, frame, -1)) {
+            return true;
+        }
+        btCollisionWorld::objectQuerySingle(&shape_, from_, to_, object, shape, frame, result_, 0);
+        return true;
+    }
+
+private:
+    // The closed form against one box (child: its index in a compound, or
+    // -1); false when it does not apply and Bullet must answer.
+    bool Upright(const btCollisionObject& object, const btCollisionShape& shape, const btTransform& frame, int child) {
+        UprightBox box;
+        if (!AsUprightBox(shape, frame, box)) return false;
+        UprightCastHit hit;
+        const CastOutcome outcome = UprightBoxCast(from_.getOrigin(), motion_, halfSegment_, radius_, box, true, hit);
+        if (outcome == CastOutcome::Unsure) return false;
+        if (outcome == CastOutcome::Miss || !(hit.fraction < result_.m_closestHitFraction)) return true;
+        btCollisionWorld::LocalShapeInfo part;
+        part.m_shapePart = -1;
+        part.m_triangleIndex = child;
+        btCollisionWorld::LocalConvexResult r(&object, child >= 0 ? &part : nullptr, hit.normal, hit.point,
+                                              hit.fraction);
+        result_.addSingleResult(r, true);
+        return true;
+    }
+
+    const btConvexShape& shape_;
+    btScalar halfSegment_, radius_;
+    SweepCallback& result_;
+    btTransform from_, to_;
+    btVector3 motion_;
+};
+
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     QueryCore core;
     const btCollisionObject* self;
@@ -198,7 +275,7 @@ bool PublicCast(PhysicsWorld::Impl& m, const Vector3& origin, float radius, cons
     }
     SweepCallback cb(f);
     btSphereShape sphere(radius);
-    m.world.convexSweepTest(&sphere, Pose(origin, QuaternionIdentity()), Pose(to, QuaternionIdentity()), cb);
+    UprightSweep(sphere, 0, radius, ToBt(origin), ToBt(to), cb).Run(m.world);
     return report(cb);
 }
 
@@ -257,8 +334,7 @@ bool PhysicsWorld::SweepCapsule(const CapsuleQuery& q, const Vector3& centre, co
     SweptBounds(f, centre, centre + motion, extent + Vector3(1e-3f));
     SweepCallback cb(f);
     btCapsuleShape& capsule = m.QueryCapsule(q.radius, q.halfSegment);
-    m.world.convexSweepTest(&capsule, Pose(centre, QuaternionIdentity()), Pose(centre + motion, QuaternionIdentity()),
-                            cb);
+    UprightSweep(capsule, q.halfSegment, q.radius, ToBt(centre), ToBt(centre + motion), cb).Run(m.world);
     return TakeClosest(m, cb, centre, motion / length, length, hit);
 }
 
