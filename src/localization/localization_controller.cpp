@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "localization/languages.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/storage/assets.h"
@@ -12,23 +13,7 @@ namespace {
 
 constexpr const char* kLanguageKey = "Language";
 
-struct LanguageFile {
-    std::string_view language;
-    std::string_view path;
-};
-// In the order the names are compared.
-constexpr LanguageFile kFiles[] = {
-    {"Portuguese", "/Localizations/Portuguese.json"},
-    {"English", "/Localizations/English.json"},
-    {"Spanish", "/Localizations/Spanish.json"},
-    {"Russian", "/Localizations/Russian.json"},
-};
-
-bool Known(std::string_view language) {
-    for (const LanguageFile& f : kFiles)
-        if (language == f.language) return true;
-    return false;
-}
+bool Known(std::string_view language) { return languages::Named(language) != nullptr; }
 
 // Every fixed path of the key tree: a file lacking one would leave a label
 // blank. (Further feedback and power-up messages named by scene events come
@@ -98,11 +83,11 @@ std::string LocalizationController::FileProblem(std::string_view text, engine::J
 
 std::vector<std::string> LocalizationController::CheckFiles() {
     std::vector<std::string> problems;
-    for (const LanguageFile& f : kFiles) {
+    for (const LanguageKind& language : languages::All()) {
         std::string error;
-        auto text = engine::Assets::ReadText(f.path, &error);
+        auto text = engine::Assets::ReadText(language.file, &error);
         std::string problem = text ? FileProblem(*text) : error;
-        if (!problem.empty()) problems.push_back("language file " + std::string(f.path) + ": " + problem);
+        if (!problem.empty()) problems.push_back("language file " + std::string(language.file) + ": " + problem);
     }
     return problems;
 }
@@ -141,8 +126,8 @@ void LocalizationController::Reset() {
 }
 
 std::string LocalizationController::SystemOrDefaultLanguage() {
-    const std::string system = engine::Application::SystemLanguageName();
-    return Known(system) ? system : m_defaultLanguage;
+    const LanguageKind* system = languages::OfLocaleCode(engine::Application::SystemLanguage().code);
+    return system ? std::string(system->name) : m_defaultLanguage;
 }
 
 bool LocalizationController::SettleStoredLanguage() {
@@ -151,7 +136,7 @@ bool LocalizationController::SettleStoredLanguage() {
     const std::string stored = store.GetString(kLanguageKey);
     if (Known(stored)) return false;
     const std::string chosen = SystemOrDefaultLanguage();
-    engine::LogWarning("language: the stored language '", stored, "' is none of English, Portuguese, Spanish and Russian; using ",
+    engine::LogWarning("language: the stored language '", stored, "' is none of ", languages::NamesText(), "; using ",
                        chosen);
     store.SetString(kLanguageKey, chosen);
     return true;
@@ -171,17 +156,15 @@ void LocalizationController::Init() {
 void LocalizationController::ChangeLanguage() {
     const std::string language = Language();
     std::string keptJson = m_Json, keptPath = m_JsonPath;
-    for (const LanguageFile& f : kFiles) {
-        if (language != f.language) continue;
+    if (const LanguageKind* known = languages::Named(language)) {
         std::string error;
-        if (auto text = engine::Assets::ReadText(f.path, &error)) {
+        if (auto text = engine::Assets::ReadText(known->file, &error)) {
             m_Json = std::move(*text);
-            m_JsonPath = f.path;
+            m_JsonPath = known->file;
         } else {
             // The texts read before stay (none on the first load).
-            engine::LogError("language file ", f.path, ": ", error);
+            engine::LogError("language file ", known->file, ": ", error);
         }
-        break;
     }
     // An unknown name reads no file: the text read before is parsed again.
     if (!ParseJson()) {

@@ -40,10 +40,10 @@ public:
     // it loads nothing.
     static std::uint64_t Revision() { return m_revision; }
 
-    // The language a player without a stored choice gets: the system's, when
-    // it is one of the four, else English.
+    // The language a player without a stored choice gets: the one whose
+    // locale code is the system's (languages.h), else English.
     static std::string SystemOrDefaultLanguage();
-    // A stored language that is none of the four (a name from an older or
+    // A stored language that is none of the game's (a name from an older or
     // damaged store, "english", "Klingon") counts as none stored: it is
     // replaced by SystemOrDefaultLanguage(), with one log line. True when it
     // replaced one. The first load and the start-up's initializer call it.
@@ -61,8 +61,8 @@ public:
     // too deep, not an object, or a fixed path of the key tree without its
     // text (a label would be blank). `treeOut` receives the parsed tree.
     static std::string FileProblem(std::string_view text, engine::JsonNode* treeOut = nullptr);
-    // Checks the four shipped language files; one line for each that cannot
-    // be used, naming it (start-up refuses to play with any).
+    // Checks every language's file (languages.h); one line for each that
+    // cannot be used, naming it (start-up refuses to play with any).
     static std::vector<std::string> CheckFiles();
 
 private:

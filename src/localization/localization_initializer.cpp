@@ -1,5 +1,6 @@
 #include "localization/localization_initializer.h"
 
+#include "localization/languages.h"
 #include "localization/localization_controller.h"
 #include "platform/core/log.h"
 #include "platform/storage/assets.h"
@@ -12,30 +13,16 @@ void LocalizationInitializer::OnCreate() {
 
 void LocalizationInitializer::OnStart() {
     engine::PreferenceStore& store = engine::PreferenceStore::Shared();
-    using Setter = void (LocalizationInitializer::*)();
-    struct Choice {
-        const char* name;
-        Setter setter;
-    };
-    static constexpr Choice kChoices[] = {
-        {"English", &LocalizationInitializer::SetEnglish},
-        {"Portuguese", &LocalizationInitializer::SetPortuguese},
-        {"Spanish", &LocalizationInitializer::SetSpanish},
-        {"Russian", &LocalizationInitializer::SetRussian},
-    };
     LocalizationController::SettleStoredLanguage();  // an unknown stored name counts as none
-    if (store.HasKey("Language")) {
-        const std::string stored = store.GetString("Language");
-        for (const Choice& c : kChoices)
-            if (stored == c.name) (this->*c.setter)();
-        return;
-    }
-    const std::string language = LocalizationController::SystemOrDefaultLanguage();
-    for (const Choice& c : kChoices)
-        if (language == c.name) (this->*c.setter)();
+    const std::string language =
+        store.HasKey("Language") ? store.GetString("Language") : LocalizationController::SystemOrDefaultLanguage();
+    if (languages::Named(language)) LocalizationController::SetLanguage(language);
 }
 
 void LocalizationInitializer::SetEnglish() { LocalizationController::SetLanguage("English"); }
 void LocalizationInitializer::SetPortuguese() { LocalizationController::SetLanguage("Portuguese"); }
 void LocalizationInitializer::SetSpanish() { LocalizationController::SetLanguage("Spanish"); }
 void LocalizationInitializer::SetRussian() { LocalizationController::SetLanguage("Russian"); }
+void LocalizationInitializer::SetLanguage(std::string name) {
+    if (languages::Named(name)) LocalizationController::SetLanguage(name);
+}

@@ -4,17 +4,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <optional>
 #include <utility>
 #include <vector>
 #include <string>
 
 #include "../support/game_fixture.h"
+#include "localization/languages.h"
 #include "localization/localization_controller.h"
 #include "localization/localization_initializer.h"
 #include "localization/localization_main_menu.h"
 #include "platform/core/log.h"
+#include "platform/storage/assets.h"
 #include "platform/storage/preference_store.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_text.h"
 
 namespace {
@@ -160,6 +165,89 @@ TEST_F(ScreensTest, GameplayTextsAreSetAtStartFromTheirOwnKeys) {
     EXPECT_EQ(Get<engine::UiText>("G/C").Text(), "Menú principal");
     EXPECT_EQ(Get<engine::UiText>("G/C").Text(), Get<engine::UiText>("G/D").Text());
     EXPECT_EQ(Get<engine::UiText>("G/E").Text(), "Alta");
+}
+
+// A language added the way a new one is: one row in the language catalogue
+// and its file of texts (here the English file with its own play label).
+class FifthLanguageTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::remove_all(root_);
+        fs::copy(engine::Assets::ContentRoot(), root_, fs::copy_options::recursive);
+        std::string text = engine::Assets::ReadText("/Localizations/English.json").value_or("");
+        const std::string play = R"("PlayGame_Button": "Play")";
+        ASSERT_NE(text.find(play), std::string::npos);
+        text.replace(text.find(play), play.size(), R"("PlayGame_Button": "Ludi")");
+        std::ofstream(root_ / "Localizations" / "Esperanto.json") << text;
+        engine::Assets::SetContentRoot(root_.string());
+        languages::Add({"Esperanto", "/Localizations/Esperanto.json", "eo"});
+    }
+    void TearDown() override {
+        languages::Remove("Esperanto");
+        engine::Assets::SetContentRoot("");
+        std::filesystem::remove_all(root_);
+    }
+    static std::string PlayLabel() {
+        return LocalizationController::Text({"MainMenuScene", "Main_Panel", "PlayGame_Button"});
+    }
+
+    const std::filesystem::path root_ =
+        std::filesystem::path(testing::TempDir()) / ("fifth-language-" + std::to_string(::getpid()));
+};
+
+TEST_F(FifthLanguageTest, ItsRowAndItsFileMakeALanguageOfTheGame) {
+    // A menu button chooses it by name (a scene's bound action).
+    LoadScene("Startup", R"J({"objects": [{"name": "I", "components": [
+        {"type": "LocalizationInitializer"},
+        {"type": "Button", "onClick": ["LocalizationInitializer.SetLanguage(\"Esperanto\")"]}]}]})J");
+    Frames(1);
+    engine::SceneObject* menu = engine.Find("I");
+    ASSERT_NE(menu, nullptr);
+    menu->GetComponent<engine::Button>()->Click();
+    EXPECT_EQ(Store().GetString("Language"), "Esperanto");
+    EXPECT_EQ(PlayLabel(), "Ludi");
+
+    // Stored, it is honoured at the next start, like the game's four.
+    EXPECT_EQ(StartUpLanguage(), "Esperanto");
+    EXPECT_FALSE(LocalizationController::SettleStoredLanguage());
+    EXPECT_EQ(PlayLabel(), "Ludi");
+
+    // Its file is checked with the others: one broken is named.
+    EXPECT_TRUE(LocalizationController::CheckFiles().empty());
+    std::ofstream(root_ / "Localizations" / "Esperanto.json") << R"({"MainMenuScene": {}})";
+    const std::vector<std::string> problems = LocalizationController::CheckFiles();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("language file /Localizations/Esperanto.json: no text under", 0), 0u) << problems[0];
+}
+
+// With nothing stored, the system's locale chooses the language of its code;
+// a locale of none of them gives English.
+TEST_F(FifthLanguageTest, TheSystemsLocaleChoosesTheLanguageOfItsCode) {
+    const struct {
+        const char* locale;
+        const char* language;
+    } cases[] = {
+        {"eo.UTF-8", "Esperanto"}, {"pt_BR.UTF-8", "Portuguese"}, {"es_ES@euro", "Spanish"},
+        {"ru_RU.KOI8-R", "Russian"}, {"en_GB", "English"},        {"de_DE.UTF-8", "English"},
+        {"C", "English"},
+    };
+    for (const auto& c : cases) {
+        ScopedLocale locale(c.locale);
+        EXPECT_EQ(LocalizationController::SystemOrDefaultLanguage(), c.language) << c.locale;
+    }
+    ScopedLocale locale("eo");
+    ASSERT_FALSE(Store().HasKey("Language"));
+    EXPECT_EQ(StartUpLanguage(), "Esperanto") << "a fresh install";
+    EXPECT_EQ(PlayLabel(), "Ludi");
+}
+
+// A row must not take another's name or locale code.
+TEST_F(FifthLanguageTest, ARowTakingAnothersNameOrCodeIsRefused) {
+    EXPECT_THROW(languages::Add({"Esperanto", "/Localizations/Other.json", "xx"}), std::invalid_argument);
+    EXPECT_THROW(languages::Add({"Brazilian", "/Localizations/Brazilian.json", "pt"}), std::invalid_argument);
+    EXPECT_EQ(languages::Named("Brazilian"), nullptr);
+    EXPECT_EQ(languages::NamesText(), "Portuguese, English, Spanish, Russian and Esperanto");
 }
 
 }  // namespace

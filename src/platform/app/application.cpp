@@ -111,11 +111,7 @@ LanguageInfo Application::LanguageOfLocale(std::string_view locale) {
     } else {
         code = "en";
     }
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"en", "English"}, {"pt", "Portuguese"}, {"es", "Spanish"}, {"ru", "Russian"}};
-    for (const auto& [known, name] : kNames)
-        if (code == known) return {code, std::string(name)};
-    return {code, "Unknown"};
+    return {code};
 }
 
 LanguageInfo Application::SystemLanguage() {

@@ -15,10 +15,10 @@ namespace engine {
 
 enum class PlatformKind { Desktop, Android, IPhone };
 
-// A language as the system names it.
+// A language as the system names it (which of them the game speaks is the
+// game's business).
 struct LanguageInfo {
     std::string code;  // ISO 639 code in lower case: "en", "pt", "es", "ru", ...
-    std::string name;  // in English: "English", "Portuguese", "Spanish", "Russian"; "Unknown" for others
 };
 
 class Application {
@@ -34,8 +34,7 @@ public:
     // (the first one set and non-empty wins, as in POSIX); "C", "POSIX", an
     // unset locale or one that names no language gives English.
     static LanguageInfo SystemLanguage();
-    static std::string SystemLanguageName() { return SystemLanguage().name; }
-    // The language of one locale value: "pt_BR.UTF-8" -> {"pt", "Portuguese"}.
+    // The language of one locale value: "pt_BR.UTF-8" -> {"pt"}.
     static LanguageInfo LanguageOfLocale(std::string_view locale);
 
     // Graphics quality levels 0 (low), 1 (medium), 2 (high). The level starts

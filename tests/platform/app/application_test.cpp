@@ -150,34 +150,32 @@ TEST_F(DefaultOpenerTest, RunsXdgOpenWithTheAddressAsItsOneArgument) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
-TEST(SystemLanguageTest, LocaleValuesMapToLanguageCodesAndNames) {
+TEST(SystemLanguageTest, LocaleValuesMapToLanguageCodes) {
     struct Case {
         const char* locale;
         const char* code;
-        const char* name;
     };
     const Case cases[] = {
-        {"pt_BR.UTF-8", "pt", "Portuguese"},
-        {"pt_PT", "pt", "Portuguese"},
-        {"es_ES.UTF-8@euro", "es", "Spanish"},
-        {"ru_RU.KOI8-R", "ru", "Russian"},
-        {"en_GB.UTF-8", "en", "English"},
-        {"EN_us", "en", "English"},
-        {"pt-BR", "pt", "Portuguese"},
-        {"de_DE.UTF-8", "de", "Unknown"},
-        {"fil_PH", "fil", "Unknown"},
-        {"C", "en", "English"},
-        {"C.UTF-8", "en", "English"},
-        {"POSIX", "en", "English"},
-        {"", "en", "English"},
-        {"x", "en", "English"},
-        {"1234", "en", "English"},
+        {"pt_BR.UTF-8", "pt"},
+        {"pt_PT", "pt"},
+        {"es_ES.UTF-8@euro", "es"},
+        {"ru_RU.KOI8-R", "ru"},
+        {"en_GB.UTF-8", "en"},
+        {"EN_us", "en"},
+        {"pt-BR", "pt"},
+        {"de_DE.UTF-8", "de"},
+        {"fil_PH", "fil"},
+        {"C", "en"},
+        {"C.UTF-8", "en"},
+        {"POSIX", "en"},
+        {"", "en"},
+        {"x", "en"},
+        {"1234", "en"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         LanguageInfo language = Application::LanguageOfLocale(c.locale);
         EXPECT_EQ(language.code, c.code);
-        EXPECT_EQ(language.name, c.name);
     }
 }
 
@@ -202,9 +200,6 @@ TEST(SystemLanguageTest, TheFirstLocaleVariableSetWins) {
         env.Set("LANG", c.lang);
         EXPECT_EQ(Application::SystemLanguage().code, c.code) << (c.lang ? c.lang : "(unset)");
     }
-    ScopedEnv env;
-    env.Set("LC_ALL", "ru_RU.UTF-8");
-    EXPECT_EQ(Application::SystemLanguageName(), "Russian");
 }
 
 TEST(QualityLevelTest, LevelsAreClampedAndChangesRaiseTheEvent) {
