@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -222,9 +223,18 @@ int RunWindow(const Options& o) {
     wo.api = o.gles ? engine::GraphicsApi::GlEs : engine::GraphicsApi::DesktopGl;
     // A screenshot run should not wait for the display's refresh.
     wo.vsync = o.screenshot.empty();
+    Recording recording;
+    if (!OpenRecording(o, recording)) return 2;
+    // The window outlives the engine: the renderer's GL objects go first.
+    std::unique_ptr<engine::Window> window;
+    engine::Engine engine;
+    // The game's set-up runs while the window and its GL driver open (each
+    // takes about as long as the other); the engine waits for it below.
+    std::future<void> setUp = SetUpGameAside(engine);
     engine::WindowError kind = engine::WindowError::None;
     std::string error;
-    std::unique_ptr<engine::Window> window = engine::Window::Open(wo, &kind, &error);
+    window = engine::Window::Open(wo, &kind, &error);
+    setUp.get();
     if (!window) {
         std::fprintf(stderr,
                      "gorvane: %s.\n"
@@ -236,11 +246,6 @@ int RunWindow(const Options& o) {
         return 2;
     }
 
-    Recording recording;
-    if (!OpenRecording(o, recording)) return 2;
-    // The window outlives the engine: the renderer's GL objects go first.
-    engine::Engine engine;
-    SetUpGame(engine);
     // Sounds keep to the game's clock (the device only plays them), so a
     // recorded run with sound replays the same.
     engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device

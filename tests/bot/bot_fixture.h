@@ -19,14 +19,17 @@
 
 class BotGame {
 public:
-    explicit BotGame(std::uint64_t seed) {
+    // `setUpAside`: the game's set-up made on a worker, as the executable
+    // does while its window opens.
+    explicit BotGame(std::uint64_t seed, bool setUpAside = false) {
         dir_ = std::filesystem::path(testing::TempDir()) / ("bot-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         engine::SetDataDirOverride(dir_.string());
         engine::PreferenceStore::ResetShared();
         LocalizationController::Reset();
         engine::SharedRandom().Seed(seed);
-        SetUpGame(engine);
+        if (setUpAside) SetUpGameAside(engine).get();
+        else SetUpGame(engine);
         engine::PreferenceStore::Shared().SetString("Difficulty", "Normal");
     }
     ~BotGame() {

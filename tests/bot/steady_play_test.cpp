@@ -19,14 +19,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr long long kWarmUp = 1200;
 constexpr long long kMeasured = 3600;
 
-class SteadyPlay : public testing::TestWithParam<const char*> {
-protected:
-    BotGame game{5};
-    engine::Engine& engine = game.engine;
-};
-
-TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
-    const std::string level = GetParam();
+// Plays `level` and checks that the measured frames allocate nothing.
+void ExpectSteadyPlayAllocatesNothing(engine::Engine& engine, const std::string& level) {
     ASSERT_TRUE(engine.Scenes().Load(level));
     Autoplay bot(engine, 5);
     long long stepAllocations = 0, botAllocations = 0, measured = 0;
@@ -50,6 +44,22 @@ TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
     // path buffers, the inventory's list) is made while the level loads.
     EXPECT_EQ(stepAllocations, 0) << "over " << measured << " frames of play";
     EXPECT_EQ(botAllocations, 0) << "over " << measured << " frames of play";
+}
+
+class SteadyPlay : public testing::TestWithParam<const char*> {
+protected:
+    BotGame game{5};
+};
+
+TEST_P(SteadyPlay, FramesAfterTheWarmUpAllocateOnlyForFirstUses) {
+    ExpectSteadyPlayAllocatesNothing(game.engine, GetParam());
+}
+
+// The window's start-up makes the set-up on a worker thread: what play
+// keeps per thread (the routine frames) must still be the frame thread's.
+TEST(SteadyPlayAside, ASetUpMadeOnAWorkerPlaysAsAllocationFree) {
+    BotGame game(5, true);
+    ExpectSteadyPlayAllocatesNothing(game.engine, "The Lobby");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SteadyPlay, testing::Values("The Lobby", "Habitable Zone", "Pipe Dreams"),

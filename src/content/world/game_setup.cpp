@@ -3,6 +3,7 @@
 #include "audio/surface_footsteps.h"
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/audio.h"
@@ -95,7 +96,10 @@ void PrepareFirstUses(engine::Engine& engine) {
 
 }  // namespace
 
-void SetUpGame(engine::Engine& engine) {
+namespace {
+
+// Everything but the calling thread's own part.
+void SetUpShared(engine::Engine& engine) {
     engine::ComponentRegistry& registry = engine.Registry();
     engine::RegisterPhysicsComponents(registry);
     engine::RegisterUiComponents(registry);
@@ -126,8 +130,6 @@ void SetUpGame(engine::Engine& engine) {
     engine::NavigationSystem::Of(engine).SetStoreFolder("navigation");
     InstallNavigationGeometry(engine);
     engine.Scenes().SceneLoaded().Subscribe([&engine](const std::string&) { PrepareFirstUses(engine); });
-    // Frames for the routines play starts at once (fades, messages, timers).
-    engine::Routine::KeepFrames(kRoutineFrames);
     // The player's comfort settings (volumes, look, bindings) from the store.
     comfort::InstallComfort(engine);
 
@@ -142,4 +144,27 @@ void SetUpGame(engine::Engine& engine) {
     level_builder::RegisterLevels(engine);
     // The stored graphics quality is applied once, at launch.
     GraphicQualityController::ApplyStoredLevel();
+}
+
+// Frames for the routines play starts at once (fades, messages, timers),
+// kept by the thread that runs the frames.
+void KeepRoutineFrames() { engine::Routine::KeepFrames(kRoutineFrames); }
+
+}  // namespace
+
+void SetUpGame(engine::Engine& engine) {
+    SetUpShared(engine);
+    KeepRoutineFrames();
+}
+
+std::future<void> SetUpGameAside(engine::Engine& engine) {
+    KeepRoutineFrames();
+    try {
+        return std::async(std::launch::async, [&engine] { SetUpShared(engine); });
+    } catch (const std::system_error&) {  // no thread to be had: here, then
+        SetUpShared(engine);
+        std::promise<void> done;
+        done.set_value();
+        return done.get_future();
+    }
 }

@@ -8,4 +8,12 @@ namespace engine {
 class Engine;
 }
 
+#include <future>
+
 void SetUpGame(engine::Engine& engine);
+
+// The same set-up on a worker thread, so that the window can open
+// meanwhile; what belongs to the calling thread (the routine frames kept
+// ready for play) is done here at once. The engine must not be stepped, nor
+// given services, until the returned future is ready (wait on it).
+std::future<void> SetUpGameAside(engine::Engine& engine);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -19,6 +20,9 @@ struct RecentLine {
 };
 RecentLine g_recent[kRecentLines];
 std::size_t g_recentNext = 0;  // lines written so far; the ring's next slot is this modulo its size
+// One line at a time: workers log too (sounds and pictures made aside, the
+// game's set-up while the window opens).
+std::mutex g_lineMutex;
 
 void Remember(LogLevel level, std::string_view message) {
     RecentLine& line = g_recent[g_recentNext % kRecentLines];
@@ -57,6 +61,7 @@ std::string_view LogLevelName(LogLevel level) {
 }
 
 void Log(LogLevel level, std::string_view message) {
+    const std::lock_guard<std::mutex> lock(g_lineMutex);
     bool toStderr = level >= g_stderrLevel;
     if (g_capture) {
         g_capture->lines_.push_back({level, std::string(message)});
