@@ -135,147 +135,287 @@ void ComfortScreen::OnCreate() {
     if (!panel_.Get()) Build();
 }
 
+// ---- the pages' rows -------------------------------------------------------
+using S = ComfortSettings;
+
+// A text of the screen's, Comfort / group / key.
+struct TextKey {
+    const char* group;
+    const char* key;
+};
+
+// One row of a page: its name and the setting its control changes.
+struct SettingRow {
+    enum class Kind {
+        Number,      // a slider over `number`, from min to max, shown by `format`
+        Switch,      // a button between the two `choices` (off, on) of `flag`
+        Choice,      // a button through the `choices` of `index`
+        MouseLook,   // the game's own stored mouse sensitivity, a slider
+        FrameCap,    // the frame cap, a button through DisplaySettings::kFrameCaps
+        Resolution,  // the window's size, a button through the display's modes
+    };
+    Kind kind = Kind::Number;
+    TextKey name{};
+    float S::*number = nullptr;
+    float min = 0, max = 1;
+    std::string (*format)(float) = nullptr;
+    bool S::*flag = nullptr;
+    int S::*index = nullptr;
+    std::vector<TextKey> choices;
+};
+
+namespace {
+
+SettingRow Row(SettingRow::Kind kind, TextKey name) {
+    SettingRow row;
+    row.kind = kind;
+    row.name = name;
+    return row;
+}
+SettingRow Number(TextKey name, float S::*number, float min, float max, std::string (*format)(float)) {
+    SettingRow row = Row(SettingRow::Kind::Number, name);
+    row.number = number;
+    row.min = min;
+    row.max = max;
+    row.format = format;
+    return row;
+}
+SettingRow Switch(TextKey name, bool S::*flag, std::vector<TextKey> offOn = {{"Screen", "Off"}, {"Screen", "On"}}) {
+    SettingRow row = Row(SettingRow::Kind::Switch, name);
+    row.flag = flag;
+    row.choices = std::move(offOn);
+    return row;
+}
+SettingRow Choice(TextKey name, int S::*index, std::vector<TextKey> choices) {
+    SettingRow row = Row(SettingRow::Kind::Choice, name);
+    row.index = index;
+    row.choices = std::move(choices);
+    return row;
+}
+
+// The pages in the tabs' order (ComfortScreen::kPageCount), each with its
+// rows from the top. The keys page lays out the binding slots instead.
+struct PageRows {
+    const char* name;  // also its tab's text, Comfort / Screen / name
+    std::vector<SettingRow> rows;
+};
+const std::vector<PageRows>& Pages() {
+    static const std::vector<PageRows> pages = {
+        {"Sound",
+         {Number({"Sound", "Master"}, &S::masterVolume, 0, 1, Percent),
+          Number({"Sound", "Effects"}, &S::effectsVolume, 0, 1, Percent),
+          Number({"Sound", "Music"}, &S::musicVolume, 0, 1, Percent),
+          Number({"Sound", "Interface"}, &S::interfaceVolume, 0, 1, Percent),
+          Switch({"Sound", "Mute"}, &S::mute),
+          Choice({"Sound", "Headphones"}, &S::headphones,
+                 {{"Screen", "Automatic"}, {"Screen", "Off"}, {"Screen", "On"}})}},
+        {"View",
+         {Number({"View", "FieldOfView"}, &S::fieldOfView, S::kMinFieldOfView, S::kMaxFieldOfView, Degrees),
+          Switch({"View", "HeadBob"}, &S::headBob),
+          Number({"View", "Brightness"}, &S::brightness, S::kMinBrightness, S::kMaxBrightness, OneDecimal)}},
+        {"Controls",
+         {Row(SettingRow::Kind::MouseLook, {"Controls", "MouseLook"}),
+          Number({"Controls", "GamepadLook"}, &S::gamepadLook, S::kMinLook, S::kMaxLook, OneDecimal),
+          Number({"Controls", "TouchLook"}, &S::touchLook, S::kMinLook, S::kMaxLook, OneDecimal),
+          Switch({"Controls", "InvertY"}, &S::invertY),
+          Switch({"Controls", "Sprint"}, &S::sprintToggle, {{"Controls", "Hold"}, {"Controls", "Toggle"}}),
+          Choice({"Controls", "Crouch"}, &S::crouchMode,
+                 {{"Controls", "Hold"}, {"Controls", "Toggle"}, {"Controls", "Both"}})}},
+        {"Keys", {}},
+        {"Captions",
+         {Switch({"CaptionOptions", "Show"}, &S::captions),
+          Choice({"CaptionOptions", "Size"}, &S::captionSize,
+                 {{"CaptionOptions", "Small"}, {"CaptionOptions", "Medium"}, {"CaptionOptions", "Large"}}),
+          Switch({"CaptionOptions", "Background"}, &S::captionBackground)}},
+        // The window's mode and resolution, vsync, the frame cap, the render
+        // scale and the counter, applied to the window at once.
+        {"Display",
+         {Choice({"Display", "Mode"}, &S::windowMode,
+                 {{"Display", "Windowed"}, {"Display", "Fullscreen"}, {"Display", "Borderless"}}),
+          Row(SettingRow::Kind::Resolution, {"Display", "Resolution"}),
+          Switch({"Display", "Vsync"}, &S::vsync),
+          Row(SettingRow::Kind::FrameCap, {"Display", "FrameCap"}),
+          Number({"Display", "RenderScale"}, &S::renderScale, engine::DisplaySettings::kMinRenderScale,
+                 engine::DisplaySettings::kMaxRenderScale, Percent),
+          Switch({"Display", "FrameCounter"}, &S::frameCounter)}},
+    };
+    return pages;
+}
+constexpr int kKeysPage = 3;
+
+float RowY(int row) { return kRowTop - kRowStep * float(row); }
+
+// Applies `edit` to a copy of the settings and stores it (applied at once).
+template <class Edit> void Change(ComfortOptions& options, Edit edit) {
+    ComfortSettings s = options.Settings();
+    edit(s);
+    options.Set(s);
+}
+
+}  // namespace
+
 void ComfortScreen::Build() {
-    ComfortOptions& options = ComfortOptions::Of(engine::Engine::Get());
     builtLanguage_ = LocalizationController::Language();
+    BuildFrame();
+    const std::vector<PageRows>& pages = Pages();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        engine::SceneObject& page = *pages_[p].Get();
+        if (int(p) == kKeysPage) BuildKeysPage(page);
+        for (std::size_t r = 0; r < pages[p].rows.size(); ++r) AddRow(page, int(r), pages[p].rows[r]);
+    }
+    // Choices and switches show their new value at once.
+    const engine::Ref<ComfortScreen> self(this);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (int(p) == kKeysPage) continue;
+        std::vector<engine::Button*> buttons;
+        pages_[p].Get()->GetComponentsInChildren<engine::Button>(buttons);
+        for (engine::Button* b : buttons)
+            b->OnClick.Subscribe([self] {
+                if (ComfortScreen* screen = self.Get()) screen->RefreshAll();
+            });
+    }
+    ShowPage(0);
+    panel_.Get()->SetActive(false);
+}
+
+// The panel with its title, the tabs over their (empty) pages and the back
+// button.
+void ComfortScreen::BuildFrame() {
     engine::SceneObject& panel = Element(Object(), "Panel", {0, 0}, kPanelSize);
     panel_ = &panel;
     panel.AddComponent<engine::UiImage>().colour = look::kPanelOpaque;
     auto& navigator = panel.AddComponent<engine::FocusNavigator>();
     navigator_ = &navigator;
     Label(panel, "Title", {0, 290}, {900, 50}, 34, Text("Screen", "Title")).colour = look::kAccent;
-
-    // The tabs.
-    static constexpr const char* kPages[] = {"Sound", "View", "Controls", "Keys", "Captions", "Display"};
+    const std::vector<PageRows>& pages = Pages();
     for (int i = 0; i < kPageCount; ++i) {
         engine::UiText* label = nullptr;
-        engine::Button& tab = ComfortButton(panel, kPages[i], {-390 + 156 * float(i), 228}, {150, 52}, &label);
-        label->text = Text("Screen", kPages[i]);
+        engine::Button& tab = ComfortButton(panel, pages[i].name, {-390 + 156 * float(i), 228}, {150, 52}, &label);
+        label->text = Text("Screen", pages[i].name);
         label->fontSize = 22;
         tabs_.push_back(label);
         tab.OnClick.Subscribe([self = engine::Ref<ComfortScreen>(this), i] {
             if (ComfortScreen* s = self.Get()) s->ShowPage(i);
         });
-        pages_.push_back(&Element(panel, kPages[i], {0, 0}, kPanelSize));
+        pages_.push_back(&Element(panel, pages[i].name, {0, 0}, kPanelSize));
     }
     engine::UiText* backLabel = nullptr;
     engine::Button& back = ComfortButton(panel, "Back", {0, -286}, {240, 56}, &backLabel);
     backLabel->text = Text("Screen", "Back");
     back.OnClick.Subscribe(engine::Bind(this, &ComfortScreen::Hide));
     navigator.backButton = &back;
+}
 
-    const engine::Ref<ComfortScreen> self(this);
-    auto change = [&options](auto edit) {
-        ComfortSettings s = options.Settings();
-        edit(s);
-        options.Set(s);
-    };
+void ComfortScreen::AddRow(engine::SceneObject& page, int row, const SettingRow& spec) {
+    ComfortOptions& options = ComfortOptions::Of(engine::Engine::Get());
+    std::string name = Text(spec.name.group, spec.name.key);
+    std::vector<std::string> choices;
+    for (const TextKey& c : spec.choices) choices.push_back(Text(c.group, c.key));
+    switch (spec.kind) {
+        case SettingRow::Kind::Number: {
+            float S::*member = spec.number;
+            SliderRow(page, row, std::move(name), spec.min, spec.max,
+                      [&options, member] { return options.Settings().*member; },
+                      [&options, member](float v) { Change(options, [&](S& s) { s.*member = v; }); }, spec.format);
+            break;
+        }
+        case SettingRow::Kind::Switch: {
+            bool S::*member = spec.flag;
+            ChoiceRow(page, row, std::move(name), std::move(choices),
+                      [&options, member] { return options.Settings().*member ? 1 : 0; },
+                      [&options, member](int v) { Change(options, [&](S& s) { s.*member = v != 0; }); });
+            break;
+        }
+        case SettingRow::Kind::Choice: {
+            int S::*member = spec.index;
+            ChoiceRow(page, row, std::move(name), std::move(choices),
+                      [&options, member] { return options.Settings().*member; },
+                      [&options, member](int v) { Change(options, [&](S& s) { s.*member = v; }); });
+            break;
+        }
+        case SettingRow::Kind::MouseLook:
+            SliderRow(page, row, std::move(name), 0.1f, 5, [] { return ComfortOptions::MouseSensitivity(); },
+                      [&options](float v) { options.SetMouseSensitivity(v); }, OneDecimal);
+            break;
+        case SettingRow::Kind::FrameCap: {
+            for (int cap : engine::DisplaySettings::kFrameCaps)
+                choices.push_back(cap > 0 ? std::to_string(cap) : Text("Display", "Unlimited"));
+            ChoiceRow(page, row, std::move(name), std::move(choices),
+                      [&options] {
+                          const auto& all = engine::DisplaySettings::kFrameCaps;
+                          return int(std::find(std::begin(all), std::end(all), options.Settings().frameCap) -
+                                     std::begin(all));
+                      },
+                      [&options](int v) {
+                          Change(options, [&](S& s) { s.frameCap = engine::DisplaySettings::kFrameCaps[v]; });
+                      });
+            break;
+        }
+        case SettingRow::Kind::Resolution: ResolutionRow(page, row); break;
+    }
+}
 
-    // A slider row: `get` reads the value, `set` writes it; `format` shows it.
-    auto slider = [&](engine::SceneObject& page, int row, std::string name, float min, float max,
-                      std::function<float()> get, std::function<void(float)> set, std::string (*format)(float)) {
-        const float y = kRowTop - kRowStep * float(row);
-        RowName(page, y, std::move(name));
-        engine::SceneObject& o = Element(page, "Slider", {kControlX, y}, {300, 26});
-        o.AddComponent<engine::UiImage>().colour = look::kTrack;
-        auto& s = o.AddComponent<engine::Slider>();
-        s.minValue = min;
-        s.maxValue = max;
-        engine::SceneObject& fill = o.CreateChild("Fill");
-        auto& fr = fill.AddComponent<engine::RectLayout>();
-        fr.anchorMin = {0, 0};
-        fr.anchorMax = {1, 1};
-        fr.sizeDelta = {0, 0};
-        auto& fi = fill.AddComponent<engine::UiImage>();
-        fi.colour = look::kAccent;
-        fi.raycastTarget = false;
-        s.fillRect = &fr;
-        engine::UiText& value = Label(page, "Value", {kControlX + 210, y}, {100, 40}, 22, {});
-        const engine::Ref<engine::Slider> ref(&s);
-        const engine::Ref<engine::UiText> text(&value);
-        s.OnValueChanged.Subscribe([set, text, format](float v) {
-            set(v);
-            if (engine::UiText* t = text.Get()) t->text = format(v);
-        });
-        refresh_.push_back([ref, text, get, format] {
-            if (engine::Slider* sl = ref.Get()) sl->SetValueWithoutNotify(get());
-            if (engine::UiText* t = text.Get()) t->text = format(get());
-        });
-    };
-    // A choice row: a button that steps through `choices` (texts under
-    // Comfort / Screen); `get` gives the index, `set` takes the new one.
-    auto choice = [&](engine::SceneObject& page, int row, std::string name, std::vector<std::string> choices,
-                      std::function<int()> get, std::function<void(int)> set) {
-        const float y = kRowTop - kRowStep * float(row);
-        RowName(page, y, std::move(name));
-        engine::UiText* label = nullptr;
-        engine::Button& b = ComfortButton(page, "Choice", {kControlX + 40, y}, {380, 52}, &label);
-        const engine::Ref<engine::UiText> text(label);
-        const int n = int(choices.size());
-        b.OnClick.Subscribe([get, set, n] { set((get() + 1) % n); });
-        refresh_.push_back([text, get, choices] {
-            if (engine::UiText* t = text.Get()) t->text = choices[std::size_t(get()) % choices.size()];
-        });
-    };
-    auto onOff = [&](engine::SceneObject& page, int row, std::string name, bool ComfortSettings::*member) {
-        choice(page, row, std::move(name), {Text("Screen", "Off"), Text("Screen", "On")},
-               [&options, member] { return options.Settings().*member ? 1 : 0; },
-               [change, member](int v) { change([&](ComfortSettings& s) { s.*member = v != 0; }); });
-    };
-    auto floatSetting = [&](engine::SceneObject& page, int row, const char* group, const char* key, float min,
-                            float max, float ComfortSettings::*member, std::string (*format)(float)) {
-        slider(page, row, Text(group, key), min, max, [&options, member] { return options.Settings().*member; },
-               [change, member](float v) { change([&](ComfortSettings& s) { s.*member = v; }); }, format);
-    };
+// A slider row: `get` reads the value, `set` writes it; `format` shows it.
+void ComfortScreen::SliderRow(engine::SceneObject& page, int row, std::string name, float min, float max,
+                              std::function<float()> get, std::function<void(float)> set,
+                              std::string (*format)(float)) {
+    const float y = RowY(row);
+    RowName(page, y, std::move(name));
+    engine::SceneObject& o = Element(page, "Slider", {kControlX, y}, {300, 26});
+    o.AddComponent<engine::UiImage>().colour = look::kTrack;
+    auto& s = o.AddComponent<engine::Slider>();
+    s.minValue = min;
+    s.maxValue = max;
+    engine::SceneObject& fill = o.CreateChild("Fill");
+    auto& fr = fill.AddComponent<engine::RectLayout>();
+    fr.anchorMin = {0, 0};
+    fr.anchorMax = {1, 1};
+    fr.sizeDelta = {0, 0};
+    auto& fi = fill.AddComponent<engine::UiImage>();
+    fi.colour = look::kAccent;
+    fi.raycastTarget = false;
+    s.fillRect = &fr;
+    engine::UiText& value = Label(page, "Value", {kControlX + 210, y}, {100, 40}, 22, {});
+    const engine::Ref<engine::Slider> ref(&s);
+    const engine::Ref<engine::UiText> text(&value);
+    s.OnValueChanged.Subscribe([set, text, format](float v) {
+        set(v);
+        if (engine::UiText* t = text.Get()) t->text = format(v);
+    });
+    refresh_.push_back([ref, text, get, format] {
+        if (engine::Slider* sl = ref.Get()) sl->SetValueWithoutNotify(get());
+        if (engine::UiText* t = text.Get()) t->text = format(get());
+    });
+}
 
-    // Sound.
-    engine::SceneObject& sound = *pages_[0].Get();
-    floatSetting(sound, 0, "Sound", "Master", 0, 1, &ComfortSettings::masterVolume, Percent);
-    floatSetting(sound, 1, "Sound", "Effects", 0, 1, &ComfortSettings::effectsVolume, Percent);
-    floatSetting(sound, 2, "Sound", "Music", 0, 1, &ComfortSettings::musicVolume, Percent);
-    floatSetting(sound, 3, "Sound", "Interface", 0, 1, &ComfortSettings::interfaceVolume, Percent);
-    onOff(sound, 4, Text("Sound", "Mute"), &ComfortSettings::mute);
-    choice(sound, 5, Text("Sound", "Headphones"),
-           {Text("Screen", "Automatic"), Text("Screen", "Off"), Text("Screen", "On")},
-           [&options] { return options.Settings().headphones; },
-           [change](int v) { change([&](ComfortSettings& s) { s.headphones = v; }); });
+// A choice row: a button that steps through `choices`; `get` gives the
+// index, `set` takes the new one.
+void ComfortScreen::ChoiceRow(engine::SceneObject& page, int row, std::string name, std::vector<std::string> choices,
+                              std::function<int()> get, std::function<void(int)> set) {
+    const float y = RowY(row);
+    RowName(page, y, std::move(name));
+    engine::UiText* label = nullptr;
+    engine::Button& b = ComfortButton(page, "Choice", {kControlX + 40, y}, {380, 52}, &label);
+    const engine::Ref<engine::UiText> text(label);
+    const int n = int(choices.size());
+    b.OnClick.Subscribe([get, set, n] { set((get() + 1) % n); });
+    refresh_.push_back([text, get, choices] {
+        if (engine::UiText* t = text.Get()) t->text = choices[std::size_t(get()) % choices.size()];
+    });
+}
 
-    // View.
-    engine::SceneObject& view = *pages_[1].Get();
-    floatSetting(view, 0, "View", "FieldOfView", ComfortSettings::kMinFieldOfView, ComfortSettings::kMaxFieldOfView,
-                 &ComfortSettings::fieldOfView, Degrees);
-    onOff(view, 1, Text("View", "HeadBob"), &ComfortSettings::headBob);
-    floatSetting(view, 2, "View", "Brightness", ComfortSettings::kMinBrightness, ComfortSettings::kMaxBrightness,
-                 &ComfortSettings::brightness, OneDecimal);
-
-    // Controls: the mouse's sensitivity is the game's own stored one.
-    engine::SceneObject& controls = *pages_[2].Get();
-    slider(controls, 0, Text("Controls", "MouseLook"), 0.1f, 5, [] { return ComfortOptions::MouseSensitivity(); },
-           [&options](float v) { options.SetMouseSensitivity(v); }, OneDecimal);
-    floatSetting(controls, 1, "Controls", "GamepadLook", ComfortSettings::kMinLook, ComfortSettings::kMaxLook,
-                 &ComfortSettings::gamepadLook, OneDecimal);
-    floatSetting(controls, 2, "Controls", "TouchLook", ComfortSettings::kMinLook, ComfortSettings::kMaxLook,
-                 &ComfortSettings::touchLook, OneDecimal);
-    onOff(controls, 3, Text("Controls", "InvertY"), &ComfortSettings::invertY);
-    choice(controls, 4, Text("Controls", "Sprint"), {Text("Controls", "Hold"), Text("Controls", "Toggle")},
-           [&options] { return options.Settings().sprintToggle ? 1 : 0; },
-           [change](int v) { change([&](ComfortSettings& s) { s.sprintToggle = v != 0; }); });
-    choice(controls, 5, Text("Controls", "Crouch"),
-           {Text("Controls", "Hold"), Text("Controls", "Toggle"), Text("Controls", "Both")},
-           [&options] { return options.Settings().crouchMode; },
-           [change](int v) { change([&](ComfortSettings& s) { s.crouchMode = v; }); });
-
-    // Keys: each action with its key and its gamepad button, in two columns.
-    engine::SceneObject& keys = *pages_[3].Get();
-    slots_ = options.Slots();
-    // Two columns, each from its left edge: the action, its key, its pad
-    // button.
+// Each action with its key and its gamepad button, in two columns of eight,
+// each from its left edge: the action, its key, its pad button; the
+// conflict's message in the second column's free last row.
+void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
+    slots_ = ComfortOptions::Of(engine::Engine::Get()).Slots();
     constexpr float kColumns[] = {-470, 0};
     constexpr float kAction = 125, kKey = 305, kPad = 420;
     for (float x : kColumns) {
         Label(keys, "Keyboard", {x + kKey, 172}, {130, 30}, 20, Text("Screen", "Keyboard"));
         Label(keys, "Gamepad", {x + kPad, 172}, {110, 30}, 20, Text("Screen", "Gamepad"));
     }
+    const engine::Ref<ComfortScreen> self(this);
     int line = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const engine::BindingSlot& s = slots_[i];
@@ -293,62 +433,18 @@ void ComfortScreen::Build() {
         });
         slotLabels_.push_back(label);
     }
-    // In the second column's free last row.
     conflict_ = &Label(keys, "Conflict", {235, -220}, {460, 44}, 20, {});
     conflict_.Get()->colour = look::kAccent;
     refresh_.push_back([self] {
         if (ComfortScreen* screen = self.Get()) screen->ShowBindings();
     });
-
-    // Captions.
-    engine::SceneObject& captions = *pages_[4].Get();
-    onOff(captions, 0, Text("CaptionOptions", "Show"), &ComfortSettings::captions);
-    choice(captions, 1, Text("CaptionOptions", "Size"),
-           {Text("CaptionOptions", "Small"), Text("CaptionOptions", "Medium"), Text("CaptionOptions", "Large")},
-           [&options] { return options.Settings().captionSize; },
-           [change](int v) { change([&](ComfortSettings& s) { s.captionSize = v; }); });
-    onOff(captions, 2, Text("CaptionOptions", "Background"), &ComfortSettings::captionBackground);
-
-    // Display: the window's mode and resolution, vsync, the frame cap, the
-    // render scale and the counter, applied to the window at once.
-    engine::SceneObject& display = *pages_[5].Get();
-    choice(display, 0, Text("Display", "Mode"),
-           {Text("Display", "Windowed"), Text("Display", "Fullscreen"), Text("Display", "Borderless")},
-           [&options] { return options.Settings().windowMode; },
-           [change](int v) { change([&](ComfortSettings& s) { s.windowMode = v; }); });
-    ResolutionRow(display, 1);
-    onOff(display, 2, Text("Display", "Vsync"), &ComfortSettings::vsync);
-    std::vector<std::string> caps;
-    for (int cap : engine::DisplaySettings::kFrameCaps)
-        caps.push_back(cap > 0 ? std::to_string(cap) : Text("Display", "Unlimited"));
-    choice(display, 3, Text("Display", "FrameCap"), caps,
-           [&options] {
-               const auto& all = engine::DisplaySettings::kFrameCaps;
-               return int(std::find(std::begin(all), std::end(all), options.Settings().frameCap) - std::begin(all));
-           },
-           [change](int v) { change([&](ComfortSettings& s) { s.frameCap = engine::DisplaySettings::kFrameCaps[v]; }); });
-    floatSetting(display, 4, "Display", "RenderScale", engine::DisplaySettings::kMinRenderScale,
-                 engine::DisplaySettings::kMaxRenderScale, &ComfortSettings::renderScale, Percent);
-    onOff(display, 5, Text("Display", "FrameCounter"), &ComfortSettings::frameCounter);
-
-    // Choices and switches show their new value at once.
-    for (engine::SceneObject* page : {&sound, &view, &controls, &captions, &display}) {
-        std::vector<engine::Button*> buttons;
-        page->GetComponentsInChildren<engine::Button>(buttons);
-        for (engine::Button* b : buttons)
-            b->OnClick.Subscribe([self] {
-                if (ComfortScreen* screen = self.Get()) screen->RefreshAll();
-            });
-    }
-    ShowPage(0);
-    panel.SetActive(false);
 }
 
 // The resolution: the display's modes in turn (largest first). The row
 // shows the stored size, or the window's own until one is chosen; without a
 // window (or modes) there is nothing to choose.
 void ComfortScreen::ResolutionRow(engine::SceneObject& page, int row) {
-    const float y = kRowTop - kRowStep * float(row);
+    const float y = RowY(row);
     RowName(page, y, Text("Display", "Resolution"));
     engine::UiText* label = nullptr;
     engine::Button& b = ComfortButton(page, "Choice", {kControlX + 40, y}, {380, 52}, &label);

@@ -32,6 +32,8 @@ class UiText;
 
 namespace comfort {
 
+struct SettingRow;
+
 class ComfortScreen : public engine::Component {
 public:
     void Show();
@@ -67,8 +69,17 @@ protected:
 private:
     // One row's refresh: reads the current settings into its control.
     using Refresh = std::function<void()>;
+    // Building, in steps: the frame (panel, title, tabs, pages, back), then
+    // each page's rows from the table in the .cpp, the keys page its own way.
     void Build();
+    void BuildFrame();
+    void AddRow(engine::SceneObject& page, int row, const SettingRow& spec);
+    void SliderRow(engine::SceneObject& page, int row, std::string name, float min, float max,
+                   std::function<float()> get, std::function<void(float)> set, std::string (*format)(float));
+    void ChoiceRow(engine::SceneObject& page, int row, std::string name, std::vector<std::string> choices,
+                   std::function<int()> get, std::function<void(int)> set);
     void ResolutionRow(engine::SceneObject& page, int row);
+    void BuildKeysPage(engine::SceneObject& keys);
     void RefreshAll();
     void FinishRebind(int code);
     void ShowBindings();

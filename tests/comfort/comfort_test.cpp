@@ -32,6 +32,7 @@
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/selectable.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_text.h"
@@ -296,6 +297,91 @@ TEST_F(ComfortTest, TheHeadphonesChoiceReachesTheAudioAndComesBackAfterARestart)
 
     Restart();
     EXPECT_EQ(engine::AudioSystem::Of(Game()).GetHeadphoneMode(), engine::HeadphoneMode::On);
+}
+
+// Each row of the sound, view, controls and captions pages changes its own
+// setting and nothing else, and shows the new value: a slider moved to
+// `value`, a choice or a switch clicked once (the display page has its own
+// test below).
+TEST_F(ComfortTest, EveryRowChangesItsOwnSettingAndShowsIt) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    struct Row {
+        int page;
+        float value;  // a slider's; ignored for a choice
+        void (*edit)(ComfortSettings&);
+        const char* shown;
+    };
+    const Row rows[] = {
+        {0, 0.5f, [](ComfortSettings& s) { s.masterVolume = 0.5f; }, "50%"},
+        {0, 0.25f, [](ComfortSettings& s) { s.effectsVolume = 0.25f; }, "25%"},
+        {0, 0.75f, [](ComfortSettings& s) { s.musicVolume = 0.75f; }, "75%"},
+        {0, 0.4f, [](ComfortSettings& s) { s.interfaceVolume = 0.4f; }, "40%"},
+        {0, 0, [](ComfortSettings& s) { s.mute = true; }, "On"},
+        {0, 0, [](ComfortSettings& s) { s.headphones = 1; }, "Off"},
+        {1, 90, [](ComfortSettings& s) { s.fieldOfView = 90; }, "90°"},
+        {1, 0, [](ComfortSettings& s) { s.headBob = false; }, "Off"},
+        {1, 1.5f, [](ComfortSettings& s) { s.brightness = 1.5f; }, "1.5"},
+        {2, 2.5f, nullptr, "2.5"},  // the mouse's: the game's own stored sensitivity
+        {2, 3.5f, [](ComfortSettings& s) { s.gamepadLook = 3.5f; }, "3.5"},
+        {2, 0.5f, [](ComfortSettings& s) { s.touchLook = 0.5f; }, "0.5"},
+        {2, 0, [](ComfortSettings& s) { s.invertY = true; }, "On"},
+        {2, 0, [](ComfortSettings& s) { s.sprintToggle = true; }, "Toggle"},
+        {2, 0, [](ComfortSettings& s) { s.crouchMode = 0; }, "Hold"},
+        {4, 0, [](ComfortSettings& s) { s.captions = true; }, "On"},
+        {4, 0, [](ComfortSettings& s) { s.captionSize = 2; }, "Large"},
+        {4, 0, [](ComfortSettings& s) { s.captionBackground = false; }, "Off"},
+    };
+    const char* const pageNames[] = {"Sound", "View", "Controls", "Keys", "Captions"};
+    std::vector<int> nextRow(std::size(pageNames), 0);
+    for (const Row& row : rows) {
+        screen.ShowPage(row.page);
+        engine::SceneObject* page = nullptr;  // the page, not its tab of the same name
+        for (const auto& child : screen.Panel()->Children())
+            if (child->Name() == pageNames[row.page] && !child->GetComponent<engine::Button>()) page = child.get();
+        ASSERT_NE(page, nullptr) << pageNames[row.page];
+        // The page's controls in their rows' order; a slider's value is the
+        // text just after it.
+        std::vector<engine::SceneObject*> controls;
+        const auto& children = page->Children();
+        for (const auto& child : children)
+            if (child->Name() == "Slider" || child->Name() == "Choice") controls.push_back(child.get());
+        const int index = nextRow[std::size_t(row.page)]++;
+        ASSERT_LT(index, int(controls.size())) << pageNames[row.page];
+        engine::SceneObject& control = *controls[std::size_t(index)];
+        const std::string where = std::string(pageNames[row.page]) + " row " + std::to_string(index);
+
+        const ComfortSettings before = Options().Settings();
+        const float mouseBefore = ComfortOptions::MouseSensitivity();
+        const engine::UiText* text = nullptr;
+        if (auto* slider = control.GetComponent<engine::Slider>()) {
+            slider->SetValue(row.value);
+            for (std::size_t i = 0; i + 1 < children.size(); ++i)
+                if (children[i].get() == &control) text = children[i + 1]->GetComponent<engine::UiText>();
+        } else {
+            control.GetComponent<engine::Button>()->Click();
+            text = control.FindChild("Label")->GetComponent<engine::UiText>();
+        }
+        ComfortSettings expected = before;
+        if (row.edit) {
+            row.edit(expected);
+            EXPECT_EQ(ComfortOptions::MouseSensitivity(), mouseBefore) << where;
+        } else {
+            EXPECT_FLOAT_EQ(ComfortOptions::MouseSensitivity(), row.value) << where;
+        }
+        EXPECT_TRUE(Options().Settings() == expected) << where << " changed another setting or not its own";
+        ASSERT_NE(text, nullptr) << where;
+        EXPECT_EQ(text->Text(), row.shown) << where;
+    }
+    // Every row of those pages is in the table.
+    for (int p : {0, 1, 2, 4}) {
+        screen.ShowPage(p);
+        std::vector<engine::Selectable*> all;
+        for (const auto& child : screen.Panel()->Children())
+            if (child->Name() == pageNames[p] && !child->GetComponent<engine::Button>())
+                child->GetComponentsInChildren<engine::Selectable>(all);
+        EXPECT_EQ(int(all.size()), nextRow[std::size_t(p)]) << pageNames[p];
+    }
 }
 
 // The display page opens from the main menu's comfort screen and from the
