@@ -28,6 +28,7 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "player/modules/platform.h"
+#include "player/modules/stamina_module.h"
 #include "player/player.h"
 
 namespace {
@@ -137,8 +138,10 @@ const Block kFloor{{0, -0.5f, 0}, {60, 1, 60}};
 // standing after Settle: the smoothed input (from 0) and the slope factor
 // (from 0 at start, approaching 1 during the settling too) both approach 1 at
 // the acceleration rate; the speed is their product times the walking speed.
-float ReferenceWalk(const std::vector<float>& dts) {
-    float input = 0, slope = 1 - std::pow(1 - kRate / 60.0f, 30.0f), distance = 0;
+// `input` and `slope` are where the two start, when not from standing.
+float ReferenceWalk(const std::vector<float>& dts, float input = 0,
+                    float slope = 1 - std::pow(1 - kRate / 60.0f, 30.0f)) {
+    float distance = 0;
     for (float dt : dts) {
         const float f = std::min(1.0f, kRate * dt);
         input += (1 - input) * f;
@@ -497,6 +500,32 @@ public:
 // The unit vector of a yaw (degrees) on the ground.
 Vector3 Facing(float yaw) { return Vector3(std::sin(yaw * engine::kDeg2Rad), 0, std::cos(yaw * engine::kDeg2Rad)); }
 
+// Put down touching a wall with no skin between (where a play test stood the
+// player in The Lobby; a push or a teleport leaves the same): the player gets
+// its skin back and a jump rises, because the jump's ground check then sees
+// the floor, not the wall beside the feet.
+TEST(ControllerScenarios, APlayerLeftTouchingAWallGetsItsSkinBackAndJumps) {
+    Level l("The Lobby");
+    ASSERT_TRUE(l.loaded);
+    for (const Clock& clock : kClocks) {
+        SCOPED_TRACE(clock.name);
+        l.WalkFrom(Vector3(1.5f + kRadius, 0, 39.1f), 210, {});
+        EXPECT_NEAR(l.Feet().x, 1.5f + kRadius + kSkin, 1e-3f);
+        EXPECT_TRUE(l.player->IsGrounded());
+        const std::vector<float> dts = FrameTimes(clock, 1.0f);
+        const float y0 = l.Feet().y;
+        float apex = 0;
+        l.input.ScriptButton("Jump", true);
+        for (float dt : dts) {
+            l.e.Step(dt);
+            l.input.ScriptButton("Jump", false);
+            apex = std::max(apex, l.Feet().y - y0);
+        }
+        EXPECT_NEAR(apex, ReferenceJump(dts).apex, 0.015f);
+        EXPECT_TRUE(l.player->IsGrounded());
+    }
+}
+
 // Every platform, piece of furniture and crate of the three levels (the
 // first two of each kind per level), walked at from each side that is open
 // to it: the 0.25 m platforms are stepped onto, everything taller than the
@@ -597,6 +626,124 @@ TEST(ControllerScenarios, TheLevelsLaddersAreClimbedAndLeftOntoTheirCatwalks) {
             }
         }
     EXPECT_GE(climbs, 9);  // five ladders, each at three frame rates
+}
+
+// Sliding along the levels' walls past the seams where two wall pieces meet
+// in one face (every wall cell of a column is its own box). Walking 30° into
+// the wall, the capsule slides along it at the walk's projection, seam or
+// not: from a start a skin-less touch of the face (as a push or a spawn
+// leaves it) and from a start 0.3 m off, walking and sprinting.
+TEST(ControllerScenarios, SlidingAlongTheLevelsWallsCarriesOnPastTheSeamsBetweenTheirPieces) {
+    constexpr float kAngle = 30;  // degrees between the walk and the wall
+    struct Seam {
+        Vector3 at;     // on the face, at the seam, floor height
+        Vector3 along;  // unit, along the face across the seam, the way walked
+        Vector3 out;    // unit, the face's normal
+    };
+    int slides = 0;
+    std::size_t seamsWalked = 0;
+    for (const char* level : kLevels) {
+        Level l(level);
+        ASSERT_TRUE(l.loaded) << level;
+        // Stamina would cut the sprints short over so many walks.
+        l.player->GetComponent<Kestrum::Modules::StaminaModule>()->SetEnabled(false);
+        std::vector<engine::BoxCollider*> boxes;
+        for (const auto& root : l.e.Roots()) root->GetComponentsInChildren(boxes);
+        std::erase_if(boxes, [](engine::BoxCollider* b) { return b->Object().Name() != "Wall"; });
+        // Pairs of pieces that abut along one axis and share a face on the
+        // other, with room in front of that face for the whole slide.
+        std::vector<Seam> seams;
+        for (engine::BoxCollider* a : boxes)
+            for (engine::BoxCollider* b : boxes) {
+                const Vector3 ca = a->GetTransform().Position(), cb = b->GetTransform().Position();
+                for (int axis : {0, 2}) {
+                    const int across = 2 - axis;
+                    const float lo = ca[axis] + a->size[axis] * 0.5f, hi = cb[axis] - b->size[axis] * 0.5f;
+                    if (std::fabs(lo - hi) > 1e-3f) continue;
+                    for (float side : {-1.0f, 1.0f}) {
+                        const float fa = ca[across] + side * a->size[across] * 0.5f;
+                        const float fb = cb[across] + side * b->size[across] * 0.5f;
+                        if (std::fabs(fa - fb) > 1e-3f) continue;
+                        Seam seam;
+                        seam.out = (axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0)) * side;
+                        seam.at = Vector3(0.0f);
+                        seam.at[axis] = lo;
+                        seam.at[across] = fa;
+                        // Each way along the face that has floor and room
+                        // for the whole walk: from a metre before the seam
+                        // to three past it.
+                        for (float way : {-1.0f, 1.0f}) {
+                            seam.along = (axis == 0 ? Vector3(1, 0, 0) : Vector3(0, 0, 1)) * way;
+                            bool open = true;
+                            for (float t = -1.25f; t <= 3.0f && open; t += 0.25f) {
+                                const Vector3 p = seam.at + seam.along * t + seam.out * (kRadius + 0.1f);
+                                open = l.world.Raycast(p + Vector3(0, 0.2f, 0), Vector3(0, -1, 0), 0.4f);
+                                for (float y : {0.5f, 1.3f})
+                                    open = open && !l.world.CheckSphere(p + Vector3(0, y, 0), kRadius);
+                            }
+                            if (open) seams.push_back(seam);
+                        }
+                    }
+                }
+            }
+        // Four seams of each level, spread over it (Pipe Dreams has none a
+        // player meets: its walls are lined with pipes, one piece a run).
+        const std::size_t count = std::min<std::size_t>(seams.size(), 4), stride = seams.size() / 4 + 1;
+        seamsWalked += count;
+        for (std::size_t k = 0; k < count; ++k)
+                for (float off : {0.0f, 0.3f})
+                    for (bool sprint : {false, true})
+                        for (const Clock& clock : kClocks) {
+                            l.input.ScriptButton("Sprint", sprint);
+                            const Seam& seam = seams[k * stride];
+                            const Vector3 along = seam.along;
+                            const Vector3 start = seam.at - along * 1.0f + seam.out * (kRadius + off);
+                            const Vector3 walk = along * std::cos(kAngle * engine::kDeg2Rad) -
+                                                 seam.out * std::sin(kAngle * engine::kDeg2Rad);
+                            const float yaw = std::atan2(walk.x, walk.z) / engine::kDeg2Rad;
+                            SCOPED_TRACE(std::string(level) + ", seam at (" + std::to_string(seam.at.x) + ", " +
+                                         std::to_string(seam.at.z) + "), start " + std::to_string(off) + " m off" +
+                                         (sprint ? ", sprinting, " : ", ") + clock.name);
+                            ++slides;
+                            // Past the seam by 1.2 m or more, within the room
+                            // checked above.
+                            const std::vector<float> dts = FrameTimes(clock, sprint ? 0.6f : 0.9f);
+                            // From the end of the first frame: where the
+                            // smoothed input, slope factor and sprint pace
+                            // stand then.
+                            float input = 0, slope = 0, pace = 0;
+                            Vector3 from;
+                            bool first = true;
+                            l.WalkFrom(start, yaw, dts, [&] {
+                                if (!first) return;
+                                first = false;
+                                from = l.Feet();
+                                input = l.player->NormalizedDesiredMovement().z;
+                                slope = l.player->CurrentSlopeSpeedMultiplier();
+                                pace = l.player->CurrentSpeedMultiplier();
+                            });
+                            // The walk's projection on the face, all three
+                            // factors approaching their targets at the
+                            // acceleration rate.
+                            const float target = sprint ? l.player->Movement().Sprint().SpeedMultiplier() : 1.0f;
+                            float expected = 0;
+                            for (std::size_t f = 1; f < dts.size(); ++f) {
+                                const float rate = std::min(1.0f, kRate * dts[f]);
+                                input += (1 - input) * rate;
+                                slope += (1 - slope) * rate;
+                                pace += (target - pace) * rate;
+                                expected += kSpeed * input * slope * pace * dts[f];
+                            }
+                            expected *= std::cos(kAngle * engine::kDeg2Rad);
+                            EXPECT_NEAR(engine::Dot(l.Feet() - from, along), expected, 0.03f * expected)
+                                << "snagged " << engine::Dot(l.Feet() - seam.at, along) << " m past the seam";
+                            // Against the face, never into it.
+                            EXPECT_GT(engine::Dot(l.Feet() - seam.at, seam.out), kRadius - 1e-3f);
+                        }
+        l.input.ScriptButton("Sprint", false);
+    }
+    EXPECT_GE(seamsWalked, 8u);
+    EXPECT_EQ(slides, int(seamsWalked) * 2 * 2 * 9);
 }
 
 }  // namespace

@@ -198,15 +198,21 @@ TEST_F(PlayerTest, AColliderIsReportedOncePerWindowAndTwiceAcrossASweepAndAFinal
         if (hit.collider.Get() == wallCollider) ++perFrame[engine::Time().frameCount];
     });
     PlaceAt({18.5f, 0, 0});
-    Hold("Horizontal", 0.3f);  // walk slowly into the east wall
-    engine.Run(180, kDt);
+    // Slowly, under a sweep's 1.2 cm a frame: the sweeps reach the wall
+    // before a final move does.
+    Hold("Horizontal", 0.1f);
+    engine.Run(360, kDt);
     ASSERT_FALSE(perFrame.empty());
-    // The frame the wall is first reached: the sweep touches it, then the
-    // final move again after the lists were cleared.
-    EXPECT_EQ(perFrame.begin()->second, 2);
-    // Pushing on: once a frame.
-    for (auto it = std::next(perFrame.begin()); it != perFrame.end(); ++it)
-        EXPECT_EQ(it->second, 1) << "frame " << it->first;
+    // Once a frame, except in the one frame whose sweeps touch it after a
+    // final move that did not and whose final move touches it too: twice,
+    // once in each window.
+    int twice = 0;
+    for (const auto& [frame, count] : perFrame) {
+        EXPECT_GE(count, 1) << "frame " << frame;
+        EXPECT_LE(count, 2) << "frame " << frame;
+        twice += count == 2;
+    }
+    EXPECT_EQ(twice, 1);
     EXPECT_GT(perFrame.size(), 30u);
 }
 

@@ -22,6 +22,10 @@ constexpr float kRecoveryClearance = 0.001f;
 // A sweep that meets a surface at a grazing angle stops at most
 // skin / kMinFacing short of it (m), so grazing hits do not throw motion away.
 constexpr float kMinFacing = 0.2f;
+// A contact whose normal is this near horizontal (|y| below it, about 1°) is
+// on the capsule's side: a wall face beside it, not an edge under its round
+// bottom (a stair edge it may be about to step onto).
+constexpr float kSideContact = 0.02f;
 // Ground within this distance (m) beyond the skin still counts as touched.
 constexpr float kTouchTolerance = 0.002f;
 
@@ -40,6 +44,8 @@ struct CapsuleController::Attempt {
     unsigned flags = kCollisionNone;
     bool grounded = false;
     bool steepBelow = false;  // the down pass met a surface steeper than the slope limit
+    bool stepping = false;    // the up pass took the step offset
+    bool sideBlocked = false; // the side pass was stopped by something
     float moved = 0;        // path length so far, for the contacts' move length
     std::size_t firstContact = 0;
     // Height of the feet when the move began, and the tallest ledge above
@@ -126,28 +132,46 @@ unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld
     const float roundBottom = q.radius * (1.0f - std::cos(slopeLimitRad));
     const float ledge = std::max(supported ? std::max(stepOffset, 0.0f) : 0.0f, roundBottom);
 
+    const float skin = std::max(skinWidth, 0.0f);
+    const float groundReach = GroundReach();
     auto attempt = [&](float stepUp) {
         Attempt a;
         a.c = c;
         a.firstContact = contacts_.size();
         a.footStart = footStart;
         a.ledge = ledge;
+        a.stepping = stepUp > 0;
         UpPass(world, q, a, up + stepUp, up > 0);
         const float stepTaken = Clamp(a.c.y - c.y - up, 0.0f, stepUp);
         SidePass(world, q, a, lateral);
-        DownPass(world, q, a, down + stepTaken, motion.y <= 0);
+        // A move up looks below only for ground it still touches (a rise of
+        // a fraction of a millimetre, the sweeps' return from a push down).
+        DownPass(world, q, a, down + stepTaken, motion.y <= 0 ? groundReach : skin + kTouchTolerance);
         return a;
     };
-    Attempt a = attempt(step);
-    if (step > 0 && (a.steepBelow || a.c.y - c.y > step + 1e-3f ||
-                     (a.grounded && a.groundY - footStart > step + 1e-3f))) {
-        // The step landed on a steep surface, or on something taller than a
-        // step (the capsule rose by more, or its round bottom came to rest on
-        // the edge of a ledge that is: a long frame's move reaches that far):
-        // without it the capsule stays at the foot of that surface instead of
-        // creeping up it.
-        contacts_.resize(a.firstContact);
-        a = attempt(0.0f);
+    // The plain move first; the step is tried only when its side pass was
+    // stopped by something (a riser, a slope, a wall), and kept only where it
+    // climbs: a step that comes back down to where the plain move ends has
+    // climbed nothing, and the plain move keeps the skin off walls beside
+    // the feet that a raised capsule passes over.
+    Attempt a = attempt(0.0f);
+    if (step > 0 && a.sideBlocked) {
+        Attempt s = attempt(step);
+        // Kept unless it landed on a steep surface, or on something taller
+        // than a step (the capsule rose by more, or its round bottom came to
+        // rest on the edge of a ledge that is: a long frame's move reaches
+        // that far): without it the capsule stays at the foot of that
+        // surface instead of creeping up it.
+        const bool climbed = s.c.y > a.c.y + 1e-4f;
+        const bool tooTall = s.steepBelow || s.c.y - c.y > step + 1e-3f ||
+                             (s.grounded && s.groundY - footStart > step + 1e-3f);
+        if (climbed && !tooTall) {
+            contacts_.erase(contacts_.begin() + std::ptrdiff_t(a.firstContact),
+                            contacts_.begin() + std::ptrdiff_t(s.firstContact));
+            a = s;
+        } else {
+            contacts_.resize(s.firstContact);
+        }
     }
     return Finish(world, start, a, dt);
 }
@@ -181,7 +205,7 @@ bool CapsuleController::Supported(CharacterWorld& world, const CapsuleQuery& q, 
     a.firstContact = contacts_.size();
     a.footStart = c.y - (q.halfSegment + q.radius) - std::max(skinWidth, 0.0f);
     a.ledge = std::max(stepOffset, 0.0f);
-    DownPass(world, q, a, 0.0f, true);
+    DownPass(world, q, a, 0.0f, GroundReach());
     // A look, not a move: what it touched is reported by the passes.
     contacts_.resize(a.firstContact);
     groundY = a.groundY;
@@ -240,6 +264,7 @@ void CapsuleController::SidePass(CharacterWorld& world, const CapsuleQuery& q, A
     const Vector3 original = lateral / total;
     const float skin = std::max(skinWidth, 0.0f);
     const float cosLimit = std::cos(Clamp(slopeLimit, 0.0f, 90.0f) * kDeg2Rad);
+    const float reach = skin / kMinFacing;
     Vector3 planes[3];
     int planeCount = 0;
     Vector3 remaining = lateral;
@@ -247,29 +272,46 @@ void CapsuleController::SidePass(CharacterWorld& world, const CapsuleQuery& q, A
         const float l = Length(remaining);
         if (l < 1e-6f) return;
         const Vector3 d = remaining / l;
+        // A wall is looked for as far beyond the motion as the skin reaches
+        // (the pull below): a move must not end nearer to it than the skin.
         ShapeSweepHit h;
-        if (!world.SweepCapsule(q, a.c, remaining, h)) {
-            a.c += remaining;
-            a.moved += l;
-            return;
-        }
-        const float facing = -Dot(d, h.normal);
-        const float pull = skin / std::max(facing, kMinFacing);
-        const float travel = Clamp(h.distance - pull, 0.0f, l);
-        a.c += d * travel;
-        a.moved += travel;
-
+        const bool hit = world.SweepCapsule(q, a.c, d * (l + reach), h);
         // The plane to slide along: the surface itself when it is walkable
         // and low enough to step onto, else a vertical wall. The wall's
         // normal is the horizontal part of the surface's, kept facing the
         // motion: a near-vertical normal whose horizontal part points along
         // the motion would otherwise flip and let the capsule climb.
         Vector3 plane = h.normal;
-        const bool walkable = h.normal.y >= cosLimit - 1e-5f;
-        if (!walkable || h.point.y - a.footStart > a.ledge + 1e-4f) {
-            Vector3 wall(h.normal.x, 0.0f, h.normal.z);
-            if (SqrLength(wall) > 1e-8f && Dot(wall, d) < 0) plane = Normalize(wall);
+        const bool tall = hit && h.point.y - a.footStart > a.ledge + 1e-4f;
+        const bool wall = hit && (h.normal.y < cosLimit - 1e-5f || tall);
+        if (wall) {
+            const Vector3 flat(h.normal.x, 0.0f, h.normal.z);
+            if (SqrLength(flat) > 1e-8f && Dot(flat, d) < 0) plane = Normalize(flat);
+        }
+        const float facing = -Dot(d, h.normal);
+        const float pull = skin / std::max(facing, kMinFacing);
+        // A wall beside the capsule (met by its side, or an edge taller than
+        // the step being taken) keeps the capsule a skin off wherever it is;
+        // the rest (an edge under the round bottom that a step may yet climb)
+        // stop the motion only where they are met.
+        const bool beside = wall && ((tall && a.stepping) || std::fabs(h.normal.y) < kSideContact);
+        if (!hit || h.distance - (beside ? pull : 0.0f) >= l) {
+            a.c += remaining;
+            a.moved += l;
+            return;
+        }
+        const float travel = Clamp(h.distance - pull, 0.0f, l);
+        a.c += d * travel;
+        a.moved += travel;
+        a.sideBlocked = true;
+        if (wall) {
             a.flags |= kCollisionSides;
+            // Keep the skin against a wall the capsule is already nearer to
+            // (pushed there, or spawned): sliding on in contact, a sweep
+            // along the face meets the edge of the next piece at every seam
+            // of a flat wall.
+            const float gap = (h.distance - travel) * std::max(facing, 0.0f);
+            if (beside && gap < skin - 1e-4f) KeepOff(world, q, a, plane, skin - gap);
         }
         Record(h.collider, h.point, h.normal, d, a.moved);
 
@@ -298,15 +340,22 @@ void CapsuleController::SidePass(CharacterWorld& world, const CapsuleQuery& q, A
     }
 }
 
+void CapsuleController::KeepOff(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, const Vector3& normal,
+                                float distance) {
+    ShapeSweepHit h;
+    // Something behind as near: stay halfway between the two.
+    const float travel = world.SweepCapsule(q, a.c, normal * distance, h) ? std::min(h.distance * 0.5f, distance)
+                                                                          : distance;
+    a.c += normal * travel;
+}
+
+float CapsuleController::GroundReach() const {
+    return std::max(skinWidth, 0.0f) / kMinFacing + kTouchTolerance;
+}
+
 void CapsuleController::DownPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance,
-                                 bool probe) {
+                                 float reach) {
     const float skin = std::max(skinWidth, 0.0f);
-    // Also look a little beyond the motion, so ground the capsule rests on
-    // (a skin away) counts as touched even when it does not move down. As far
-    // as the pull below can hold it off: on an edge met at a grazing angle the
-    // capsule rests up to skin / kMinFacing above it, and must still read as
-    // standing there in the next move.
-    const float reach = probe ? skin / kMinFacing + kTouchTolerance : 0.0f;
     Vector3 remaining = VectorDown() * distance;
     for (int i = 0; i < kMaxSlides; ++i) {
         const float l = Length(remaining);

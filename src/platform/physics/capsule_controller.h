@@ -7,14 +7,16 @@
 // it pushes nothing by itself.
 //
 // Move(motion), in three passes:
-//   up    the upward part of the motion, plus the step offset when grounded
-//         and moving sideways without moving up;
+//   up    the upward part of the motion (plus the step offset, see below);
 //   side  collide and slide of the horizontal part, surfaces steeper than the
-//         slope limit (and anything higher than a step) acting as vertical walls;
+//         slope limit (and anything higher than a step) acting as vertical
+//         walls, which the capsule keeps a skin off;
 //   down  the downward part plus the step taken up, sliding down steep
 //         surfaces; touching a walkable surface makes the capsule grounded.
-// A step that lands on a steep surface is undone and the move is redone
-// without it, so steps never help the capsule up a steep slope.
+// When grounded and moving sideways without moving up, and the side pass was
+// stopped by something, the move is tried again raised by the step offset,
+// and that is kept only where it ends higher and not on a steep surface or
+// anything taller than a step: steps never help the capsule up a steep slope.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +119,16 @@ private:
     void Recover(CharacterWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir);
     void UpPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool reportsAbove);
     void SidePass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, Vector3 lateral);
-    void DownPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance, bool probe);
+    // `reach` (m): how far below the motion ground still counts as touched.
+    void DownPass(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, float distance, float reach);
+    // Ground the capsule rests on counts as touched this far below it even
+    // when it does not move down: as far as the pull can hold it off (on an
+    // edge met at a grazing angle it rests up to skin / kMinFacing above it,
+    // and must still read as standing there in the next move).
+    float GroundReach() const;
+    // Moves the capsule up to `distance` along the (horizontal) `normal` of
+    // a wall it came nearer than the skin to.
+    void KeepOff(CharacterWorld& world, const CapsuleQuery& q, Attempt& a, const Vector3& normal, float distance);
     bool Walkable(CharacterWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,
                   const Vector3& normal) const;
     void Record(const Collider* collider, const Vector3& point, const Vector3& normal, const Vector3& direction,

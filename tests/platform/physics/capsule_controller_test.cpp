@@ -108,6 +108,35 @@ TEST_F(CapsuleTest, SlidesAlongAWallHitAt45Degrees) {
     EXPECT_TRUE(capsule->IsGrounded());
 }
 
+TEST_F(CapsuleTest, SlidesPastTheSeamOfTwoPiecesOfOneFlatWall) {
+    // Two boxes meeting at z = 0 in one face, x = 1; the capsule starts in
+    // touch with the face (as a push or a spawn leaves it) or nearer than the
+    // skin, and walks along it (straight, or pressing into it) across the
+    // seam.
+    MakeBox(engine, {1.5f, 1.5f, -1.5f}, {1, 3, 3}, {}, "Wall A");
+    MakeBox(engine, {1.5f, 1.5f, 1.5f}, {1, 3, 3}, {}, "Wall B");
+    const float speed = 5.0f;
+    struct Case {
+        float gap, degrees;
+    };
+    // Within Bullet's box margin (1 mm) of the face, a sweep along it meets
+    // the next piece's edge.
+    const Case cases[] = {{0, 0},          {0, 30},          {0.0005f, 30},   {0.0008f, 0},
+                          {0.0008f, 10},   {0.0008f, 45},    {0.001f, 30},    {0.01f, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap) + " m off, " + std::to_string(c.degrees) + " degrees");
+        Stand({1 - kRadius - c.gap, 0, -1.2f});
+        ASSERT_NEAR(Pos().x, 1 - kRadius - c.gap, 1e-4f);
+        const float a = c.degrees * kDeg2Rad;
+        const Vector3 walk(speed * std::sin(a), 0, speed * std::cos(a));
+        const float z0 = Pos().z;
+        const Vector3 end = Walk(walk, 0.6f);
+        EXPECT_NEAR(end.z - z0, walk.z * 0.6f, 0.02f) << "stopped at the seam";
+        EXPECT_LT(end.x, 1 - kRadius);
+        if (c.degrees > 0) EXPECT_NEAR(end.x, 1 - kRadius - capsule->skinWidth, 2e-3f) << "not a skin off";
+    }
+}
+
 TEST_F(CapsuleTest, ClimbsStepsUpToTheStepOffsetOnly) {
     struct Case {
         float step, offset;
@@ -503,13 +532,14 @@ TEST_F(CapsuleTest, MovesAndQueriesOfOneFrameSeeEachOthersChanges) {
     EXPECT_EQ(&hit.collider->Object(), &shield);
     EXPECT_FALSE(world.Raycast({0, 1, 5}, {0, 0, -1}, hit, 10.0f));
 
-    // Moves in a row; then a wall put in the way between two of them stops the next.
+    // Moves in a row; then a wall put in the way between two of them stops
+    // the next, a skin off it.
     capsule->Move({0.2f, 0, 0});
     capsule->Move({0.2f, 0, 0});
     ASSERT_NEAR(Pos().x, 0.9f, 1e-3f);
     wall.GetTransform().SetPosition({1.6f, 1, 0});
     capsule->Move({2, 0, 0});
-    EXPECT_NEAR(Pos().x, 1.5f - kRadius, 0.02f);
+    EXPECT_NEAR(Pos().x, 1.5f - kRadius - capsule->skinWidth, 2e-3f);
 }
 
 }  // namespace
