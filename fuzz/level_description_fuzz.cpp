@@ -26,13 +26,10 @@ void Within(const engine::Colour& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The game's guns (level_builder::GunNames() needs the guns' models,
-    // which this target leaves out).
-    static constexpr std::string_view kGuns[] = {"Pistol01", "M16", "Mp5", "RiflePremium", "Shotgun"};
     static const std::string kLabel = "content/levels/Fuzz.json";
     std::string error;
-    const auto d = level_description::Check(std::string_view(reinterpret_cast<const char*>(data), size), kLabel, kGuns,
-                                            &error);
+    const auto d =
+        level_description::Check(std::string_view(reinterpret_cast<const char*>(data), size), kLabel, &error);
     if (!d) {
         Require(error.rfind(kLabel + ": ", 0) == 0);
         return 0;

@@ -3,12 +3,16 @@
 // level sets name real fields of their components.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "content/world/level_builder.h"
+#include "content/world/level_catalogue.h"
 #include "content/world/level_description.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
@@ -64,8 +68,7 @@ TEST(LevelDescriptionTest, EachNumberALevelSetsIsAFieldOfItsComponentOfTheSameKi
 }
 
 std::optional<level_description::LevelDescription> Check(const std::string& text, std::string* error) {
-    const auto guns = level_builder::GunNames();
-    return level_description::Check(text, "content/levels/X.json", guns, error);
+    return level_description::Check(text, "content/levels/X.json", error);
 }
 
 TEST(LevelDescriptionTest, WhatIsNotALevelsValueIsRefusedNamingTheFileAndTheKey) {
@@ -91,6 +94,8 @@ TEST(LevelDescriptionTest, WhatIsNotALevelsValueIsRefusedNamingTheFileAndTheKey)
          "catwalkHeight: from 0.3 m up to 1.8 m under the ceiling"},
         {R"({"map": "/levels/x.map", "nextLevel": ["Pipe Dreams"]})", "nextLevel: expected a text"},
         {R"({"map": "/levels/x.map", "lockedInMenu": "yes"})", "lockedInMenu: expected true or false"},
+        {R"({"map": "/levels/x.map", "guns": [1]})", "guns: expected an object"},
+        {R"({"map": "/levels/x.map", "guns": {"M16": 30}})", "guns.M16: expected an object"},
         {R"({"map": "/levels/x.map", "guns": {"M16": {"ammoPerPickUp": 0.5}}})",
          "guns.M16.ammoPerPickUp: expected a whole number from 1 to 1000"},
         // A gun the map does not hold is checked too.
@@ -128,6 +133,49 @@ TEST(LevelDescriptionTest, TheGamesLevelsPassAndTheirValuesNameTheirComponentsFi
                                                       "frontSensorRange>range", "backSensorRange>range"}))
             << level;
     }
+}
+
+// The levels are listed in playing order from their own links: a chain
+// from a level no other leads to, the longest first; a level in a loop of
+// links after them; a locked level nothing leads to is a problem.
+TEST(LevelCatalogueTest, LevelsFollowTheirNextLevelLinksAndALockNeedsAWayIn) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / ("catalogue-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "levels");
+    const struct {
+        const char* name;
+        const char* rest;
+    } levels[] = {
+        {"Alone", R"("nextLevel": "MainMenu", "lockedInMenu": true)"},
+        {"Cellar", R"("nextLevel": "Dome", "picture": "cellar")"},
+        {"Dome", R"("nextLevel": "Attic", "lockedInMenu": true)"},
+        {"Attic", R"("nextLevel": "MainMenu")"},
+        {"Loop A", R"("nextLevel": "Loop B")"},
+        {"Loop B", R"("nextLevel": "Loop A")"},
+        {"Broken", R"("cellSize": "big")"},
+    };
+    for (const auto& l : levels)
+        std::ofstream(root / "levels" / (std::string(l.name) + ".json")) << R"({"map": "/levels/x.map", )" << l.rest
+                                                                          << "}";
+    engine::Assets::SetContentRoot(root.string());
+    const std::vector<level_catalogue::Level> all = level_catalogue::Levels();
+    const std::vector<level_catalogue::Level> offered = level_catalogue::MenuLevels();
+    engine::Assets::SetContentRoot("");
+    fs::remove_all(root);
+
+    std::vector<std::string> names, menu;
+    for (const auto& l : all) names.push_back(l.name);
+    for (const auto& l : offered) menu.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Cellar", "Dome", "Attic", "Alone", "Broken", "Loop A", "Loop B"}));
+    EXPECT_EQ(menu, (std::vector<std::string>{"Cellar", "Dome", "Attic", "Alone", "Loop A", "Loop B"}));
+    EXPECT_EQ(all[0].picture, "cellar");
+    EXPECT_EQ(all[1].picture, level_catalogue::DefaultPicture("Dome"));
+    EXPECT_TRUE(all[1].locked);
+    EXPECT_EQ(all[4].problem, "content/levels/Broken.json: cellSize: expected a number from 1 to 20");
+    EXPECT_EQ(level_catalogue::LockProblems(offered),
+              (std::vector<std::string>{"content/levels/Alone.json: lockedInMenu: no level's nextLevel leads to it, so "
+                                        "it could never be unlocked"}));
 }
 
 }  // namespace

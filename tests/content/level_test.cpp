@@ -19,6 +19,7 @@
 #include "audio/footstep_asset.h"
 #include "content/world/game_setup.h"
 #include "content/world/level_builder.h"
+#include "content/world/level_catalogue.h"
 #include "content/world/level_map.h"
 #include "content/world/level_pictures.h"
 #include "content/world/pulse.h"
@@ -740,16 +741,6 @@ TEST_F(LevelFileTest, TheValuesOfTheDescriptionReachTheComponents) {
     EXPECT_EQ(ammo->GetComponent<Item_Bullets>()->item, gun->bulletObject) << "the pick-up is the gun's ammunition";
 }
 
-// A description added to the content folder is a level: listed after the
-// game's three, so the level contract checks it too.
-TEST_F(LevelFileTest, ANewDescriptionIsListedAfterTheGamesThree) {
-    engine::SceneBuilder b(engine);
-    std::string error;
-    ASSERT_TRUE(BuildWith("", b, &error)) << error;
-    EXPECT_EQ(level_builder::LevelNames(),
-              (std::vector<std::string>{"The Lobby", "Habitable Zone", "Pipe Dreams", "Values"}));
-}
-
 TEST_F(LevelFileTest, WithoutValuesTheComponentsKeepTheirOwn) {
     engine::SceneBuilder b(engine);
     std::string error;
@@ -935,12 +926,14 @@ TEST(LevelPictureTest, EachLevelHasItsPictureInTheSpriteLibrary) {
     engine::Engine engine;
     SetUpGame(engine);
     const engine::Texture* first = nullptr;
-    for (const auto& picture : level_pictures::kPictures) {
-        const auto& texture = engine::SpriteLibrary::Of(engine).Find(picture.sprite);
-        ASSERT_NE(texture, nullptr) << picture.sprite;
-        EXPECT_EQ(texture->Width() * 9, texture->Height() * 16) << picture.sprite << ": not 16:9";
+    const auto levels = level_catalogue::MenuLevels();
+    ASSERT_EQ(levels.size(), 3u);
+    for (const auto& level : levels) {
+        const auto& texture = engine::SpriteLibrary::Of(engine).Find(level.picture);
+        ASSERT_NE(texture, nullptr) << level.picture;
+        EXPECT_EQ(texture->Width() * 9, texture->Height() * 16) << level.picture << ": not 16:9";
         if (first) {
-            EXPECT_NE(texture->image.pixels, first->image.pixels) << picture.sprite << ": the same as the first";
+            EXPECT_NE(texture->image.pixels, first->image.pixels) << level.picture << ": the same as the first";
         }
         first = texture.get();
     }

@@ -17,6 +17,7 @@
 #include "content/gorvane_model.h"
 #include "content/weapon_models.h"
 #include "content/world/air_drop_models.h"
+#include "content/world/level_catalogue.h"
 #include "content/world/level_map.h"
 #include "content/world/level_pictures.h"
 #include "content/world/pulse.h"
@@ -867,9 +868,14 @@ std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* err
         if (error) *error = label + ": " + why;
         return std::nullopt;
     }
-    std::optional<level_description::LevelDescription> description =
-        level_description::Check(*text, label, GunNames(), error);
+    std::optional<level_description::LevelDescription> description = level_description::Check(*text, label, error);
     if (!description) return std::nullopt;
+    const std::vector<std::string_view> guns = GunNames();
+    for (const auto& [gun, values] : description->guns)
+        if (std::find(guns.begin(), guns.end(), gun) == guns.end()) {
+            if (error) *error = label + ": guns." + gun + ": not a value a level sets";
+            return std::nullopt;
+        }
     LevelPlan plan{std::move(*description), {}};
     const std::string& mapPath = plan.description.map;
     auto mapText = engine::Assets::ReadText(mapPath, &why);
@@ -928,12 +934,8 @@ std::string PlayableProblem(const LevelPlan& plan) {
 }
 
 std::vector<std::string> LevelNames() {
-    std::vector<std::string> names{"The Lobby", "Habitable Zone", "Pipe Dreams"};
-    for (const std::string& path : engine::Assets::List("/levels", ".json")) {
-        std::string name = path.substr(path.rfind('/') + 1);
-        name.resize(name.size() - std::string_view(".json").size());
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
+    std::vector<std::string> names;
+    for (const level_catalogue::Level& level : level_catalogue::Levels()) names.push_back(level.name);
     return names;
 }
 
@@ -942,26 +944,28 @@ namespace {
 // Draws and adds the menu's pictures of the levels; a level whose
 // description cannot be read logs one line and keeps no picture (its image
 // shows flat colour).
-void AddLevelPictures(engine::Engine& engine) {
+void AddLevelPictures(engine::Engine& engine, const std::vector<level_catalogue::Level>& levels) {
     engine::SpriteLibrary& sprites = engine::SpriteLibrary::Of(engine);
-    for (const level_pictures::Picture& picture : level_pictures::kPictures) {
+    for (const level_catalogue::Level& level : levels) {
         std::string error;
-        const std::optional<LevelPlan> plan = ReadPlan(picture.level, &error);
+        const std::optional<LevelPlan> plan = ReadPlan(level.name, &error);
         if (!plan) {
             engine::LogError(error);
             continue;
         }
         auto texture = std::make_shared<engine::Texture>(
-            picture.sprite, level_pictures::DrawView(plan->map, level_pictures::LookOf(plan->description)));
+            level.picture, level_pictures::DrawView(plan->map, level_pictures::LookOf(plan->description)));
         texture->repeat = false;
-        sprites.Add(picture.sprite, std::move(texture));
+        sprites.Add(level.picture, std::move(texture));
     }
 }
 
 }  // namespace
 
 void RegisterLevels(engine::Engine& engine) {
-    AddLevelPictures(engine);
+    const std::vector<level_catalogue::Level> offered = level_catalogue::MenuLevels();
+    AddLevelPictures(engine, offered);
+    for (const std::string& problem : level_catalogue::LockProblems(offered)) engine::LogError(problem);
     // Synthesised aside while the menu comes up (see AddClipsAside).
     engine::AudioSystem::Of(engine).AddClipsAside(&Ambience::AddSounds);
     for (const std::string& name : LevelNames()) {

@@ -85,14 +85,15 @@ std::string PlayableProblem(const LevelPlan& plan);
 // with a message naming the file when the description or map is bad.
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error);
 
-// The levels there are: the game's three ("The Lobby", "Habitable Zone",
-// "Pipe Dreams", in playing order), then any other description in
-// content/levels by name.
+// The levels there are: every description in content/levels, in playing
+// order (level_catalogue.h: the game's three, "The Lobby", "Habitable
+// Zone", "Pipe Dreams", then any other).
 std::vector<std::string> LevelNames();
 
-// Registers every level of LevelNames() as a scene (a new one opens with
-// --scene before the menu lists it) and the game's three pictures for the
-// main menu; a level that fails to build logs one error line.
+// Registers every level of LevelNames() as a scene and draws the menu's
+// picture of each level the menu offers; a level that fails to build logs
+// one error line, and so does a level locked in the menu that no level
+// leads to.
 void RegisterLevels(engine::Engine& engine);
 
 }  // namespace level_builder

@@ -156,8 +156,7 @@ engine::MaterialDescription Look(const char* name, engine::Colour colour, const 
     return d;
 }
 
-LevelDescription Read(const engine::JsonNode& root, const std::string& label,
-                      std::span<const std::string_view> gunNames) {
+LevelDescription Read(const engine::JsonNode& root, const std::string& label) {
     LevelDescription d;
     d.label = label;
     if (!root.IsObject()) throw Refusal{label + ": expected an object"};
@@ -267,11 +266,12 @@ LevelDescription Read(const engine::JsonNode& root, const std::string& label,
     creature.Settings(kFrontSensorNumbers, Target::FrontSensor, d.creature);
     creature.Settings(kBackSensorNumbers, Target::BackSensor, d.creature);
 
+    // Any gun name: the builder knows which guns there are.
+    const std::vector<std::string> gunNames = doc["guns"].Keys();
     const Section guns = doc.Part("guns", {gunNames.begin(), gunNames.end()});
-    for (std::string_view name : gunNames) {
-        if (!guns.Has(name)) continue;
+    for (const std::string& name : gunNames) {
         const Section gun = guns.Part(name, KeysOf({kGunNumbers, kGunAmmoNumbers}));
-        std::vector<Setting>& settings = d.guns[std::string(name)];
+        std::vector<Setting>& settings = d.guns[name];
         gun.Settings(kGunNumbers, Target::Gun, settings);
         gun.Settings(kGunAmmoNumbers, Target::GunAmmo, settings);
     }
@@ -280,8 +280,7 @@ LevelDescription Read(const engine::JsonNode& root, const std::string& label,
 
 }  // namespace
 
-std::optional<LevelDescription> Check(std::string_view text, const std::string& label,
-                                      std::span<const std::string_view> gunNames, std::string* error) {
+std::optional<LevelDescription> Check(std::string_view text, const std::string& label, std::string* error) {
     std::string why;
     const std::optional<engine::JsonNode> root = engine::JsonNode::Parse(text, &why);
     if (!root) {
@@ -289,7 +288,7 @@ std::optional<LevelDescription> Check(std::string_view text, const std::string& 
         return std::nullopt;
     }
     try {
-        return Read(*root, label, gunNames);
+        return Read(*root, label);
     } catch (const Refusal& r) {
         if (error) *error = r.message;
         return std::nullopt;

@@ -128,10 +128,10 @@ inline constexpr Number kGunNumbers[] = {{"damage", 0, 100000, true},
 inline constexpr Number kGunAmmoNumbers[] = {{"ammoPerPickUp", 1, 1000, true, "amount"}};
 
 // Reads and checks the text of a description; `label` names it in
-// messages ("content/levels/X.json"); `gunNames` are the guns a "guns"
-// section may name. nullopt with the refusal in `error`.
-std::optional<LevelDescription> Check(std::string_view text, const std::string& label,
-                                      std::span<const std::string_view> gunNames, std::string* error);
+// messages ("content/levels/X.json"). The names under "guns" are the
+// level builder's to check (it knows the guns). nullopt with the refusal
+// in `error`.
+std::optional<LevelDescription> Check(std::string_view text, const std::string& label, std::string* error);
 
 // A colour of a description ("#rrggbb" or [r, g, b(, a)]); `fallback` when
 // the node is absent or malformed.

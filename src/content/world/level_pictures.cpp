@@ -169,19 +169,28 @@ private:
         return h;
     }
     // The pattern's brightness at (s, t) m of a surface: a sketch of the
-    // built-in texture of that name (Texture::Named: its bands, tiles and
-    // panels, and a blotchy noise), cheaper than making the texture itself.
+    // built-in texture of that name (its bands, squares, tiles and panels
+    // with the texture's own numbers, and a blotchy noise of the sketch's
+    // own), cheaper than making the texture itself.
     float Pattern(Pattern_ kind, float s, float t) const {
         const float a = s / k_.textureTile, b = t / k_.textureTile;
         auto fract = [](float v) { return v - Floor(v); };
-        auto grid = [&](float count, float grout, float tile, float line) {
-            return fract(a * count) < grout || fract(b * count) < grout ? line : tile;
+        using engine::Texture;
+        auto grid = [&](const Texture::Pattern& p) {
+            const float count = float(p.count);
+            return fract(a * count) < p.line || fract(b * count) < p.line ? p.dark : p.light;
         };
         switch (kind) {
-            case Pattern_::Stripes: return fract(a * 8) < 0.5f ? 1.0f : 0.78f;
-            case Pattern_::Checker: return (int(Floor(a * 8)) + int(Floor(b * 8))) & 1 ? 0.62f : 1.0f;
-            case Pattern_::Tiles: return grid(8, 0.06f, 0.97f, 0.55f);
-            case Pattern_::Panels: return grid(2, 0.04f, 0.95f, 0.45f);
+            case Pattern_::Stripes: {
+                const Texture::Pattern& p = Texture::kStripes;
+                return fract(a * float(p.count)) < p.line ? p.light : p.dark;
+            }
+            case Pattern_::Checker: {
+                const Texture::Pattern& p = Texture::kChecker;
+                return (int(Floor(a * float(p.count))) + int(Floor(b * float(p.count)))) & 1 ? p.dark : p.light;
+            }
+            case Pattern_::Tiles: return grid(Texture::kTiles);
+            case Pattern_::Panels: return grid(Texture::kPanels);
             case Pattern_::Noise:
             case Pattern_::Grime: {
                 const float n = engine::CellHash01(int(Floor(a * 12)), int(Floor(b * 12)));

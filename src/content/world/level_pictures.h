@@ -5,9 +5,8 @@
 // the level's colours and texture patterns, ledges and catwalks, the pipes
 // along the walls, the ceiling lamps as bright panels lighting what is near
 // them in the level's accent colour, and distance fog. 16:9, added to the
-// engine's sprite library under the names the menu's images give
-// ("level_lobby", "level_habitable", "level_pipes") when the levels are
-// registered.
+// engine's sprite library under the name each level's description gives
+// ("picture") when the levels are registered.
 #pragma once
 
 #include <string>
@@ -27,14 +26,6 @@ struct LevelDescription;
 namespace level_pictures {
 
 inline constexpr int kWidth = 320, kHeight = 180;  // pixels
-
-// Which picture shows which level.
-struct Picture {
-    const char* level;
-    const char* sprite;
-};
-inline constexpr Picture kPictures[] = {
-    {"The Lobby", "level_lobby"}, {"Habitable Zone", "level_habitable"}, {"Pipe Dreams", "level_pipes"}};
 
 // What a view needs of a level's description; the defaults are the level
 // builder's.

@@ -133,12 +133,15 @@ std::shared_ptr<Texture> Texture::Named(std::string_view name) {
         if (auto alive = it->second.lock()) return alive;
     std::shared_ptr<Texture> t;
     if (name == "white") t = Solid({1, 1, 1, 1});
-    else if (name == "checker") t = Checker(128, 8, Grey(1.0f), Grey(0.62f));
+    else if (name == "checker") t = Checker(128, kChecker.count, Grey(kChecker.light), Grey(kChecker.dark));
     else if (name == "noise") t = Noise(128, 4, 0.7f, 1.0f, 11u);
     else if (name == "grime") t = Grime(256, 23u);
-    else if (name == "stripes") t = Stripes(128, 8, 0.5f, Grey(1.0f), Grey(0.78f), true);
-    else if (name == "tiles") t = Tiles(256, 8, 0.06f, Grey(0.97f), Grey(0.55f), 0.12f, 5u);
-    else if (name == "panels") t = Tiles(128, 2, 0.04f, Grey(0.95f), Grey(0.45f), 0.05f, 9u);
+    else if (name == "stripes")
+        t = Stripes(128, kStripes.count, kStripes.line, Grey(kStripes.light), Grey(kStripes.dark), true);
+    else if (name == "tiles")
+        t = Tiles(256, kTiles.count, kTiles.line, Grey(kTiles.light), Grey(kTiles.dark), 0.12f, 5u);
+    else if (name == "panels")
+        t = Tiles(128, kPanels.count, kPanels.line, Grey(kPanels.light), Grey(kPanels.dark), 0.05f, 9u);
     else return nullptr;
     t->name = key;
     cache[key] = t;

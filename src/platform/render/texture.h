@@ -50,6 +50,21 @@ public:
     static std::shared_ptr<Texture> Tiles(int size, int count, float grout, const Colour& tile, const Colour& line,
                                           float variation, std::uint32_t seed);
 
+    // The built-in patterns made of bands, squares or tiles, as numbers a
+    // sketch of them can share (the menu's level pictures draw them without
+    // making the textures): how many across one repeat; the line's share
+    // (stripes: a's share of each band; tiles and panels: the grout, as a
+    // fraction of a tile); the brightness of the light part and the dark one.
+    struct Pattern {
+        int count;
+        float line;
+        float light, dark;
+    };
+    static constexpr Pattern kChecker{8, 0, 1.0f, 0.62f};
+    static constexpr Pattern kStripes{8, 0.5f, 1.0f, 0.78f};
+    static constexpr Pattern kTiles{8, 0.06f, 0.97f, 0.55f};
+    static constexpr Pattern kPanels{2, 0.04f, 0.95f, 0.45f};
+
     // The built-in textures that scene files name: "white", "checker",
     // "noise", "grime", "stripes", "tiles", "panels" (ceiling panels).
     // The same object is returned for the same name while anyone holds it;
