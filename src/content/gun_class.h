@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "content/weapon_models.h"
+#include "platform/animation/animation_player.h"  // a gun's describe() names its animation players
 #include "platform/scene/scene_object.h"
 #include "platform/scene/registry.h"
 

@@ -17,13 +17,14 @@
 
 #include "items/item.h"
 #include "items/ray.h"
-#include "platform/animation/animation_player.h"
+#include "platform/animation/clip_transition.h"
 #include "platform/core/math.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/character_world.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 
 namespace engine {
+class AnimationPlayer;
 class AudioClip;
 class AudioSource;
 }  // namespace engine
