@@ -165,140 +165,215 @@ void AppendCall(std::string& out, const InputCall& call) {
 
 }  // namespace replay_format
 
-std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_view label, std::string* error) {
-    ReplayFile file;
-    ReplaySettings& s = file.settings_;
-    std::size_t lineNumber = 0;
-    auto fail = [&](std::string why) -> std::optional<ReplayFile> {
-        if (error) {
-            *error = std::string(label);
-            error->append(":").append(std::to_string(lineNumber)).append(": ").append(why);
-        }
-        return std::nullopt;
-    };
-    bool sawScene = false, inInput = false, sawSummary = false;
-    std::size_t pendingEvents = 0;  // first event of the frame being gathered
-    std::string scratch;
-    // A recording cut short (the game killed mid-write) may end inside a
-    // line: every record ends with its newline, so that piece is dropped and
-    // the recording plays up to its last whole frame.
-    if (std::size_t lastNewline = text.rfind('\n'); lastNewline != std::string_view::npos)
-        text = text.substr(0, lastNewline + 1);
-    std::size_t pos = 0;
-    while (pos < text.size() || lineNumber == 0) {
-        std::size_t next = text.find('\n', pos);
-        if (next == std::string_view::npos) next = text.size();
-        std::string_view line = text.substr(pos, next - pos);
-        pos = next + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (lineNumber == 1) {
-            if (line != replay_format::kMagic)
-                return fail("not a gorvane recording (its first line is " + Quoted(replay_format::kMagic) + ")");
-            continue;
-        }
-        const std::vector<std::string_view> t = Tokens(line);
-        if (lineNumber == 2) {
-            if (t.size() != 2 || t[0] != "version") return fail("the second line is 'version' and the recording build");
-            s.version = std::string(t[1]);
-            if (s.version != Application::Version()) {
-                if (error)
-                    *error = std::string(label) + " was recorded by gorvane " + s.version + "; this is gorvane " +
-                             std::string(Application::Version()) + " (a recording replays only on the build that made it)";
+// ---- reading a recording ---------------------------------------------------
+
+namespace {
+
+using TokenList = std::vector<std::string_view>;
+
+// The run's settings, each a word and its values, before any input. Each
+// reader gives "" or why the values are refused.
+struct SettingFormat {
+    std::string_view word;
+    std::size_t values;
+    const char* usage;  // the message when the count is wrong; null: "'word' takes one value"
+    std::string (*read)(const TokenList& t, ReplaySettings& s);
+};
+
+const SettingFormat kSettings[] = {
+    {"scene", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         return !ReadText(t[1], s.scene) || s.scene.empty() ? "a bad scene name" : "";
+     }},
+    {"seed", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         return ReadInt(t[1], s.seed) ? "" : "the seed is a whole number from 0 to 2^64 - 1";
+     }},
+    {"quality", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         if (ReadInt(t[1], s.quality) && s.quality >= 0 && s.quality < Application::QualityLevelCount()) return "";
+         return "the quality is a level from 0 to " + std::to_string(Application::QualityLevelCount() - 1);
+     }},
+    {"autoplay", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         if (t[1] != "0" && t[1] != "1") return "autoplay is 0 or 1";
+         s.autoplay = t[1] == "1";
+         return "";
+     }},
+    {"ads-fault", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         return ReadText(t[1], s.adsFault) ? "" : "a bad advertisement fault name";
+     }},
+    {"system-language", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         // What a locale's language part can be: two or three letters.
+         const std::string_view code = t[1];
+         if (code.size() < 2 || code.size() > 3 ||
+             !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+             return "the system language is a code of two or three small letters";
+         s.systemLanguage = std::string(code);
+         return "";
+     }},
+    {"pref", 3, "a preference is 'pref text KEY VALUE' or 'pref float KEY BITS'",
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         ReplayPreference p;
+         if (t[1] != "text" && t[1] != "float") return "a preference is of kind 'text' or 'float'";
+         p.isText = t[1] == "text";
+         if (!ReadText(t[2], p.key) || p.key.empty()) return "a bad preference key";
+         if (p.isText ? !ReadText(t[3], p.text) : !ReadFloat(t[3], p.number) || std::isnan(p.number))
+             return "a bad preference value";
+         s.preferences.push_back(std::move(p));
+         return "";
+     }},
+    {"script", 1, nullptr,
+     [](const TokenList& t, ReplaySettings& s) -> std::string {
+         std::string line;
+         if (!ReadText(t[1], line)) return "a bad %-escape in the script line";
+         s.script.append(line).push_back('\n');
+         return "";
+     }},
+};
+
+const SettingFormat* FindSetting(std::string_view word) {
+    for (const SettingFormat& f : kSettings)
+        if (f.word == word) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+// Reads a recording line by line, in the order the file has them: the
+// format's line, the build's, the run's settings, its input and frames, the
+// end line, the summary. Each step gives "" or why its line is refused.
+class ReplayFile::Reader {
+public:
+    explicit Reader(std::string_view label) : label_(label) {}
+
+    std::optional<ReplayFile> Read(std::string_view text, std::string* error) {
+        // A recording cut short (the game killed mid-write) may end inside a
+        // line: every record ends with its newline, so that piece is dropped
+        // and the recording plays up to its last whole frame.
+        if (std::size_t lastNewline = text.rfind('\n'); lastNewline != std::string_view::npos)
+            text = text.substr(0, lastNewline + 1);
+        std::size_t pos = 0;
+        while (pos < text.size() || lineNumber_ == 0) {
+            std::size_t next = text.find('\n', pos);
+            if (next == std::string_view::npos) next = text.size();
+            std::string_view line = text.substr(pos, next - pos);
+            pos = next + 1;
+            ++lineNumber_;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (std::string why = Line(line); !why.empty()) return Fail(why, error);
+            if (!wrongBuild_.empty()) {
+                if (error) *error = wrongBuild_;
                 return std::nullopt;
             }
-            continue;
         }
-        if (t.empty()) continue;
-        const std::string_view word = t[0];
-        if (sawSummary) return fail("nothing follows the summary line");
-        if (file.complete_) {
-            if (word != "summary" || t.size() > 2) return fail("only a summary line follows the end line");
-            if (t.size() == 2 && !ReadText(t[1], file.summary_)) return fail("a bad %-escape in the summary");
-            sawSummary = true;
-            continue;
+        if (file_.settings_.scene.empty()) return Fail("the recording names no scene", error);
+        return std::move(file_);
+    }
+
+private:
+    std::optional<ReplayFile> Fail(const std::string& why, std::string* error) const {
+        if (error) {
+            *error = std::string(label_);
+            error->append(":").append(std::to_string(lineNumber_)).append(": ").append(why);
         }
-        // The run's settings come before its input.
-        if (word == "scene" || word == "seed" || word == "quality" || word == "autoplay" || word == "ads-fault" ||
-            word == "system-language" || word == "pref" || word == "script") {
-            if (inInput) return fail(Quoted(word) + " belongs before the recorded input");
-            const bool pref = word == "pref";
-            if (t.size() != (pref ? 4u : 2u))
-                return fail(pref ? "a preference is 'pref text KEY VALUE' or 'pref float KEY BITS'"
-                                 : Quoted(word) + " takes one value");
-            if (word == "scene") {
-                if (!ReadText(t[1], s.scene) || s.scene.empty()) return fail("a bad scene name");
-                sawScene = true;
-            } else if (word == "seed") {
-                if (!ReadInt(t[1], s.seed)) return fail("the seed is a whole number from 0 to 2^64 - 1");
-            } else if (word == "quality") {
-                if (!ReadInt(t[1], s.quality) || s.quality < 0 || s.quality >= Application::QualityLevelCount())
-                    return fail("the quality is a level from 0 to " +
-                                std::to_string(Application::QualityLevelCount() - 1));
-            } else if (word == "autoplay") {
-                if (t[1] != "0" && t[1] != "1") return fail("autoplay is 0 or 1");
-                s.autoplay = t[1] == "1";
-            } else if (word == "ads-fault") {
-                if (!ReadText(t[1], s.adsFault)) return fail("a bad advertisement fault name");
-            } else if (word == "system-language") {
-                // What a locale's language part can be: two or three letters.
-                const std::string_view code = t[1];
-                if (code.size() < 2 || code.size() > 3 ||
-                    !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-                    return fail("the system language is a code of two or three small letters");
-                s.systemLanguage = std::string(code);
-            } else if (word == "pref") {
-                ReplayPreference p;
-                if (t[1] != "text" && t[1] != "float") return fail("a preference is of kind 'text' or 'float'");
-                p.isText = t[1] == "text";
-                if (!ReadText(t[2], p.key) || p.key.empty()) return fail("a bad preference key");
-                if (p.isText ? !ReadText(t[3], p.text) : !ReadFloat(t[3], p.number) || std::isnan(p.number))
-                    return fail("a bad preference value");
-                s.preferences.push_back(std::move(p));
-            } else {  // script
-                if (!ReadText(t[1], scratch)) return fail("a bad %-escape in the script line");
-                s.script.append(scratch).push_back('\n');
-            }
-            continue;
-        }
-        if (!sawScene) return fail("the scene line comes before the recorded input");
-        inInput = true;
-        if (word == "frame") {
-            Frame f;
-            // Any wait a window saw (a debugger's pause too): the engine caps it.
-            if (t.size() != 2 || !ReadFloat(t[1], f.dt) || !std::isfinite(f.dt) || f.dt < 0)
-                return fail("a frame line gives its frame time's bits (a finite time of 0 s or more)");
-            f.firstEvent = pendingEvents;
-            f.endEvent = file.events_.size();
-            pendingEvents = f.endEvent;
-            file.frames_.push_back(f);
-            continue;
-        }
-        if (word == "end") {
-            std::size_t frames = 0;
-            if (t.size() != 2 || !ReadInt(t[1], frames)) return fail("the end line gives the number of frames");
-            if (frames != file.frames_.size())
-                return fail("the end line counts " + std::to_string(frames) + " frames, the file holds " +
-                            std::to_string(file.frames_.size()));
-            file.complete_ = true;
-            continue;
-        }
+        return std::nullopt;
+    }
+
+    std::string Line(std::string_view line) {
+        if (lineNumber_ == 1) return FormatLine(line);
+        const TokenList t = Tokens(line);
+        if (lineNumber_ == 2) return VersionLine(t);
+        if (t.empty()) return "";
+        if (sawSummary_) return "nothing follows the summary line";
+        if (file_.complete_) return SummaryLine(t);
+        if (const SettingFormat* setting = FindSetting(t[0])) return SettingLine(*setting, t);
+        // The scene line comes first of all, so it is known by now.
+        if (file_.settings_.scene.empty()) return "the scene line comes before the recorded input";
+        inInput_ = true;
+        if (t[0] == "frame") return FrameLine(t);
+        if (t[0] == "end") return EndLine(t);
+        if (t[0] == "screen") return ScreenLine(t);
+        return CallLine(t);
+    }
+
+    static std::string FormatLine(std::string_view line) {
+        if (line == replay_format::kMagic) return "";
+        return "not a gorvane recording (its first line is " + Quoted(replay_format::kMagic) + ")";
+    }
+
+    // The recording build: only the build that made a recording replays it
+    // (refused with a message of its own, without a line).
+    std::string VersionLine(const TokenList& t) {
+        if (t.size() != 2 || t[0] != "version") return "the second line is 'version' and the recording build";
+        std::string& version = file_.settings_.version;
+        version = std::string(t[1]);
+        if (version != Application::Version())
+            wrongBuild_ = std::string(label_) + " was recorded by gorvane " + version + "; this is gorvane " +
+                          std::string(Application::Version()) + " (a recording replays only on the build that made it)";
+        return "";
+    }
+
+    std::string SummaryLine(const TokenList& t) {
+        if (t[0] != "summary" || t.size() > 2) return "only a summary line follows the end line";
+        if (t.size() == 2 && !ReadText(t[1], file_.summary_)) return "a bad %-escape in the summary";
+        sawSummary_ = true;
+        return "";
+    }
+
+    // The run's settings come before its input.
+    std::string SettingLine(const SettingFormat& f, const TokenList& t) {
+        if (inInput_) return Quoted(f.word) + " belongs before the recorded input";
+        if (t.size() != f.values + 1) return f.usage ? f.usage : Quoted(f.word) + " takes one value";
+        return f.read(t, file_.settings_);
+    }
+
+    // The input since the last frame line is played right before this frame.
+    std::string FrameLine(const TokenList& t) {
+        Frame f;
+        // Any wait a window saw (a debugger's pause too): the engine caps it.
+        if (t.size() != 2 || !ReadFloat(t[1], f.dt) || !std::isfinite(f.dt) || f.dt < 0)
+            return "a frame line gives its frame time's bits (a finite time of 0 s or more)";
+        f.firstEvent = pendingEvents_;
+        f.endEvent = file_.events_.size();
+        pendingEvents_ = f.endEvent;
+        file_.frames_.push_back(f);
+        return "";
+    }
+
+    std::string EndLine(const TokenList& t) {
+        std::size_t frames = 0;
+        if (t.size() != 2 || !ReadInt(t[1], frames)) return "the end line gives the number of frames";
+        if (frames != file_.frames_.size())
+            return "the end line counts " + std::to_string(frames) + " frames, the file holds " +
+                   std::to_string(file_.frames_.size());
+        file_.complete_ = true;
+        return "";
+    }
+
+    std::string ScreenLine(const TokenList& t) {
         ReplayEvent e;
-        if (word == "screen") {
-            e.kind = ReplayEvent::Kind::Screen;
-            if (t.size() != 3 || !ReadFloat(t[1], e.x) || !ReadFloat(t[2], e.y) || !(e.x >= 1 && e.x <= 65536) ||
-                !(e.y >= 1 && e.y <= 65536))
-                return fail("a screen line gives the width and height bits (1 to 65536 px)");
-            file.events_.push_back(std::move(e));
-            continue;
-        }
+        e.kind = ReplayEvent::Kind::Screen;
+        if (t.size() != 3 || !ReadFloat(t[1], e.x) || !ReadFloat(t[2], e.y) || !(e.x >= 1 && e.x <= 65536) ||
+            !(e.y >= 1 && e.y <= 65536))
+            return "a screen line gives the width and height bits (1 to 65536 px)";
+        file_.events_.push_back(std::move(e));
+        return "";
+    }
+
+    // One call into the input layers, its fields as kOps gives them.
+    std::string CallLine(const TokenList& t) {
+        const std::string_view word = t[0];
         std::size_t op = 0;
         while (op < std::size(kOps) && kOps[op].word != word) ++op;
-        if (op == std::size(kOps)) return fail("unknown record " + Quoted(word));
+        if (op == std::size(kOps)) return "unknown record " + Quoted(word);
         const OpFormat& f = kOps[op];
+        ReplayEvent e;
         e.op = InputOp(op);
         if (t.size() != f.fields.size() + 1)
-            return fail(Quoted(word) + " takes " + std::to_string(f.fields.size()) + " values");
+            return Quoted(word) + " takes " + std::to_string(f.fields.size()) + " values";
         for (std::size_t k = 0; k < f.fields.size(); ++k) {
             const std::string_view v = t[k + 1];
             bool ok = true;
@@ -313,12 +388,22 @@ std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_v
                     break;
                 case 'n': ok = ReadText(v, e.name); break;
             }
-            if (!ok) return fail(Quoted(word) + ": bad value " + Quoted(v));
+            if (!ok) return Quoted(word) + ": bad value " + Quoted(v);
         }
-        file.events_.push_back(std::move(e));
+        file_.events_.push_back(std::move(e));
+        return "";
     }
-    if (!sawScene) return fail("the recording names no scene");
-    return file;
+
+    std::string_view label_;
+    ReplayFile file_;
+    std::size_t lineNumber_ = 0;
+    bool inInput_ = false, sawSummary_ = false;
+    std::size_t pendingEvents_ = 0;  // first event of the frame being gathered
+    std::string wrongBuild_;         // the refusal of another build's recording
+};
+
+std::optional<ReplayFile> ReplayFile::Parse(std::string_view text, std::string_view label, std::string* error) {
+    return Reader(label).Read(text, error);
 }
 
 void ReplayFile::ApplyInput(std::size_t frame) const {

@@ -106,6 +106,7 @@ public:
     static void Apply(const ReplayEvent& e);
 
 private:
+    class Reader;  // the steps of Parse
     struct Frame {
         float dt = 0;
         std::size_t firstEvent = 0, endEvent = 0;
