@@ -1,5 +1,7 @@
 #include "ads/rewarded_controller.h"
 
+#include <stdexcept>
+
 #include "ads/ads_system.h"
 #include "life/player_life_controller.h"
 #include "localization/localization_controller.h"
@@ -26,18 +28,59 @@ void SetMarker(const engine::Ref<engine::WaypointMarker>& marker, bool on) {
 
 }  // namespace
 
-// ---- the buttons ----
+// ---- the catalogue ----
 
-void RewardedController::AskForVideo(void (RewardedController::*reward)()) {
-    // Nothing changes until the video completes: the button stays usable.
-    if (ADS_System* ads = ADS_System::_instance.Get()) ads->OnShow_RewardVideo(engine::Bind(this, reward));
+std::vector<PowerUpKind>& RewardedController::Catalogue() {
+    using C = RewardedController;
+    static std::vector<PowerUpKind> all = {
+        {"Tracker", "powerup_tracker", [](C& c) { c.ShowRadar(); }, &C::radarButton},
+        {"Double Stamina", "powerup_stamina", [](C& c) { c.OnDoubleStamina(); }, &C::stamina_Reward_Button},
+        {"Flashlight", "powerup_flashlight", [](C& c) { c.OnFlashLight(); }, &C::flashLightButton},
+        {"Full Heal", "powerup_heal", [](C& c) { c.OnRegenerateLife(); }, nullptr},
+        {"Full Magazine", "powerup_magazine", [](C& c) { c.OnReloadADS(); }, nullptr},
+    };
+    return all;
 }
 
-void RewardedController::CallRadarADS() { AskForVideo(&RewardedController::ShowRadar); }
-void RewardedController::CallDoubleStamina() { AskForVideo(&RewardedController::OnDoubleStamina); }
-void RewardedController::CallFlashLight() { AskForVideo(&RewardedController::OnFlashLight); }
-void RewardedController::CallMedkitADS() { AskForVideo(&RewardedController::OnRegenerateLife); }
-void RewardedController::CallBulletADS() { AskForVideo(&RewardedController::OnReloadADS); }
+std::span<const PowerUpKind> RewardedController::PowerUps() { return Catalogue(); }
+
+const PowerUpKind* RewardedController::FindPowerUp(std::string_view name) {
+    for (const PowerUpKind& p : Catalogue())
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+void RewardedController::AddPowerUp(const PowerUpKind& kind) {
+    if (!kind.reward) throw std::invalid_argument(std::string(kind.name) + ": a power-up without a reward");
+    if (FindPowerUp(kind.name)) throw std::invalid_argument(std::string(kind.name) + ": a power-up of that name exists");
+    Catalogue().push_back(kind);
+}
+
+void RewardedController::RemovePowerUp(std::string_view name) {
+    std::erase_if(Catalogue(), [name](const PowerUpKind& p) { return p.name == name; });
+}
+
+// ---- the buttons ----
+
+void RewardedController::AskForVideo(const PowerUpKind& powerUp) {
+    // Nothing changes until the video completes: the button stays usable.
+    // The reward does nothing once this controller is gone (a scene change).
+    if (ADS_System* ads = ADS_System::_instance.Get())
+        ads->OnShow_RewardVideo([self = engine::Ref<RewardedController>(this), reward = powerUp.reward] {
+            if (RewardedController* c = self.Get()) reward(*c);
+        });
+}
+
+void RewardedController::AskForVideo(std::string_view name) {
+    if (const PowerUpKind* powerUp = FindPowerUp(name)) AskForVideo(*powerUp);
+}
+
+void RewardedController::CallRadarADS() { AskForVideo("Tracker"); }
+void RewardedController::CallDoubleStamina() { AskForVideo("Double Stamina"); }
+void RewardedController::CallFlashLight() { AskForVideo("Flashlight"); }
+void RewardedController::CallMedkitADS() { AskForVideo("Full Heal"); }
+void RewardedController::CallBulletADS() { AskForVideo("Full Magazine"); }
+void RewardedController::CallPowerUp(std::string name) { AskForVideo(name); }
 
 void RewardedController::ShowFeedBackText_ADS(std::string feedBack) { StartRoutine(Message(std::move(feedBack))); }
 

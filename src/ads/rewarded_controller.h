@@ -5,9 +5,16 @@
 // power-up as its reward, which runs only when the video was watched to the
 // end. One per gameplay scene; its timers and messages are timed routines
 // that end with the scene.
+//
+// The power-ups are a catalogue (PowerUps()): one row each, from which the
+// gameplay interface makes its buttons and wires the controller's button
+// fields. A power-up is its row and its reward.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
@@ -20,6 +27,18 @@ class WaypointMarker;
 namespace Kestrum::Modules {
 class StaminaModule;
 }
+class RewardedController;
+
+// One row of the power-up catalogue.
+struct PowerUpKind {
+    std::string_view name;     // its button's object in the interface ("Tracker")
+    std::string_view picture;  // the button's face, a sprite ("powerup_tracker")
+    // What a completed video pays, on the scene's controller.
+    void (*reward)(RewardedController& controller);
+    // The controller's field that holds the button, for a reward that makes
+    // it not interactable for a while; null when the button stays as it is.
+    engine::Ref<engine::Button> RewardedController::*button;
+};
 
 class RewardedController : public engine::Component {
 public:
@@ -47,6 +66,20 @@ public:
     void CallBulletADS();
     // Shows GamePlayScenes / Monetization / PowerUps / feedBack for 2.5 s.
     void ShowFeedBackText_ADS(std::string feedBack);
+    // The button operation of any power-up of the catalogue, by its row's
+    // name (the five above are these for their rows); another name does
+    // nothing.
+    void CallPowerUp(std::string name);
+
+    // Every power-up, in the order of the interface's row: tracker, double
+    // stamina, flashlight, full heal, full magazine, then any added.
+    static std::span<const PowerUpKind> PowerUps();
+    static const PowerUpKind* FindPowerUp(std::string_view name);
+    // Adds a power-up (before the gameplay scene is built); throws
+    // std::invalid_argument when its name is taken or it has no reward.
+    // RemovePowerUp takes an added one out again.
+    static void AddPowerUp(const PowerUpKind& kind);
+    static void RemovePowerUp(std::string_view name);
 
     template <class V> void describe(V& v) {
         v.ref("radarButton", radarButton);
@@ -66,11 +99,14 @@ public:
         v.action("CallMedkitADS", &RewardedController::CallMedkitADS);
         v.action("CallBulletADS", &RewardedController::CallBulletADS);
         v.action("ShowFeedBackText_ADS", &RewardedController::ShowFeedBackText_ADS);
+        v.action("CallPowerUp", &RewardedController::CallPowerUp);
     }
 
 private:
-    // Hands a reward of this controller to the advertising service.
-    void AskForVideo(void (RewardedController::*reward)());
+    static std::vector<PowerUpKind>& Catalogue();
+    // Hands the power-up's reward on this controller to the advertising service.
+    void AskForVideo(const PowerUpKind& powerUp);
+    void AskForVideo(std::string_view name);
     // The rewards.
     void ShowRadar();
     void OnDoubleStamina();

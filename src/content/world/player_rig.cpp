@@ -109,9 +109,9 @@ constexpr Place kSlot = At({0, 0.5f}, {0, 0}, {64, 64});
 constexpr TextPlace kSlotCount{At(kBottomRight, {-14, 12}, {40, 24}), 20};
 
 // Top right: the power-ups in a row under the strip that Practice's banner
-// takes, the first at kFirstPowerUp and each next one kPowerUpStep px to its
-// right; the gun in hand and its magazine count under them.
-constexpr Place kFirstPowerUp = At(kTopRight, {-330, -90}, {60, 60});
+// takes, the last at kLastPowerUp and each one before it kPowerUpStep px to
+// its left; the gun in hand and its magazine count under them.
+constexpr Place kLastPowerUp = At(kTopRight, {-50, -90}, {60, 60});
 constexpr float kPowerUpStep = 70;
 constexpr TextPlace kAmmunition{At(kTopRight, {-85, -160}, {130, 40}), 30};
 constexpr Place kGunInHand = At(kTopRight, {-210, -160}, {96, 48});
@@ -536,7 +536,7 @@ void AddGameplayControls(Build& s) {
 }
 
 // Advertising: the service (one for the whole run; a later copy removes
-// itself), the five power-ups with their message line and the tracker's
+// itself), the power-ups with their message line and the tracker's
 // marker, and practice mode.
 void AddPowerUps(Build& s) {
     engine::SceneObject& ui = *s.ui;
@@ -547,33 +547,22 @@ void AddPowerUps(Build& s) {
     rewards.staminaModule = s.stamina;
     rewards.feedBackText = &powerUpLine;
     rewards.flashLight = s.flashlight;
-    struct PowerUp {
-        const char* name;
-        const char* picture;
-        void (RewardedController::*call)();
-    };
-    const PowerUp powerUps[] = {
-        {"Tracker", pictures::kPowerUpTracker, &RewardedController::CallRadarADS},
-        {"Double Stamina", pictures::kPowerUpStamina, &RewardedController::CallDoubleStamina},
-        {"Flashlight", pictures::kPowerUpFlashlight, &RewardedController::CallFlashLight},
-        {"Full Heal", pictures::kPowerUpHeal, &RewardedController::CallMedkitADS},
-        {"Full Magazine", pictures::kPowerUpMagazine, &RewardedController::CallBulletADS},
-    };
-    engine::Button* powerButtons[5] = {};
-    for (int i = 0; i < 5; ++i) {
-        Place at = place::kFirstPowerUp;
-        at.position.x += place::kPowerUpStep * float(i);
-        engine::SceneObject& o = Element(ui, powerUps[i].name, at);
+    // One button per power-up of the catalogue, the row ending at kLastPowerUp.
+    const std::span<const PowerUpKind> powerUps = RewardedController::PowerUps();
+    for (std::size_t i = 0; i < powerUps.size(); ++i) {
+        const PowerUpKind& kind = powerUps[i];
+        Place at = place::kLastPowerUp;
+        at.position.x -= place::kPowerUpStep * float(powerUps.size() - 1 - i);
+        engine::SceneObject& o = Element(ui, std::string(kind.name).c_str(), at);
         auto& face = o.AddComponent<engine::UiImage>();
-        face.sprite = powerUps[i].picture;
+        face.sprite = std::string(kind.picture);
         face.colour = Vector4(1, 1, 1, 1);
         auto& button = o.AddComponent<engine::Button>();
-        button.onClick.Add(engine::Bind(&rewards, powerUps[i].call));
-        powerButtons[i] = &button;
+        button.onClick.Add([self = engine::Ref<RewardedController>(&rewards), name = std::string(kind.name)] {
+            if (RewardedController* r = self.Get()) r->CallPowerUp(name);
+        });
+        if (kind.button) rewards.*kind.button = &button;
     }
-    rewards.radarButton = powerButtons[0];
-    rewards.stamina_Reward_Button = powerButtons[1];
-    rewards.flashLightButton = powerButtons[2];
     // It moves over the look area.
     engine::SceneObject& markerObject = Element(ui, "Tracker Marker", place::kTrackerMarker);
     Mark(markerObject, pictures::kWaypoint, Vector4(0.85f, 0.25f, 0.2f, 0.9f));
