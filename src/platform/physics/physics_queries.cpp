@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world_internal.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,10 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback, ClosestHit {
     Vector3 HitPoint(const Vector3&, const Vector3&, float) const { return FromBt(point); }
 };
 
+// How far (m) around a sweep the broadphase's leaves are gathered for the
+// sweeps after it: a character's moves of one frame stay well within it.
+constexpr btScalar kNearbyReach = 1.0f;
+
 // Bullet's convexSweepTest for an upright capsule or a sphere (`halfSegment`
 // 0), with the closed form of upright_box_cast.h against boxes that stay
 // upright: the same walk of the broadphase (the same candidates in the same
@@ -132,13 +138,31 @@ public:
         m_lambda_max = dir.dot(motion_);
     }
 
-    void Run(btCollisionWorld& world) {
+    // The walk of Bullet's convexSweepTest: every leaf of the broadphase
+    // whose box, grown by the shape's, the path crosses, in the tree's order
+    // (each tree's leaves depth first, the second child before the first).
+    // The leaves are picked from those gathered around the last sweeps while
+    // the broadphase has not changed since and the sweep lies inside them.
+    void Run(PhysicsWorld::Impl& m) {
         btVector3 linear, angular, aabbMin, aabbMax;
         btTransformUtil::calculateVelocity(from_, to_, 1.0f, linear, angular);
         btTransform still;
         still.setIdentity();
         shape_.calculateTemporalAabb(still, btVector3(0, 0, 0), angular, 1.0f, aabbMin, aabbMax);
-        world.getBroadphase()->rayTest(from_.getOrigin(), to_.getOrigin(), *this, aabbMin, aabbMax);
+        btVector3 lo = from_.getOrigin(), hi = from_.getOrigin();
+        lo.setMin(to_.getOrigin());
+        hi.setMax(to_.getOrigin());
+        lo += aabbMin;
+        hi += aabbMax;
+        PhysicsWorld::Impl::Nearby& near = m.nearby;
+        if (near.version != m.treeVersion || !Contains(near.min, near.max, lo, hi)) Gather(m, lo, hi);
+        for (btBroadphaseProxy* proxy : near.proxies) {
+            const btDbvtAabbMm& leaf = static_cast<const btDbvtProxy*>(proxy)->leaf->volume;
+            const btVector3 bounds[2] = {leaf.Mins() - aabbMax, leaf.Maxs() - aabbMin};
+            btScalar tmin = 1;
+            if (btRayAabb2(from_.getOrigin(), m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max))
+                process(proxy);
+        }
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -160,6 +184,34 @@ public:
     }
 
 private:
+    static bool Contains(const btVector3& outerMin, const btVector3& outerMax, const btVector3& min,
+                         const btVector3& max) {
+        for (int i = 0; i < 3; ++i)
+            if (min[i] < outerMin[i] || max[i] > outerMax[i]) return false;
+        return true;
+    }
+
+    // Every leaf whose box meets the sweep's grown by a metre each way, in
+    // the walk's order (Bullet's box query walks the trees as its ray query
+    // does).
+    static void Gather(PhysicsWorld::Impl& m, const btVector3& min, const btVector3& max) {
+        struct Collect : btBroadphaseAabbCallback {
+            std::vector<btBroadphaseProxy*>* out = nullptr;
+            bool process(const btBroadphaseProxy* proxy) override {
+                out->push_back(const_cast<btBroadphaseProxy*>(proxy));
+                return true;
+            }
+        } collect;
+        PhysicsWorld::Impl::Nearby& near = m.nearby;
+        near.proxies.clear();
+        collect.out = &near.proxies;
+        const btVector3 reach(kNearbyReach, kNearbyReach, kNearbyReach);
+        near.min = min - reach;
+        near.max = max + reach;
+        near.version = m.treeVersion;
+        m.world.getBroadphase()->aabbTest(near.min, near.max, collect);
+    }
+
     // The closed form against one box (child: its index in a compound, or
     // -1); false when it does not apply and Bullet must answer.
     bool Upright(const btCollisionObject& object, const btCollisionShape& shape, const btTransform& frame, int child) {
@@ -275,7 +327,7 @@ bool PublicCast(PhysicsWorld::Impl& m, const Vector3& origin, float radius, cons
     }
     SweepCallback cb(f);
     btSphereShape sphere(radius);
-    UprightSweep(sphere, 0, radius, ToBt(origin), ToBt(to), cb).Run(m.world);
+    UprightSweep(sphere, 0, radius, ToBt(origin), ToBt(to), cb).Run(m);
     return report(cb);
 }
 
@@ -334,7 +386,7 @@ bool PhysicsWorld::SweepCapsule(const CapsuleQuery& q, const Vector3& centre, co
     SweptBounds(f, centre, centre + motion, extent + Vector3(1e-3f));
     SweepCallback cb(f);
     btCapsuleShape& capsule = m.QueryCapsule(q.radius, q.halfSegment);
-    UprightSweep(capsule, q.halfSegment, q.radius, ToBt(centre), ToBt(centre + motion), cb).Run(m.world);
+    UprightSweep(capsule, q.halfSegment, q.radius, ToBt(centre), ToBt(centre + motion), cb).Run(m);
     return TakeClosest(m, cb, centre, motion / length, length, hit);
 }
 

@@ -138,19 +138,26 @@ void PhysicsWorld::Impl::AddStandalone(int slot) {
     o.setUserIndex2(kColliderObject);
     o.setWorldTransform(Pose(r.pos, r.rot));
     world.addCollisionObject(&o, int(LayerBit(r.layer)), int(owner.matrix_.CollisionMask(r.layer)));
+    TreeChanged();
     world.updateSingleAabb(&o);
     r.inWorld = true;
 }
 
 void PhysicsWorld::Impl::RemoveStandalone(ColliderRecord& r) {
-    if (r.object && r.inWorld) world.removeCollisionObject(r.object.get());
+    if (r.object && r.inWorld) {
+        world.removeCollisionObject(r.object.get());
+        TreeChanged();
+    }
     r.inWorld = false;
 }
 
 void PhysicsWorld::Impl::InvalidateBody(int b) {
     BodyRecord& body = bodies[std::size_t(b)];
     recordsChanged = true;
-    if (body.rb && body.inWorld) world.removeRigidBody(body.rb.get());
+    if (body.rb && body.inWorld) {
+        world.removeRigidBody(body.rb.get());
+        TreeChanged();
+    }
     body.inWorld = false;
     body.rb.reset();
     body.compound.reset();
@@ -223,6 +230,7 @@ void PhysicsWorld::Impl::SyncCollider(int slot) {
         if (r.object && r.inWorld) {
             r.object->setWorldTransform(Pose(r.pos, r.rot));
             world.updateSingleAabb(r.object.get());
+            TreeChanged();
         } else if (r.wantsChild && r.child >= 0) {
             BodyRecord& b = bodies[std::size_t(r.attached)];
             if (b.compound && !b.dirty) {
@@ -307,6 +315,7 @@ void PhysicsWorld::Impl::RebuildBody(int slot) {
     }
     if (!b.gravity) rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     world.addRigidBody(&rb, int(b.group), int(b.mask));
+    TreeChanged();
     if (!b.gravity) rb.setGravity(btVector3(0, 0, 0));
     if (!b.kinematic) {
         rb.setLinearVelocity(ToBt(body.velocity_));
@@ -329,6 +338,7 @@ void PhysicsWorld::Impl::SyncBodyPose(int slot) {
     if (!b.movedByCode) b.rb->setInterpolationWorldTransform(frame);
     b.rb->activate(true);
     world.updateSingleAabb(b.rb.get());
+    TreeChanged();
 }
 
 void PhysicsWorld::Impl::Sync(bool full) {

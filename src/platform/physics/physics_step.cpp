@@ -62,6 +62,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     }
     // 4. One Bullet step of exactly dt (Bullet clears the forces after it).
     m.world.stepSimulation(dt, 0, dt);
+    m.TreeChanged();
     // 5. Poses and velocities of the dynamic bodies back to their objects.
     for (BodyRecord& b : m.bodies) {
         if (!b.body || !b.rb || b.kinematic) continue;

@@ -21,6 +21,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : owner(w) {
     nextPairs.reserve(kTriggerPairs);
     overlaps.reserve(kTriggerPairs);
     events.reserve(kTriggerPairs);
+    nearby.proxies.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -265,6 +265,20 @@ struct PhysicsWorld::Impl {
     const SceneObject* ownMoveTree = nullptr;
     std::uint64_t ownMoveChanges = 0;
 
+    // Bumped at every change of Bullet's broadphase (an object added,
+    // removed or moved in it, each simulation step): a gathered walk of it
+    // is good while this holds.
+    std::uint64_t treeVersion = 0;
+    void TreeChanged() { ++treeVersion; }
+    // The broadphase's leaves around the last sweeps, in the order its walk
+    // visits them: the sweeps of a character's moves (a dozen a frame, all
+    // within a metre) pick theirs from this instead of walking the tree.
+    struct Nearby {
+        std::uint64_t version = ~std::uint64_t(0);
+        btVector3 min{0, 0, 0}, max{0, 0, 0};
+        std::vector<btBroadphaseProxy*> proxies;
+    } nearby;
+
     bool haveBounds = false;
     Vector3 boundsMin{0.0f}, boundsMax{0.0f};
 
