@@ -45,7 +45,7 @@ struct CapsuleController::Attempt {
     bool grounded = false;
     bool steepBelow = false;  // the down pass met a surface steeper than the slope limit
     bool stepping = false;    // the up pass took the step offset
-    bool sideBlocked = false; // the side pass was stopped by something
+    bool lowBlock = false;    // the side pass was stopped by something within a step of the feet
     float moved = 0;        // path length so far, for the contacts' move length
     std::size_t firstContact = 0;
     // Height of the feet when the move began, and the tallest ledge above
@@ -150,12 +150,13 @@ unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld
         return a;
     };
     // The plain move first; the step is tried only when its side pass was
-    // stopped by something (a riser, a slope, a wall), and kept only where it
-    // climbs: a step that comes back down to where the plain move ends has
-    // climbed nothing, and the plain move keeps the skin off walls beside
-    // the feet that a raised capsule passes over.
+    // stopped by something no higher than a step above the feet (a riser, a
+    // slope, a low edge: never a wall, whose contact lies higher), and kept
+    // only where it climbs: a step that comes back down to where the plain
+    // move ends has climbed nothing, and the plain move keeps the skin off
+    // walls beside the feet that a raised capsule passes over.
     Attempt a = attempt(0.0f);
-    if (step > 0 && a.sideBlocked) {
+    if (step > 0 && a.lowBlock) {
         Attempt s = attempt(step);
         // Kept unless it landed on a steep surface, or on something taller
         // than a step (the capsule rose by more, or its round bottom came to
@@ -303,7 +304,8 @@ void CapsuleController::SidePass(CharacterWorld& world, const CapsuleQuery& q, A
         const float travel = Clamp(h.distance - pull, 0.0f, l);
         a.c += d * travel;
         a.moved += travel;
-        a.sideBlocked = true;
+        // Only something within a step of the feet can be stepped over.
+        a.lowBlock = a.lowBlock || !tall;
         if (wall) {
             a.flags |= kCollisionSides;
             // Keep the skin against a wall the capsule is already nearer to
