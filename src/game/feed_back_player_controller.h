@@ -2,9 +2,16 @@
 // text of a localisation key under GamePlayScenes / FeedBackPlayer for 2.5 s,
 // then clears the line. One per scene, reached through _instance. Messages do
 // not know about each other: each clears the line when its own time is up.
+// The texts of the language in use are read when the scene starts (and
+// again after a language change), so that showing one during play copies it
+// into the line's own room and allocates nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
@@ -27,7 +34,14 @@ public:
 
 protected:
     void OnCreate() override { _instance = this; }
+    void OnStart() override;
 
 private:
     engine::Routine Message(std::string feedBack);
+    // The text of a key in the language in use ("" for an unknown key).
+    std::string_view TextOf(std::string_view key);
+    void ReadTexts();
+
+    std::vector<std::pair<std::string, std::string>> texts_;  // key, text
+    std::uint64_t textsRevision_ = ~std::uint64_t(0);          // of the language files they were read from
 };

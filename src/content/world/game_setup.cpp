@@ -52,8 +52,10 @@ namespace {
 // Sounds one level may play at once (the player's steps, the creature's
 // steps and calls, shots, pick-ups, the sound bed's one-shots).
 constexpr int kOneShotSounds = 24;
-// Routine frames of each size kept ready (about 130 kB in all).
-constexpr std::size_t kRoutineFrames = 4;
+// Routine frames of each size kept ready (about 270 kB in all). The
+// creature's escape runs more than four of one size at once (the music's
+// fades of the hunt and of the escape, the message line's).
+constexpr std::size_t kRoutineFrames = 8;
 
 template <class T> void EachInScene(engine::Engine& engine, std::vector<T*>& found, void (*act)(T&)) {
     for (const auto& root : engine.Roots()) {
