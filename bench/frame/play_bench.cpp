@@ -9,6 +9,10 @@
 // heap in use (malloc's own count, sampled after the loads and every
 // frame) and the process's peak resident set.
 //
+// A last row plays The Lobby with 200 more pushable crates (heavy ones,
+// 1.1 m and 6 kg, on free floor all over the level): the physics of a
+// crowd of bodies.
+//
 //   bench_frame [frames per level (default 3600)] [warm-up frames (default 600)]
 #include <algorithm>
 #include <chrono>
@@ -30,6 +34,9 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/navigation/navigation_system.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/rigid_body.h"
+#include "player/player.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_paths.h"
@@ -83,6 +90,39 @@ struct Row {
     int reloads = 0;
 };
 
+// `count` heavy crates on free floor of the loaded level (nowhere near the
+// player's start or one another), dropped from 1 cm, turned at random.
+void AddCrates(engine::Engine& engine, int count) {
+    const engine::NavigationSystem& nav = engine::NavigationSystem::Of(engine);
+    const Kestrum::Player* player = engine.FindObjectOfType<Kestrum::Player>();
+    if (!player || !nav.Mesh()) {
+        std::fprintf(stderr, "bench_frame: no player or navigation mesh for the crates\n");
+        std::exit(1);
+    }
+    const engine::Vector3 start = player->GetTransform().Position();
+    constexpr float kSize = 1.1f, kApart = 1.6f, kClear = 3.0f;
+    std::vector<engine::Vector3> placed;
+    engine::Random random(11);
+    for (int tries = 0; int(placed.size()) < count && tries < 200000; ++tries) {
+        const engine::Vector3 guess = start + engine::Vector3(random.Range(-60.0f, 60.0f), 0, random.Range(-60.0f, 60.0f));
+        const engine::NavPoint p = nav.NearestPoint(guess, 0.5f);
+        if (!p.found || engine::Length(p.position - start) < kClear) continue;
+        bool free = true;
+        for (const engine::Vector3& q : placed) free = free && engine::Length(q - p.position) >= kApart;
+        if (!free) continue;
+        placed.push_back(p.position);
+        engine::SceneObject& o = engine.CreateObject("Heavy Crate");
+        o.GetTransform().SetPositionAndRotation(p.position + engine::Vector3(0, kSize * 0.5f + 0.01f, 0),
+                                                engine::Euler(0, random.Range(0.0f, 90.0f), 0));
+        o.AddComponent<engine::BoxCollider>().size = engine::Vector3(kSize);
+        o.AddComponent<engine::RigidBody>().mass = 6;
+    }
+    if (int(placed.size()) < count) {
+        std::fprintf(stderr, "bench_frame: room for %zu crates only\n", placed.size());
+        std::exit(1);
+    }
+}
+
 double TimedLoad(engine::Engine& engine, const std::string& level) {
     const auto t0 = Clock::now();
     if (!engine.Scenes().Load(level)) {
@@ -92,7 +132,7 @@ double TimedLoad(engine::Engine& engine, const std::string& level) {
     return Milliseconds(Clock::now() - t0);
 }
 
-Row Measure(const std::string& level, long long frames, long long warmUp) {
+Row Measure(const std::string& level, long long frames, long long warmUp, int crates) {
     Row row;
     row.level = level;
     engine::SharedRandom().Seed(5);
@@ -111,6 +151,7 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
     row.builtLoadMs = TimedLoad(engine, level);
     nav.SetStoreFolder("navigation");
     TimedLoad(engine, level);  // play starts from a fresh scene
+    if (crates > 0) AddCrates(engine, crates);
     row.heapPeakMb = std::max(row.heapPeakMb, HeapMegabytes());
 
     Autoplay bot(engine, 5);
@@ -126,6 +167,7 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
         bool reloaded = false;
         if (engine.Scenes().ActiveSceneName() != level) {
             engine.Scenes().Load(level);
+            if (crates > 0) AddCrates(engine, crates);
             ++row.reloads;
             reloaded = true;
         }
@@ -161,8 +203,8 @@ Row Measure(const std::string& level, long long frames, long long warmUp) {
 
 // One level measured in this process: its row on stdout as one line of
 // fields (the level's name last, it has spaces).
-int MeasureOne(const std::string& level, long long frames, long long warmUp) {
-    const Row r = Measure(level, frames, warmUp);
+int MeasureOne(const std::string& level, long long frames, long long warmUp, int crates) {
+    const Row r = Measure(level, frames, warmUp, crates);
     std::printf("row %.3f %.3f %.3f %.3f %.3f %.3f %.3f %lld %lld %lld %lld %.3f %.3f %d %s\n", r.firstLoadMs,
                 r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us, r.maxUs, r.measured, r.stepAllocs,
                 r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb, r.reloads, r.level.c_str());
@@ -171,11 +213,12 @@ int MeasureOne(const std::string& level, long long frames, long long warmUp) {
 }
 
 // Runs this program again for one level and reads its row back.
-bool MeasureApart(const char* self, const std::string& level, long long frames, long long warmUp, Row& row) {
+bool MeasureApart(const char* self, const std::string& level, long long frames, long long warmUp, int crates,
+                  Row& row) {
     // The level names are the game's own (letters and spaces): quoting them
     // for the shell is enough.
     const std::string command = std::string("'") + self + "' --level '" + level + "' " + std::to_string(frames) + " " +
-                                std::to_string(warmUp);
+                                std::to_string(warmUp) + " " + std::to_string(crates);
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return false;
     char line[1024];
@@ -188,7 +231,7 @@ bool MeasureApart(const char* self, const std::string& level, long long frames, 
         in >> row.firstLoadMs >> row.storedLoadMs >> row.builtLoadMs >> row.botMeshMs >> row.medianUs >> row.p99Us >>
             row.maxUs >> row.measured >> row.stepAllocs >> row.maxAllocsInAFrame >> row.botAllocs >> row.heapPeakMb >>
             row.peakMb >> row.reloads;
-        row.level = level;
+        row.level = crates > 0 ? level + " +" + std::to_string(crates) : level;
         found = bool(in);
     }
     return ::pclose(out) == 0 && found;
@@ -208,7 +251,8 @@ int main(int argc, char** argv) {
     engine::SetDataDirOverride(dir.string());
     engine::SetLogStderrLevel(engine::LogLevel::Warning);
     if (one) {
-        const int status = MeasureOne(argv[2], frames, warmUp);
+        const int crates = int(Number(argc > first + 2 ? argv[first + 2] : nullptr, 0));
+        const int status = MeasureOne(argv[2], frames, warmUp, crates);
         engine::PreferenceStore::ResetShared();
         engine::SetDataDirOverride("");
         std::error_code ec;
@@ -219,10 +263,14 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     std::vector<Row> rows;
-    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+    const struct {
+        const char* level;
+        int crates;
+    } runs[] = {{"The Lobby", 0}, {"Habitable Zone", 0}, {"Pipe Dreams", 0}, {"The Lobby", 200}};
+    for (const auto& run : runs) {
         Row row;
-        if (!MeasureApart(self.c_str(), level, frames, warmUp, row)) {
-            std::fprintf(stderr, "bench_frame: measuring %s failed\n", level);
+        if (!MeasureApart(self.c_str(), run.level, frames, warmUp, run.crates, row)) {
+            std::fprintf(stderr, "bench_frame: measuring %s failed\n", run.level);
             return 1;
         }
         rows.push_back(row);
@@ -230,11 +278,11 @@ int main(int argc, char** argv) {
 
     std::printf("%lld frames of play per level after %lld of warm-up, headless, 1/60 s a frame, one process a level\n\n",
                 frames, warmUp);
-    std::printf("%-15s %10s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "level", "1st load", "stored", "built",
+    std::printf("%-19s %10s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "level", "1st load", "stored", "built",
                 "bot mesh", "step p50", "step p99", "step max", "allocs", "max/frame", "bot alloc", "heap MB",
                 "VmHWM MB");
     for (const Row& r : rows)
-        std::printf("%-15s %8.1fms %8.1fms %8.1fms %7.1fms %7.0fus %7.0fus %7.0fus %9lld %9lld %9lld %9.1f %9.1f\n",
+        std::printf("%-19s %8.1fms %8.1fms %8.1fms %7.1fms %7.0fus %7.0fus %7.0fus %9lld %9lld %9lld %9.1f %9.1f\n",
                     r.level.c_str(), r.firstLoadMs, r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us,
                     r.maxUs, r.stepAllocs, r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb);
     std::printf("\n1st load: the process's first (its mesh built and stored); stored: loaded again with the stored"
