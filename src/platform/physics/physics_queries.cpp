@@ -148,7 +148,12 @@ public:
         btTransformUtil::calculateVelocity(from_, to_, 1.0f, linear, angular);
         btTransform still;
         still.setIdentity();
-        shape_.calculateTemporalAabb(still, btVector3(0, 0, 0), angular, 1.0f, aabbMin, aabbMax);
+        // Without a turn (always, for the upright casts) the temporal box is
+        // the shape's own box: the same numbers without the bounding sphere.
+        if (angular.isZero())
+            shape_.getAabb(still, aabbMin, aabbMax);
+        else
+            shape_.calculateTemporalAabb(still, btVector3(0, 0, 0), angular, 1.0f, aabbMin, aabbMax);
         btVector3 lo = from_.getOrigin(), hi = from_.getOrigin();
         lo.setMin(to_.getOrigin());
         hi.setMax(to_.getOrigin());
