@@ -181,13 +181,21 @@ void PhysicsWorld::Impl::SyncCollider(int slot) {
     const Transform& t = c.Object().GetTransform();
     const std::uint64_t stamp = t.WorldStamp();
     const bool moved = stamp != r.stamp || !r.builtOnce;
+    // The usual case of a full pass (a level's walls): not moved, not on a
+    // body, the same layer, trigger flag and fields as built. Nothing that
+    // the rest derives from them can have changed either.
+    const bool trigger = c.isTrigger && !r.isController;
+    if (!moved && !attachmentsDirty && r.attached < 0 && trigger == r.builtTrigger && c.Object().Layer() == r.layer) {
+        ColliderShape s = c.Shape();
+        if (r.isController) s.upright = true;
+        if (s == r.built) return;
+    }
 
     int attached = r.attached;
     if (moved || attachmentsDirty) attached = r.isController ? -1 : AttachedSlot(c);
     ColliderShape s = c.Shape();
     if (r.isController) s.upright = true;
     const Vector3 scale = Abs(t.LossyScale());
-    const bool trigger = c.isTrigger && !r.isController;
     const bool wantsChild = attached >= 0 && !trigger && s.kind != ColliderShape::Kind::Mesh && !r.isController;
     Motion motion = Motion::Static;
     if (r.isController) motion = Motion::Kinematic;
