@@ -1,6 +1,7 @@
 # The installed game and its Debian package:
 #   bin/gorvane
 #   share/gorvane/content/...            the packed assets (found from bin/)
+#   share/gorvane/content/navigation/    the levels' navigation meshes, made by the build
 #   share/gorvane/fonts/DejaVuSans.ttf   a link to the system's DejaVu Sans
 #   share/applications/gorvane.desktop   the desktop entry
 #   share/icons/hicolor/NxN/apps/gorvane.png   the icon, drawn by the program
@@ -22,6 +23,10 @@ add_custom_target(gorvane_icons ALL DEPENDS ${GORVANE_ICON_DIR}/256x256/apps/gor
 install(TARGETS gorvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gorvane/content)
 install(DIRECTORY ${GORVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+if(GORVANE_NAVIGATION_DIR)
+  install(DIRECTORY ${GORVANE_NAVIGATION_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gorvane/content/navigation
+          FILES_MATCHING PATTERN "*.navmesh")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/gorvane.desktop.in ${CMAKE_BINARY_DIR}/gorvane.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/gorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The font stays the system's (the package depends on fonts-dejavu-core); the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/check_install.sh BUILD_DIR: installs the build into a scratch prefix
 # and runs the installed game headless (it must find its own content, without
-# options); then builds the Debian package, unpacks it with dpkg-deb -x into
+# options, and load the navigation mesh the build shipped); then builds the Debian package, unpacks it with dpkg-deb -x into
 # a scratch folder and runs the game from there too. Called by ./test.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -21,6 +21,9 @@ run_game() {
     grep -qF "assets: content folder $root/share/gorvane/content" <<<"$out" ||
         fail "$root/bin/gorvane did not take its installed content:"$'\n'"$out"
     grep -q '^scene "The Lobby": 30 frames' <<<"$out" || fail "no end line from $root/bin/gorvane:"$'\n'"$out"
+    # The level's navigation mesh came with the game: none built and stored.
+    [ ! -e "$work/data/navigation/The_Lobby.navmesh" ] ||
+        fail "$root/bin/gorvane built the level's navigation mesh instead of loading the shipped one"
 }
 
 # check_tree ROOT: what an installed game holds besides the executable.
@@ -32,6 +35,9 @@ check_tree() {
         [ -s "$root/share/icons/hicolor/${size}x${size}/apps/gorvane.png" ] || fail "no ${size}px icon under $root"
     done
     [ -e "$root/share/gorvane/fonts/DejaVuSans.ttf" ] || fail "the font link under $root leads nowhere"
+    for level in The_Lobby Habitable_Zone Pipe_Dreams; do
+        [ -s "$root/share/gorvane/content/navigation/$level.navmesh" ] || fail "no shipped navigation mesh $level under $root"
+    done
     if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$root/share/applications/gorvane.desktop"; fi
 }
 

@@ -1,8 +1,8 @@
 // The game's cost per frame in real play: each level with the autoplay bot
 // at the controls, headless, each level in a process of its own (so its
 // peak memory is its own). For each level: the load three ways (the
-// process's first, which builds the navigation mesh and stores it; again
-// with the stored mesh; again building it), the bot's own mesh, the
+// process's first, with the navigation mesh the build shipped; again
+// building the mesh and storing it; again with the stored mesh), the bot's own mesh, the
 // simulation cost per frame (Engine::Step wall time, median, 99th
 // percentile, worst), the heap allocations in the measured frames of steady
 // play (the goal is 0) and the most in one frame, and the peak memory: the
@@ -88,6 +88,7 @@ struct Row {
     long long measured = 0, stepAllocs = 0, maxAllocsInAFrame = 0, botAllocs = 0;
     double heapPeakMb = 0, peakMb = 0;
     int reloads = 0;
+    bool shipped = false;  // the first load took the build's mesh
 };
 
 // `count` heavy crates on free floor of the loaded level (nowhere near the
@@ -140,16 +141,18 @@ Row Measure(const std::string& level, long long frames, long long warmUp, int cr
     SetUpGame(engine);
     engine::PreferenceStore::Shared().SetString("Difficulty", "Normal");
     engine::NavigationSystem& nav = engine::NavigationSystem::Of(engine);
+    nav.SetShippedFolder(GORVANE_SHIPPED_NAVIGATION);
 
-    // The first load of the process (the mesh built and stored), the same
-    // level with its stored mesh, and once more building it.
+    // The first load of the process (with the mesh the build shipped, or
+    // building it where there is none), once more building it (and storing
+    // it in the data folder), and again with the stored mesh.
     row.firstLoadMs = TimedLoad(engine, level);
     row.heapPeakMb = HeapMegabytes();
+    row.shipped = nav.LastMeshWasShipped();
+    nav.SetShippedFolder("");
+    row.builtLoadMs = TimedLoad(engine, level);
     row.storedLoadMs = TimedLoad(engine, level);
     if (!nav.LastMeshWasStored()) std::fprintf(stderr, "bench_frame: %s: the stored mesh was not used\n", level.c_str());
-    nav.SetStoreFolder("");
-    row.builtLoadMs = TimedLoad(engine, level);
-    nav.SetStoreFolder("navigation");
     TimedLoad(engine, level);  // play starts from a fresh scene
     if (crates > 0) AddCrates(engine, crates);
     row.heapPeakMb = std::max(row.heapPeakMb, HeapMegabytes());
@@ -205,9 +208,9 @@ Row Measure(const std::string& level, long long frames, long long warmUp, int cr
 // fields (the level's name last, it has spaces).
 int MeasureOne(const std::string& level, long long frames, long long warmUp, int crates) {
     const Row r = Measure(level, frames, warmUp, crates);
-    std::printf("row %.3f %.3f %.3f %.3f %.3f %.3f %.3f %lld %lld %lld %lld %.3f %.3f %d %s\n", r.firstLoadMs,
+    std::printf("row %.3f %.3f %.3f %.3f %.3f %.3f %.3f %lld %lld %lld %lld %.3f %.3f %d %d %s\n", r.firstLoadMs,
                 r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us, r.maxUs, r.measured, r.stepAllocs,
-                r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb, r.reloads, r.level.c_str());
+                r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb, r.reloads, int(r.shipped), r.level.c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -230,7 +233,7 @@ bool MeasureApart(const char* self, const std::string& level, long long frames, 
         if (tag != "row") continue;
         in >> row.firstLoadMs >> row.storedLoadMs >> row.builtLoadMs >> row.botMeshMs >> row.medianUs >> row.p99Us >>
             row.maxUs >> row.measured >> row.stepAllocs >> row.maxAllocsInAFrame >> row.botAllocs >> row.heapPeakMb >>
-            row.peakMb >> row.reloads;
+            row.peakMb >> row.reloads >> row.shipped;
         row.level = crates > 0 ? level + " +" + std::to_string(crates) : level;
         found = bool(in);
     }
@@ -244,8 +247,8 @@ int main(int argc, char** argv) {
     const int first = one ? 3 : 1;
     const long long frames = Number(argc > first ? argv[first] : nullptr, 3600);
     const long long warmUp = Number(argc > first + 1 ? argv[first + 1] : nullptr, 600);
-    // A fresh data folder for each level's process: its first load builds
-    // the level's mesh and stores it there.
+    // A fresh data folder for each level's process: nothing stored there
+    // before its own build.
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("gorvane-bench-frame-" + std::to_string(::getpid()));
     engine::SetDataDirOverride(dir.string());
@@ -282,11 +285,12 @@ int main(int argc, char** argv) {
                 "bot mesh", "step p50", "step p99", "step max", "allocs", "max/frame", "bot alloc", "heap MB",
                 "VmHWM MB");
     for (const Row& r : rows)
-        std::printf("%-19s %8.1fms %8.1fms %8.1fms %7.1fms %7.0fus %7.0fus %7.0fus %9lld %9lld %9lld %9.1f %9.1f\n",
-                    r.level.c_str(), r.firstLoadMs, r.storedLoadMs, r.builtLoadMs, r.botMeshMs, r.medianUs, r.p99Us,
+        std::printf("%-19s %7.1fms%c %8.1fms %8.1fms %7.1fms %7.0fus %7.0fus %7.0fus %9lld %9lld %9lld %9.1f %9.1f\n",
+                    r.level.c_str(), r.firstLoadMs, r.shipped ? '*' : ' ', r.storedLoadMs, r.builtLoadMs, r.botMeshMs,
+                    r.medianUs, r.p99Us,
                     r.maxUs, r.stepAllocs, r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb);
-    std::printf("\n1st load: the process's first (its mesh built and stored); stored: loaded again with the stored"
-                " mesh; built: again, building the mesh.\n");
+    std::printf("\n1st load: the process's first (* with the mesh the build shipped, else building it); built: again,"
+                " building the mesh (and storing it in the data folder); stored: again, with the stored mesh.\n");
     std::printf("allocs: heap allocations in all %lld measured frames of the level (the goal is 0); max/frame: the most"
                 " in one.\nheap MB: the game's peak heap in use; VmHWM MB: the process's peak resident set (code and"
                 " mappings too).\n",

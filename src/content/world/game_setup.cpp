@@ -2,6 +2,7 @@
 
 #include "audio/surface_footsteps.h"
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "platform/sensors/line_of_sight_sensor.h"
 #include "platform/render/render_components.h"
 #include "platform/scene/engine.h"
+#include "platform/storage/assets.h"
 #include "platform/ui/register_ui.h"
 #include "player/modules/register_player_modules.h"
 #include "player/register_player.h"
@@ -100,6 +102,18 @@ void PrepareFirstUses(engine::Engine& engine) {
 
 namespace {
 
+// The meshes the build made: in the content folder of an installed game,
+// else beside the executable of a build tree; "" when there are none.
+std::string ShippedNavigationFolder() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path content = fs::path(engine::Assets::ContentRoot()) / "navigation";
+    if (fs::is_directory(content, error)) return content.string();
+    const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "navigation";
+    if (!error && fs::is_directory(beside, error)) return beside.string();
+    return "";
+}
+
 // Everything but the calling thread's own part.
 void SetUpShared(engine::Engine& engine) {
     engine::ComponentRegistry& registry = engine.Registry();
@@ -127,8 +141,10 @@ void SetUpShared(engine::Engine& engine) {
     engine::VirtualInput::Of(engine);
     engine::PhysicsWorld::Of(engine);
     engine::AudioSystem::Of(engine);
-    // Each level's navigation mesh is built once and kept in the data
-    // folder; a level whose geometry or settings change is built again.
+    // Each level's navigation mesh comes with the game (made by the build),
+    // else is built once and kept in the data folder; a level whose geometry
+    // or settings changed since is built again.
+    engine::NavigationSystem::Of(engine).SetShippedFolder(ShippedNavigationFolder());
     engine::NavigationSystem::Of(engine).SetStoreFolder("navigation");
     InstallNavigationGeometry(engine);
     engine.Scenes().SceneLoaded().Subscribe([&engine](const std::string&) { PrepareFirstUses(engine); });

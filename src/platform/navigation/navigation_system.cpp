@@ -34,7 +34,7 @@ NavigationSystem& NavigationSystem::Get() { return CachedService<NavigationSyste
 
 bool NavigationSystem::BuildForActiveScene() {
     mesh_.reset();
-    lastStored_ = false;
+    lastStored_ = lastShipped_ = false;
     const std::string& scene = engine_.Scenes().ActiveSceneName();
     std::string section = engine_.Scenes().ActiveSection(kSection);
     if (section.empty()) return false;
@@ -48,18 +48,26 @@ bool NavigationSystem::BuildForActiveScene() {
     scratch_.Clear();
     collector_(engine_, scratch_);
     std::string error;
-    const std::uint64_t key = storeFolder_.empty() ? 0 : NavMeshKey(scratch_, settings);
-    if (!storeFolder_.empty()) {
+    const std::uint64_t key = storeFolder_.empty() && shippedFolder_.empty() ? 0 : NavMeshKey(scratch_, settings);
+    // A stored mesh at `path` under this key, else the reason in `why`.
+    const auto load = [&](const std::string& path, std::string& why) {
         std::vector<unsigned char> data;
-        std::string why;
-        if (ReadStoredNavMesh(StorePath(scene), key, data, why)) {
-            mesh_ = NavMesh::FromData(std::move(data), settings, &why);
-            if (mesh_) {
-                lastStored_ = true;
-                return true;
-            }
+        if (ReadStoredNavMesh(path, key, data, why)) mesh_ = NavMesh::FromData(std::move(data), settings, &why);
+        return mesh_ != nullptr;
+    };
+    std::string shippedWhy, storedWhy;
+    if (!shippedFolder_.empty() &&
+        load((std::filesystem::path(shippedFolder_) / FileName(scene)).string(), shippedWhy)) {
+        lastStored_ = lastShipped_ = true;
+        return true;
+    }
+    if (!storeFolder_.empty()) {
+        if (load(StorePath(scene), storedWhy)) {
+            lastStored_ = true;
+            return true;
         }
-        LogInfo("scene '", scene, "': building the navigation mesh (stored one: ", why, ")");
+        LogInfo("scene '", scene, "': building the navigation mesh (stored one: ", storedWhy,
+                shippedFolder_.empty() ? "" : "; shipped one: ", shippedWhy, ")");
     }
     mesh_ = NavMesh::Build(scratch_, settings, &error);
     if (!mesh_) {
@@ -73,14 +81,17 @@ bool NavigationSystem::BuildForActiveScene() {
     return true;
 }
 
-std::string NavigationSystem::StorePath(const std::string& scene) const {
-    // The scene's name with anything but letters, digits, '-' and '_' as
-    // '_': a name never reaches outside the folder. Two names that come out
-    // the same share a file, and the key tells their meshes apart.
+std::string NavigationSystem::FileName(const std::string& scene) {
+    // A name never reaches outside the folder. Two names that come out the
+    // same share a file, and the key tells their meshes apart.
     std::string file;
     for (char c : scene) file += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+    return file + ".navmesh";
+}
+
+std::string NavigationSystem::StorePath(const std::string& scene) const {
     const std::filesystem::path folder(storeFolder_);
-    return ((folder.is_absolute() ? folder : std::filesystem::path(DataDir()) / folder) / (file + ".navmesh")).string();
+    return ((folder.is_absolute() ? folder : std::filesystem::path(DataDir()) / folder) / FileName(scene)).string();
 }
 
 bool NavigationSystem::Build(const NavMeshSource& source, const NavMeshSettings& settings) {

@@ -38,8 +38,19 @@ public:
     // stored again. A folder that cannot be written costs one warning and
     // nothing else.
     void SetStoreFolder(std::string folder) { storeFolder_ = std::move(folder); }
-    // How the last scene's mesh came: built, or loaded from the store.
+    // A folder of meshes made when the game was built (read only, files
+    // named as in the store), tried before the store: a level shipped with
+    // its mesh loads it on the very first run. A shipped mesh whose key
+    // differs (the level or the build changed since) is passed over for the
+    // store, then a build. "" (the default) ships none.
+    void SetShippedFolder(std::string folder) { shippedFolder_ = std::move(folder); }
+    // How the last scene's mesh came: built, or loaded (from the shipped
+    // folder or the store; LastMeshWasShipped tells the first).
     bool LastMeshWasStored() const { return lastStored_; }
+    bool LastMeshWasShipped() const { return lastShipped_; }
+    // The file a scene's mesh is kept in, inside a store or shipped folder:
+    // the scene's name with anything but letters, digits and '-' as '_'.
+    static std::string FileName(const std::string& scene);
 
     // What a scene load does: reads the active scene's "navigation" section
     // and builds from the collector's geometry. False (no mesh) when the
@@ -68,8 +79,8 @@ private:
     std::string StorePath(const std::string& scene) const;
 
     GeometryCollector collector_;
-    std::string storeFolder_;
-    bool lastStored_ = false;
+    std::string storeFolder_, shippedFolder_;
+    bool lastStored_ = false, lastShipped_ = false;
     bool warnedStore_ = false;
     std::shared_ptr<const NavMesh> mesh_;
     NavMeshSource scratch_;  // the collector's output, kept for its capacity

@@ -637,5 +637,48 @@ TEST(NavMeshStoreTest, AScenesMeshIsBuiltOnceAndLoadedAfterwards) {
     std::filesystem::remove_all(dir);
 }
 
+// Meshes shipped with the game (made at build time, read only) come first:
+// one under the level's key loads on the first run and writes nothing; one
+// under another key (the level changed since the build) is passed over for
+// a build, which goes to the store, never to the shipped folder.
+TEST(NavMeshStoreTest, AShippedMeshLoadsFirstAndAStaleOneIsPassedOver) {
+    const std::string root = std::string(testing::TempDir()) + "/nav-shipped-" + std::to_string(::getpid());
+    const std::string shipped = root + "/shipped", store = root + "/store";
+    std::filesystem::remove_all(root);
+    std::string error;
+    NavMeshSettings settings;
+    const NavMeshSource source = WallWithGap();
+    const auto built = NavMesh::Build(source, settings, &error);
+    ASSERT_NE(built, nullptr) << error;
+    const std::string file = NavigationSystem::FileName("Gap");
+    ASSERT_TRUE(WriteStoredNavMesh(shipped + "/" + file, NavMeshKey(source, settings), built->Data(), error)) << error;
+
+    Engine engine;
+    RegisterNavigationComponents(engine.Registry());
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    nav.SetGeometryCollector([](Engine&, NavMeshSource& s) { s = WallWithGap(); });
+    nav.SetShippedFolder(shipped);
+    nav.SetStoreFolder(store);
+    const auto load = [&](const char* navigation) {
+        EXPECT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(navigation), "gap.json"));
+        ASSERT_NE(nav.Mesh(), nullptr);
+    };
+    load(R"("navigation": {},)");
+    EXPECT_TRUE(nav.LastMeshWasShipped());
+    EXPECT_TRUE(nav.LastMeshWasStored());
+    EXPECT_EQ(nav.Mesh()->Data(), built->Data());
+    EXPECT_FALSE(std::filesystem::exists(store + "/" + file)) << "a shipped mesh is not copied to the store";
+
+    const auto shippedBytes = std::filesystem::file_size(shipped + "/" + file);
+    load(R"("navigation": { "agentRadius": 1.0 },)");
+    EXPECT_FALSE(nav.LastMeshWasStored()) << "the shipped mesh is for other settings: built";
+    EXPECT_TRUE(std::filesystem::exists(store + "/" + file));
+    EXPECT_EQ(std::filesystem::file_size(shipped + "/" + file), shippedBytes) << "the shipped folder is only read";
+    load(R"("navigation": { "agentRadius": 1.0 },)");
+    EXPECT_TRUE(nav.LastMeshWasStored());
+    EXPECT_FALSE(nav.LastMeshWasShipped()) << "from the store this time";
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace engine
