@@ -39,7 +39,7 @@ public:
     bool SprintLatched() const { return sprintLatched_; }
 
     template <class V> void describe(V& v) {
-        v.ref("player", player);
+        engine::RequiredRef(v, "player", player);
         v.ref("settingsPanel", settingsPanel);
         v.ref("touchControls", touchControls);
         v.ref("sensitivitySlider", sensitivitySlider);

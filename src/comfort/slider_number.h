@@ -19,8 +19,8 @@ public:
     engine::Ref<engine::UiText> text;
 
     template <class V> void describe(V& v) {
-        v.ref("slider", slider);
-        v.ref("text", text);
+        engine::RequiredRef(v, "slider", slider);
+        engine::RequiredRef(v, "text", text);
     }
 
 protected:

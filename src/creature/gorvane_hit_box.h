@@ -20,7 +20,7 @@ public:
 
     template <class V> void describe(V& v) {
         v.field("hitBoxDamageBonus", hitBoxDamageBonus);
-        v.ref("enemy", enemy);
+        engine::RequiredRef(v, "enemy", enemy);
         v.action("DamageProvider", &GorvaneHitBox::DamageProvider);
     }
 };

@@ -38,7 +38,7 @@ public:
     void GoMainMenu();
 
     template <class V> void describe(V& v) {
-        v.ref("player_Kestrum", player_Kestrum);
+        engine::RequiredRef(v, "player_Kestrum", player_Kestrum);
         v.ref("mobileInput", mobileInput);
         v.ref("loadingPanel", loadingPanel);
         v.ref("loading_Progress_Slider", loading_Progress_Slider);

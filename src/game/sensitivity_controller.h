@@ -25,7 +25,7 @@ public:
     void SetSensitivity();
 
     template <class V> void describe(V& v) {
-        v.ref("sliderSensitivity", sliderSensitivity);
+        engine::RequiredRef(v, "sliderSensitivity", sliderSensitivity);
         v.ref("textValue", textValue);
         v.field("currentSensitivity", currentSensitivity);
         v.action("SetSensitivity", &SensitivityController::SetSensitivity);

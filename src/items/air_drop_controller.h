@@ -30,7 +30,7 @@ public:
         v.field("plane", plane);
         v.field("drops", drops);
         v.field("specialDrop", specialDrop);
-        v.ref("player", player);
+        engine::RequiredRef(v, "player", player);
         v.field("positionsToSpawn", positionsToSpawn);
         v.field("pointsToDrop", pointsToDrop);
         v.action("SpawnPlane", &AirDropController::SpawnPlane);

@@ -31,7 +31,7 @@ public:
 
     template <class V> void describe(V& v) {
         v.field("layerMask", layerMask);
-        v.ref("interactIcon", interactIcon);
+        engine::RequiredRef(v, "interactIcon", interactIcon);
         v.action("Interact", &InteractController::Interact);
     }
 

@@ -35,7 +35,7 @@ public:
         v.field("item", item);
         v.field("defaultSprite", defaultSprite);
         v.field("amount", amount);
-        v.ref("amount_UI", amount_UI);
+        engine::RequiredRef(v, "amount_UI", amount_UI);
         v.action("SelectSlot", &UISlotItem::SelectSlot);
     }
 
