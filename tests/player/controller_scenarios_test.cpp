@@ -688,58 +688,58 @@ TEST(ControllerScenarios, SlidingAlongTheLevelsWallsCarriesOnPastTheSeamsBetween
             }
         // Four seams of each level, spread over it (Pipe Dreams has none a
         // player meets: its walls are lined with pipes, one piece a run).
-        const std::size_t count = std::min<std::size_t>(seams.size(), 4), stride = seams.size() / 4 + 1;
+        const std::size_t count = std::min<std::size_t>(seams.size(), 4);
         seamsWalked += count;
         for (std::size_t k = 0; k < count; ++k)
-                for (float off : {0.0f, 0.3f})
-                    for (bool sprint : {false, true})
-                        for (const Clock& clock : kClocks) {
-                            l.input.ScriptButton("Sprint", sprint);
-                            const Seam& seam = seams[k * stride];
-                            const Vector3 along = seam.along;
-                            const Vector3 start = seam.at - along * 1.0f + seam.out * (kRadius + off);
-                            const Vector3 walk = along * std::cos(kAngle * engine::kDeg2Rad) -
-                                                 seam.out * std::sin(kAngle * engine::kDeg2Rad);
-                            const float yaw = std::atan2(walk.x, walk.z) / engine::kDeg2Rad;
-                            SCOPED_TRACE(std::string(level) + ", seam at (" + std::to_string(seam.at.x) + ", " +
-                                         std::to_string(seam.at.z) + "), start " + std::to_string(off) + " m off" +
-                                         (sprint ? ", sprinting, " : ", ") + clock.name);
-                            ++slides;
-                            // Past the seam by 1.2 m or more, within the room
-                            // checked above.
-                            const std::vector<float> dts = FrameTimes(clock, sprint ? 0.6f : 0.9f);
-                            // From the end of the first frame: where the
-                            // smoothed input, slope factor and sprint pace
-                            // stand then.
-                            float input = 0, slope = 0, pace = 0;
-                            Vector3 from;
-                            bool first = true;
-                            l.WalkFrom(start, yaw, dts, [&] {
-                                if (!first) return;
-                                first = false;
-                                from = l.Feet();
-                                input = l.player->NormalizedDesiredMovement().z;
-                                slope = l.player->CurrentSlopeSpeedMultiplier();
-                                pace = l.player->CurrentSpeedMultiplier();
-                            });
-                            // The walk's projection on the face, all three
-                            // factors approaching their targets at the
-                            // acceleration rate.
-                            const float target = sprint ? l.player->Movement().Sprint().SpeedMultiplier() : 1.0f;
-                            float expected = 0;
-                            for (std::size_t f = 1; f < dts.size(); ++f) {
-                                const float rate = std::min(1.0f, kRate * dts[f]);
-                                input += (1 - input) * rate;
-                                slope += (1 - slope) * rate;
-                                pace += (target - pace) * rate;
-                                expected += kSpeed * input * slope * pace * dts[f];
-                            }
-                            expected *= std::cos(kAngle * engine::kDeg2Rad);
-                            EXPECT_NEAR(engine::Dot(l.Feet() - from, along), expected, 0.03f * expected)
-                                << "snagged " << engine::Dot(l.Feet() - seam.at, along) << " m past the seam";
-                            // Against the face, never into it.
-                            EXPECT_GT(engine::Dot(l.Feet() - seam.at, seam.out), kRadius - 1e-3f);
+            for (float off : {0.0f, 0.3f})
+                for (bool sprint : {false, true})
+                    for (const Clock& clock : kClocks) {
+                        l.input.ScriptButton("Sprint", sprint);
+                        const Seam& seam = seams[k * seams.size() / count];
+                        const Vector3 along = seam.along;
+                        const Vector3 start = seam.at - along * 1.0f + seam.out * (kRadius + off);
+                        const Vector3 walk = along * std::cos(kAngle * engine::kDeg2Rad) -
+                                             seam.out * std::sin(kAngle * engine::kDeg2Rad);
+                        const float yaw = std::atan2(walk.x, walk.z) / engine::kDeg2Rad;
+                        SCOPED_TRACE(std::string(level) + ", seam at (" + std::to_string(seam.at.x) + ", " +
+                                     std::to_string(seam.at.z) + "), start " + std::to_string(off) + " m off" +
+                                     (sprint ? ", sprinting, " : ", ") + clock.name);
+                        ++slides;
+                        // Past the seam by 1.2 m or more, within the room
+                        // checked above.
+                        const std::vector<float> dts = FrameTimes(clock, sprint ? 0.6f : 0.9f);
+                        // From the end of the first frame: where the
+                        // smoothed input, slope factor and sprint pace
+                        // stand then.
+                        float input = 0, slope = 0, pace = 0;
+                        Vector3 from;
+                        bool first = true;
+                        l.WalkFrom(start, yaw, dts, [&] {
+                            if (!first) return;
+                            first = false;
+                            from = l.Feet();
+                            input = l.player->NormalizedDesiredMovement().z;
+                            slope = l.player->CurrentSlopeSpeedMultiplier();
+                            pace = l.player->CurrentSpeedMultiplier();
+                        });
+                        // The walk's projection on the face, all three
+                        // factors approaching their targets at the
+                        // acceleration rate.
+                        const float target = sprint ? l.player->Movement().Sprint().SpeedMultiplier() : 1.0f;
+                        float expected = 0;
+                        for (std::size_t f = 1; f < dts.size(); ++f) {
+                            const float rate = std::min(1.0f, kRate * dts[f]);
+                            input += (1 - input) * rate;
+                            slope += (1 - slope) * rate;
+                            pace += (target - pace) * rate;
+                            expected += kSpeed * input * slope * pace * dts[f];
                         }
+                        expected *= std::cos(kAngle * engine::kDeg2Rad);
+                        EXPECT_NEAR(engine::Dot(l.Feet() - from, along), expected, 0.03f * expected)
+                            << "snagged " << engine::Dot(l.Feet() - seam.at, along) << " m past the seam";
+                        // Against the face, never into it.
+                        EXPECT_GT(engine::Dot(l.Feet() - seam.at, seam.out), kRadius - 1e-3f);
+                    }
         l.input.ScriptButton("Sprint", false);
     }
     EXPECT_GE(seamsWalked, 8u);
