@@ -17,6 +17,7 @@
 #include "game/game_controller.h"
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
+#include "localization/localization_main_menu.h"
 #include "platform/render/sprite_library.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -95,6 +96,15 @@ TEST_F(AddedLevelTest, TheMenuListsTheLevelAndUnlocksItOnceTheLevelBeforeIsFinis
     EXPECT_EQ(annex->FindChild("Name")->GetComponent<engine::UiText>()->Text(), "Annex");
     EXPECT_FALSE(annex->GetComponent<engine::Button>()->Enabled());
     EXPECT_TRUE(annex->FindChild("Locked")->ActiveSelf());
+    // Its "locked" label is in the chosen language, as the scene's is.
+    Row("")->SetActive(true);
+    LocalizationController::SetLanguage("Portuguese");
+    engine.FindObjectOfType<LocalizationMainMenu>()->UpdateLocalization();
+    engine.Run(1);
+    EXPECT_EQ(annex->FindChild("Locked")->GetComponent<engine::UiText>()->Text(), "bloqueado");
+    EXPECT_EQ(Row("Habitable Zone/Locked")->GetComponent<engine::UiText>()->Text(), "bloqueado");
+    engine.FindObjectOfType<LocalizationMainMenu>()->SetEnglish();
+    Row("")->SetActive(false);
     // The row of four stays centred, one button width and a gap apart.
     std::vector<float> xs;
     for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams", "Annex"})
