@@ -448,3 +448,56 @@ TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScree
 }
 
 }  // namespace
+
+// A player's quick taps on a 30 Hz frame: each key pressed and let go between
+// two frames, from the devices themselves. Each tap acts once: a jump, one
+// pistol shot (also from the gamepad's trigger, which must let go between
+// shots), the pause panel opened and shut.
+TEST_F(FullFlowTest, TapsShorterThanAFrameActOnceAt30Hz) {
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    constexpr float k30Hz = 1.0f / 30.0f;
+    engine.Run(10, k30Hz);
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    const auto tapKey = [&](engine::KeyCode key) {
+        input.ReportKey(key, true);
+        input.ReportKey(key, false);
+        engine.Run(12, k30Hz);  // longer than the pistol's 0.25 s between shots
+    };
+    WeaponManager& weapons = *WeaponManager::_instance.Get();
+    WeaponBase& pistol = weapon_models::BuildGun(weapons.Object(), weapon_models::GunNamed("Pistol01"), nullptr);
+    weapons.EquipWeapon(&pistol);
+    pistol.currentAmmo = 12;
+    pistol.reloadingAmmo = false;
+    engine.Run(30, k30Hz);
+
+    tapKey(engine::KeyCode::Mouse0);
+    EXPECT_EQ(pistol.currentAmmo, 11) << "a click shorter than a frame";
+    tapKey(engine::KeyCode::Mouse0);
+    EXPECT_EQ(pistol.currentAmmo, 10);
+    for (int shot = 0; shot < 2; ++shot) {
+        input.ReportGamepadAxis(engine::GamepadAxis::RightTrigger, 1);
+        engine.Run(2, k30Hz);
+        input.ReportGamepadAxis(engine::GamepadAxis::RightTrigger, 0);
+        engine.Run(12, k30Hz);
+    }
+    EXPECT_EQ(pistol.currentAmmo, 8) << "the trigger let go between two pulls";
+
+    engine::SceneObject* playerObject = engine.FindWithTag("Player");
+    auto* player = playerObject->GetComponent<Kestrum::Player>();
+    engine.Run(30, k30Hz);
+    ASSERT_TRUE(player->IsGrounded());
+    const float y0 = playerObject->GetTransform().Position().y;
+    input.ReportKey(engine::KeyCode::Space, true);
+    input.ReportKey(engine::KeyCode::Space, false);
+    float top = y0;
+    for (int f = 0; f < 15; ++f) {
+        engine.Step(k30Hz);
+        top = std::max(top, playerObject->GetTransform().Position().y);
+    }
+    EXPECT_GT(top - y0, 0.5f) << "a jump tap";
+
+    tapKey(engine::KeyCode::Escape);
+    EXPECT_TRUE(Interface("Settings Panel")->ActiveSelf()) << "a pause tap";
+    tapKey(engine::KeyCode::Escape);
+    EXPECT_FALSE(Interface("Settings Panel")->ActiveSelf());
+}

@@ -14,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr double kDueTolerance = 1e-6;  // as the routine waits
+constexpr float kTriggerPressed = 0.5f;   // a trigger used as a button is held above half way
 
 int GamepadAxisFromName(std::string_view n) {
     static constexpr std::string_view names[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
@@ -168,7 +169,7 @@ void InputManager::ReportKey(KeyCode key, bool down) {
     InputTap tap({InputOp::Key, int(key), down ? 1.0f : 0.0f});
     int k = int(key);
     if (k <= 0 || k >= kKeyCodeCount) return;
-    pendingKeys_[std::size_t(k)].Report(down);
+    keys_[std::size_t(k)].Report(down);
 }
 
 void InputManager::ReportMouseMotion(float dx, float dy) {
@@ -182,12 +183,14 @@ void InputManager::ReportMouseWheel(float dy) {
 
 void InputManager::ReportGamepadAxis(GamepadAxis axis, float value) {
     InputTap tap({InputOp::PadAxis, int(axis), value});
-    if (axis < GamepadAxis::Count) padAxes_[std::size_t(axis)] = Clamp(value, -1.0f, 1.0f);
+    if (axis >= GamepadAxis::Count) return;
+    padAxes_[std::size_t(axis)] = Clamp(value, -1.0f, 1.0f);
+    padAxisPresses_[std::size_t(axis)].Report(value > kTriggerPressed);
 }
 
 void InputManager::ReportGamepadButton(GamepadButton button, bool down) {
     InputTap tap({InputOp::PadButton, int(button), down ? 1.0f : 0.0f});
-    if (button < GamepadButton::Count) pendingPad_[std::size_t(button)].Report(down);
+    if (button < GamepadButton::Count) pad_[std::size_t(button)].Report(down);
 }
 
 void InputManager::ScriptAxis(std::string_view name, float value) {
@@ -208,7 +211,7 @@ void InputManager::ScriptButton(std::string_view name, bool held) {
         LogWarning("input script: no button named '", name, "'");
         return;
     }
-    scriptedButtons_[std::size_t(i)].pending.Report(held);
+    scriptedButtons_[std::size_t(i)].Report(held);
 }
 
 void InputManager::PlayScript(std::shared_ptr<const InputScript> script) {
@@ -219,9 +222,10 @@ void InputManager::PlayScript(std::shared_ptr<const InputScript> script) {
 
 void InputManager::ReleaseAll() {
     InputTap tap(InputCall{InputOp::ReleaseAll});
-    for (std::size_t k = 0; k < pendingKeys_.size(); ++k) pendingKeys_[k].Report(false);
-    for (auto& p : pendingPad_) p.Report(false);
-    for (auto& b : scriptedButtons_) b.pending.Report(false);
+    for (auto& k : keys_) k.Report(false);
+    for (auto& p : pad_) p.Report(false);
+    for (auto& p : padAxisPresses_) p.Report(false);
+    for (auto& b : scriptedButtons_) b.Report(false);
     for (auto& s : axisState_) s.hasScript = false, s.scripted = 0;
     padAxes_ = {};
 }
@@ -242,18 +246,10 @@ void InputManager::ApplyDueScriptEvents() {
 
 void InputManager::FrameBegin() {
     ApplyDueScriptEvents();
-    auto commit = [](auto& pending, auto& now) {
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            now[i] = {pending[i].held, pending[i].down, pending[i].up};
-            pending[i].down = pending[i].up = false;
-        }
-    };
-    commit(pendingKeys_, keys_);
-    commit(pendingPad_, pad_);
-    for (auto& b : scriptedButtons_) {
-        b.now = {b.pending.held, b.pending.down, b.pending.up};
-        b.pending.down = b.pending.up = false;
-    }
+    for (auto& k : keys_) k.Commit();
+    for (auto& p : pad_) p.Commit();
+    for (auto& p : padAxisPresses_) p.Commit();
+    for (auto& b : scriptedButtons_) b.Commit();
     mouseDelta_ = pendingMouse_;
     pendingMouse_ = Vector2(0.0f);
     wheel_ = pendingWheel_;
@@ -312,36 +308,32 @@ float InputManager::GetAxisRaw(std::string_view name) const {
 }
 
 namespace {
-template <class Pick>
-bool AnySource(const ButtonBinding& b, const auto& keys, const auto& pad, const auto& scripted, Pick pick) {
-    for (KeyCode k : b.keys)
-        if (pick(keys[std::size_t(k)])) return true;
-    for (GamepadButton g : b.gamepadButtons)
-        if (pick(pad[std::size_t(g)])) return true;
-    return pick(scripted);
-}
 }  // namespace
+
+template <class Pick>
+bool InputManager::AnySource(int button, Pick pick) const {
+    const ButtonBinding& b = buttons_[std::size_t(button)];
+    for (KeyCode k : b.keys)
+        if (pick(keys_[std::size_t(k)])) return true;
+    for (GamepadButton g : b.gamepadButtons)
+        if (pick(pad_[std::size_t(g)])) return true;
+    if (b.gamepadAxis >= 0 && pick(padAxisPresses_[std::size_t(b.gamepadAxis)])) return true;
+    return pick(scriptedButtons_[std::size_t(button)]);
+}
 
 bool InputManager::GetButton(std::string_view name) const {
     int i = ButtonIndex(name);
-    if (i < 0) return false;
-    const ButtonBinding& b = buttons_[std::size_t(i)];
-    if (b.gamepadAxis >= 0 && padAxes_[std::size_t(b.gamepadAxis)] > 0.5f) return true;
-    return AnySource(b, keys_, pad_, scriptedButtons_[std::size_t(i)].now, [](const Edge& e) { return e.held; });
+    return i >= 0 && AnySource(i, [](const ButtonEdges& e) { return e.held; });
 }
 
 bool InputManager::GetButtonDown(std::string_view name) const {
     int i = ButtonIndex(name);
-    if (i < 0) return false;
-    return AnySource(buttons_[std::size_t(i)], keys_, pad_, scriptedButtons_[std::size_t(i)].now,
-                     [](const Edge& e) { return e.down; });
+    return i >= 0 && AnySource(i, [](const ButtonEdges& e) { return e.down; });
 }
 
 bool InputManager::GetButtonUp(std::string_view name) const {
     int i = ButtonIndex(name);
-    if (i < 0) return false;
-    return AnySource(buttons_[std::size_t(i)], keys_, pad_, scriptedButtons_[std::size_t(i)].now,
-                     [](const Edge& e) { return e.up; });
+    return i >= 0 && AnySource(i, [](const ButtonEdges& e) { return e.up; });
 }
 
 bool InputManager::GetKey(KeyCode key) const {

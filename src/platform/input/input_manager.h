@@ -17,7 +17,8 @@
 //
 // Buttons. Held while any of its keys, gamepad buttons or a script holds it;
 // "down" in the frame a source was pressed, "up" in the frame one was
-// released (also when press and release both happened between two frames).
+// released; a press and release both between two frames is held and "down"
+// for one frame and "up" the next (see ButtonEdges).
 #pragma once
 
 #include <array>
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/button_edge.h"
 #include "platform/input/key_code.h"
 #include "platform/scene/engine.h"
 
@@ -145,40 +147,28 @@ public:
     void FrameBegin() override;
 
 private:
-    struct Edge {
-        bool held = false, down = false, up = false;
-    };
-    struct PendingEdge {
-        bool held = false, down = false, up = false;
-        void Report(bool d) {
-            if (d && !held) down = true;
-            if (!d && held) up = true;
-            held = d;
-        }
-    };
     struct AxisState {
         float raw = 0, smooth = 0, scripted = 0;
         bool hasScript = false;
     };
-    struct ScriptedButton {
-        PendingEdge pending;
-        Edge now;
-    };
     int AxisIndex(std::string_view name) const;
     int ButtonIndex(std::string_view name) const;
     void ApplyDueScriptEvents();
+    // Whether `pick` holds for any source of button binding `button`.
+    template <class Pick>
+    bool AnySource(int button, Pick pick) const;
     void UpdateAxis(const AxisBinding& b, AxisState& s, float dt);
 
     std::vector<AxisBinding> axes_;
     std::vector<ButtonBinding> buttons_;
     std::vector<AxisState> axisState_;
-    std::vector<ScriptedButton> scriptedButtons_;  // one per button binding
+    std::vector<ButtonEdges> scriptedButtons_;  // one per button binding
 
-    std::array<PendingEdge, kKeyCodeCount> pendingKeys_{};
-    std::array<Edge, kKeyCodeCount> keys_{};
-    std::array<PendingEdge, std::size_t(GamepadButton::Count)> pendingPad_{};
-    std::array<Edge, std::size_t(GamepadButton::Count)> pad_{};
+    std::array<ButtonEdges, kKeyCodeCount> keys_{};
+    std::array<ButtonEdges, std::size_t(GamepadButton::Count)> pad_{};
     std::array<float, std::size_t(GamepadAxis::Count)> padAxes_{};
+    // Each axis as a button (a trigger bound to one: held above half way).
+    std::array<ButtonEdges, std::size_t(GamepadAxis::Count)> padAxisPresses_{};
     Vector2 pendingMouse_{0.0f}, mouseDelta_{0.0f};
     float pendingWheel_ = 0, wheel_ = 0;
 

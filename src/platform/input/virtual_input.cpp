@@ -39,18 +39,11 @@ void VirtualInput::SetVirtualButton(std::string_view name, bool held) {
         buttons_.push_back({std::string(name)});
         b = &buttons_.back();
     }
-    if (held && !b->pendingHeld) b->pendingDown = true;
-    if (!held && b->pendingHeld) b->pendingUp = true;
-    b->pendingHeld = held;
+    b->edges.Report(held);
 }
 
 void VirtualInput::FrameBegin() {
-    for (Button& b : buttons_) {
-        b.held = b.pendingHeld;
-        b.down = b.pendingDown;
-        b.up = b.pendingUp;
-        b.pendingDown = b.pendingUp = false;
-    }
+    for (Button& b : buttons_) b.edges.Commit();
 }
 
 void VirtualInput::SceneUnloaded() {
@@ -83,17 +76,17 @@ float VirtualInput::GetAxisRaw(std::string_view name) const {
 
 bool VirtualInput::GetButton(std::string_view name) const {
     const Button* b = FindButton(name);
-    return (b && b->held) || InputManager::Get().GetButton(name);
+    return (b && b->edges.held) || InputManager::Get().GetButton(name);
 }
 
 bool VirtualInput::GetButtonDown(std::string_view name) const {
     const Button* b = FindButton(name);
-    return (b && b->down) || InputManager::Get().GetButtonDown(name);
+    return (b && b->edges.down) || InputManager::Get().GetButtonDown(name);
 }
 
 bool VirtualInput::GetButtonUp(std::string_view name) const {
     const Button* b = FindButton(name);
-    return (b && b->up) || InputManager::Get().GetButtonUp(name);
+    return (b && b->edges.up) || InputManager::Get().GetButtonUp(name);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/button_edge.h"
 #include "platform/scene/engine.h"
 
 namespace engine {
@@ -58,8 +59,7 @@ private:
     };
     struct Button {
         std::string name;
-        bool pendingHeld = false, pendingDown = false, pendingUp = false;
-        bool held = false, down = false, up = false;
+        ButtonEdges edges;
     };
     const Axis* FindAxis(std::string_view name) const;
     const Button* FindButton(std::string_view name) const;

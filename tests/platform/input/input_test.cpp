@@ -2,6 +2,8 @@
 // frame through the engine.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/log.h"
 #include "platform/input/input_manager.h"
 #include "platform/input/input_script.h"
@@ -63,17 +65,67 @@ TEST_F(InputTest, ButtonEdgesIncludingAPressAndReleaseBetweenFrames) {
     EXPECT_FALSE(input.GetButton("Jump"));
     EXPECT_TRUE(input.GetButtonUp("Jump"));
 
-    input.ReportKey(KeyCode::P, true);  // a tap shorter than a frame
-    input.ReportKey(KeyCode::P, false);
-    engine.Step(kFrame);
-    EXPECT_TRUE(input.GetKeyDown(KeyCode::P));
-    EXPECT_TRUE(input.GetKeyUp(KeyCode::P));
-    EXPECT_FALSE(input.GetKey(KeyCode::P));
-    engine.Step(kFrame);
-    EXPECT_FALSE(input.GetKeyDown(KeyCode::P));
-
     EXPECT_FALSE(input.GetButton("No Such Button"));
     EXPECT_FLOAT_EQ(input.GetAxis("No Such Axis"), 0.0f);
+}
+
+// A press and release both between two frames (a quick tap on a 30 Hz frame
+// or after a stall), from every kind of source: read once as a press (held
+// and down) in the frame that follows, its release in the next. Two taps in
+// one frame are one press; a held button stays held.
+TEST_F(InputTest, ATapShorterThanAFrameIsOnePressFromEverySource) {
+    struct Source {
+        const char* what;
+        const char* button;
+        std::function<void(InputManager&, VirtualInput&, bool)> press;
+    };
+    const Source sources[] = {
+        {"key", "Jump", [](InputManager& i, VirtualInput&, bool d) { i.ReportKey(KeyCode::Space, d); }},
+        {"mouse button", "Fire", [](InputManager& i, VirtualInput&, bool d) { i.ReportKey(KeyCode::Mouse0, d); }},
+        {"gamepad button", "Interact",
+         [](InputManager& i, VirtualInput&, bool d) { i.ReportGamepadButton(GamepadButton::LeftShoulder, d); }},
+        {"gamepad trigger", "Fire",
+         [](InputManager& i, VirtualInput&, bool d) { i.ReportGamepadAxis(GamepadAxis::RightTrigger, d ? 1.0f : 0.0f); }},
+        {"script", "Reload", [](InputManager& i, VirtualInput&, bool d) { i.ScriptButton("Reload", d); }},
+        {"touch button", "Pause", [](InputManager&, VirtualInput& v, bool d) { v.SetVirtualButton("Pause", d); }},
+    };
+    constexpr float k30Hz = 1.0f / 30.0f;
+    for (const Source& s : sources) {
+        SCOPED_TRACE(s.what);
+        auto expect = [&](bool held, bool down, bool up) {
+            EXPECT_EQ(layer.GetButton(s.button), held);
+            EXPECT_EQ(layer.GetButtonDown(s.button), down);
+            EXPECT_EQ(layer.GetButtonUp(s.button), up);
+        };
+        for (int taps : {1, 2}) {
+            SCOPED_TRACE(taps);
+            for (int t = 0; t < taps; ++t) s.press(input, layer, true), s.press(input, layer, false);
+            engine.Step(k30Hz);
+            expect(true, true, false);
+            engine.Step(k30Hz);
+            expect(false, false, true);
+            engine.Step(k30Hz);
+            expect(false, false, false);
+        }
+        // A tap, then pressed again and held before the next frame: the
+        // first's release and the second's press in that frame.
+        s.press(input, layer, true), s.press(input, layer, false);
+        engine.Step(k30Hz);
+        s.press(input, layer, true);
+        engine.Step(k30Hz);
+        expect(true, true, true);
+        engine.Step(k30Hz);
+        expect(true, false, false);
+        // Held, then let go and tapped again within one frame: released and
+        // pressed now, the tap's release next.
+        s.press(input, layer, false), s.press(input, layer, true), s.press(input, layer, false);
+        engine.Step(k30Hz);
+        expect(true, true, true);
+        engine.Step(k30Hz);
+        expect(false, false, true);
+        engine.Step(k30Hz);
+        expect(false, false, false);
+    }
 }
 
 TEST_F(InputTest, MouseAndStickAreAnalogue) {
