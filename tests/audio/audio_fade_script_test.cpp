@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+constexpr float kFrameAt60Hz = 1.0f / 60;
 
 class Owner : public engine::Component {};
 
@@ -20,14 +20,14 @@ protected:
         music.clip = engine::AudioSynth::Silence("calm", 10, 8000);
         music.loop = true;
         music.Play();
-        engine.Step(kFrame);  // a frame time to fade with
+        engine.Step(kFrameAt60Hz);  // a frame time to fade with
     }
 
     // Frames stepped until the owner's routines have all ended (at most `limit`).
     int FramesUntilDone(int limit = 600) {
         int n = 0;
         while (owner.RoutineCount() > 0 && n < limit) {
-            engine.Step(kFrame);
+            engine.Step(kFrameAt60Hz);
             ++n;
         }
         return n;
@@ -42,7 +42,7 @@ TEST_F(AudioFadeTest, FadeOutTakesFadeTimeThenStopsAndRestoresTheVolume) {
     music.volume = 0.8f;
     owner.StartRoutine(AudioFadeScript::FadeOut(&music, 1));
     EXPECT_NEAR(music.volume, 0.8f - 0.8f / 60, 1e-6) << "the first step is in the starting frame";
-    engine.Run(29, kFrame);
+    engine.Run(29, kFrameAt60Hz);
     EXPECT_NEAR(music.volume, 0.4f, 1e-4);
     EXPECT_TRUE(music.IsPlaying());
     const int frames = 29 + FramesUntilDone();
@@ -54,12 +54,12 @@ TEST_F(AudioFadeTest, FadeOutTakesFadeTimeThenStopsAndRestoresTheVolume) {
 }
 
 TEST_F(AudioFadeTest, FadeInToPoint4WithFadeTime1TakesTwoSecondsFromTheStart) {
-    engine.Run(30, kFrame);
+    engine.Run(30, kFrameAt60Hz);
     ASSERT_GT(music.Time(), 0.4f);
     owner.StartRoutine(AudioFadeScript::FadeIn(&music, 1, 0.4f));
     EXPECT_FLOAT_EQ(music.Time(), 0) << "restarted although it was playing";
     EXPECT_NEAR(music.volume, 0.2f / 60, 1e-6);
-    engine.Run(59, kFrame);
+    engine.Run(59, kFrameAt60Hz);
     EXPECT_NEAR(music.volume, 0.2f, 1e-4) << "0.2 per FadeTime, whatever the target";
     const int frames = 59 + FramesUntilDone();
     EXPECT_GE(frames, 120);
@@ -86,11 +86,11 @@ TEST_F(AudioFadeTest, OvershootingLastStepsEndInTheNextFrame) {
     music.volume = 1;
     owner.StartRoutine(AudioFadeScript::FadeOut(&music, 0.025f));
     EXPECT_NEAR(music.volume, 1.0f / 3, 1e-5);
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     EXPECT_NEAR(music.volume, -1.0f / 3, 1e-5);
     EXPECT_TRUE(music.IsPlaying());
     EXPECT_EQ(owner.RoutineCount(), 1);
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     EXPECT_FALSE(music.IsPlaying());
     EXPECT_EQ(music.volume, 1);
     EXPECT_EQ(owner.RoutineCount(), 0);
@@ -98,30 +98,30 @@ TEST_F(AudioFadeTest, OvershootingLastStepsEndInTheNextFrame) {
     // Rising by 1/3 a frame towards 0.4: 1/3, 2/3, then exactly 0.4.
     owner.StartRoutine(AudioFadeScript::FadeIn(&music, 0.01f, 0.4f));
     EXPECT_NEAR(music.volume, 1.0f / 3, 1e-5);
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     EXPECT_NEAR(music.volume, 2.0f / 3, 1e-5);
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     EXPECT_EQ(music.volume, 0.4f);
     EXPECT_EQ(owner.RoutineCount(), 0);
 }
 
 TEST_F(AudioFadeTest, AFadeCutShortLeavesTheSourceWhereItWas) {
     owner.StartRoutine(AudioFadeScript::FadeOut(&music, 1));
-    engine.Run(29, kFrame);
+    engine.Run(29, kFrameAt60Hz);
     owner.StopAllRoutines();
     const float reduced = music.volume;
     EXPECT_NEAR(reduced, 0.5f, 1e-4);
-    engine.Run(120, kFrame);
+    engine.Run(120, kFrameAt60Hz);
     EXPECT_TRUE(music.IsPlaying());
     EXPECT_EQ(music.volume, reduced);
 }
 
 TEST_F(AudioFadeTest, ASourceDestroyedMidFadeEndsTheFadeWithAnError) {
     owner.StartRoutine(AudioFadeScript::FadeOut(&music, 1));
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     engine.DestroyImmediate(&music.Object());
     engine::LogCapture log;
-    engine.Step(kFrame);
+    engine.Step(kFrameAt60Hz);
     EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1);
     EXPECT_EQ(owner.RoutineCount(), 0);
 }

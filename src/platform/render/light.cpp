@@ -9,16 +9,16 @@
 namespace engine {
 namespace {
 
-detail::EnabledList<Light>& List() {
+detail::EnabledList<Light>& Lights() {
     static detail::EnabledList<Light> list;
     return list;
 }
 
 }  // namespace
 
-const std::vector<Light*>& Light::Enabled() { return List().Items(); }
-void Light::OnEnable() { List().Add(this); }
-void Light::OnDisable() { List().Remove(this); }
+const std::vector<Light*>& Light::Enabled() { return Lights().Items(); }
+void Light::OnEnable() { Lights().Add(this); }
+void Light::OnDisable() { Lights().Remove(this); }
 
 float Light::InfluenceOn(const Vector3& centre, float radius) const {
     float strength = intensity * std::max({colour.r, colour.g, colour.b});

@@ -10,7 +10,7 @@
 namespace engine {
 namespace {
 
-detail::EnabledList<MeshRenderer>& List() {
+detail::EnabledList<MeshRenderer>& MeshRenderers() {
     static detail::EnabledList<MeshRenderer> list;
     return list;
 }
@@ -18,7 +18,7 @@ std::uint64_t g_staticVersion = 1;
 
 }  // namespace
 
-const std::vector<MeshRenderer*>& MeshRenderer::Enabled() { return List().Items(); }
+const std::vector<MeshRenderer*>& MeshRenderer::Enabled() { return MeshRenderers().Items(); }
 std::uint64_t MeshRenderer::StaticSetVersion() { return g_staticVersion; }
 
 Material* MeshRenderer::MaterialOf(int index) const {
@@ -41,13 +41,13 @@ void MeshRenderer::OnCreate() {
 }
 
 void MeshRenderer::OnEnable() {
-    List().Add(this);
+    MeshRenderers().Add(this);
     wasStatic_ = staticBatch;
     if (wasStatic_) ++g_staticVersion;
 }
 
 void MeshRenderer::OnDisable() {
-    List().Remove(this);
+    MeshRenderers().Remove(this);
     if (wasStatic_) ++g_staticVersion;
 }
 

@@ -7,18 +7,18 @@
 namespace engine {
 namespace {
 
-detail::EnabledList<RenderSettings>& List() {
+detail::EnabledList<RenderSettings>& SettingsList() {
     static detail::EnabledList<RenderSettings> list;
     return list;
 }
 
 }  // namespace
 
-void RenderSettings::OnEnable() { List().Add(this); }
-void RenderSettings::OnDisable() { List().Remove(this); }
+void RenderSettings::OnEnable() { SettingsList().Add(this); }
+void RenderSettings::OnDisable() { SettingsList().Remove(this); }
 
 const RenderSettings* RenderSettings::Current() {
-    const auto& items = List().Items();
+    const auto& items = SettingsList().Items();
     return items.empty() ? nullptr : items.front();
 }
 

@@ -5,15 +5,15 @@
 namespace engine {
 namespace {
 
-detail::EnabledList<ScreenText>& List() {
+detail::EnabledList<ScreenText>& ScreenTexts() {
     static detail::EnabledList<ScreenText> list;
     return list;
 }
 
 }  // namespace
 
-const std::vector<ScreenText*>& ScreenText::Enabled() { return List().Items(); }
-void ScreenText::OnEnable() { List().Add(this); }
-void ScreenText::OnDisable() { List().Remove(this); }
+const std::vector<ScreenText*>& ScreenText::Enabled() { return ScreenTexts().Items(); }
+void ScreenText::OnEnable() { ScreenTexts().Add(this); }
+void ScreenText::OnDisable() { ScreenTexts().Remove(this); }
 
 }  // namespace engine

@@ -41,6 +41,11 @@ inline Rgb PixelAt(const Image& img, int x, int y) {
     const std::uint8_t* p = img.At(x, y);
     return {p[0], p[1], p[2]};
 }
+inline void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+}
 inline int Brightness(const Image& img, int x, int y) {
     Rgb p = PixelAt(img, x, y);
     return p.r + p.g + p.b;

@@ -24,15 +24,10 @@ namespace engine {
 namespace {
 
 using testing_support::Brightness;
+using testing_support::ExpectNear;
 using testing_support::PixelAt;
 using testing_support::RenderFixture;
 using testing_support::Rgb;
-
-void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
-    EXPECT_NEAR(got.r, want.r, tolerance) << what;
-    EXPECT_NEAR(got.g, want.g, tolerance) << what;
-    EXPECT_NEAR(got.b, want.b, tolerance) << what;
-}
 
 // The painted extent of pixels brighter than the background, in image rows
 // and columns; empty (minX > maxX) when nothing was painted.

@@ -14,18 +14,13 @@ namespace engine {
 namespace {
 
 using testing_support::Brightness;
+using testing_support::ExpectNear;
 using testing_support::PixelAt;
 using testing_support::RenderFixture;
 using testing_support::Rgb;
 namespace fs = std::filesystem;
 
 constexpr int kMidX = RenderFixture::kWidth / 2, kMidY = RenderFixture::kHeight / 2;
-
-void ExpectNear(Rgb got, Rgb want, int tolerance, const char* what) {
-    EXPECT_NEAR(got.r, want.r, tolerance) << what;
-    EXPECT_NEAR(got.g, want.g, tolerance) << what;
-    EXPECT_NEAR(got.b, want.b, tolerance) << what;
-}
 
 // ---- both shader dialects ----------------------------------------------------
 
