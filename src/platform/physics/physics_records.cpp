@@ -181,15 +181,7 @@ void PhysicsWorld::Impl::SyncCollider(int slot) {
     const Transform& t = c.Object().GetTransform();
     const std::uint64_t stamp = t.WorldStamp();
     const bool moved = stamp != r.stamp || !r.builtOnce;
-    // The usual case of a full pass (a level's walls): not moved, not on a
-    // body, the same layer, trigger flag and fields as built. Nothing that
-    // the rest derives from them can have changed either.
     const bool trigger = c.isTrigger && !r.isController;
-    if (!moved && !attachmentsDirty && r.attached < 0 && trigger == r.builtTrigger && c.Object().Layer() == r.layer) {
-        ColliderShape s = c.Shape();
-        if (r.isController) s.upright = true;
-        if (s == r.built) return;
-    }
 
     int attached = r.attached;
     if (moved || attachmentsDirty) attached = r.isController ? -1 : AttachedSlot(c);
@@ -349,6 +341,21 @@ void PhysicsWorld::Impl::SyncBodyPose(int slot) {
     TreeChanged();
 }
 
+bool PhysicsWorld::Impl::Placed(const ColliderRecord& r) const {
+    const Collider& c = *r.collider;
+    return r.builtOnce && r.stamp == c.Object().GetTransform().WorldStamp() && r.layer == c.Object().Layer() &&
+           (c.isTrigger && !r.isController) == r.builtTrigger;
+}
+
+bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const {
+    // On a body its compound, mass and motion hang on the body too: those
+    // records always go through SyncCollider.
+    if (attachmentsDirty || r.attached >= 0 || !Placed(r)) return false;
+    ColliderShape s = r.collider->Shape();
+    if (r.isController) s.upright = true;
+    return s == r.built;
+}
+
 void PhysicsWorld::Impl::Sync(bool full) {
     if (attachmentsDirty) full = true;
     const Engine* e = Engine::Current();
@@ -364,9 +371,8 @@ void PhysicsWorld::Impl::Sync(bool full) {
         // shape's own fields (a virtual read) only on a full pass, and all
         // through the frame a collider was added in: code sets the fields
         // right after AddComponent, after it has joined the world.
-        if (full || r.addedFrame == frame || r.stamp != r.collider->Object().GetTransform().WorldStamp() ||
-            r.layer != r.collider->Object().Layer() || (r.collider->isTrigger && !r.isController) != r.builtTrigger)
-            SyncCollider(int(i));
+        if (!full && r.addedFrame != frame && Placed(r)) continue;
+        if (!Current(r)) SyncCollider(int(i));
     }
     attachmentsDirty = false;
     for (std::size_t i = 0; i < bodies.size(); ++i) {

@@ -185,6 +185,12 @@ struct PhysicsWorld::Impl {
     void SyncBodyPose(int b);
     btTransform BodyFrame(const BodyRecord& b) const;
     void Sync(bool full);
+    // The record's object is where it was built, with the same layer and
+    // trigger flag (what every pass checks).
+    bool Placed(const ColliderRecord& r) const;
+    // And on no body, built from the collider's current fields: a full pass
+    // has nothing to do for it (the usual case: a level's walls).
+    bool Current(const ColliderRecord& r) const;
     // What queries do first: a full pass once per frame, else the cheap one.
     void CatchUp() {
         const Engine* e = Engine::Current();
