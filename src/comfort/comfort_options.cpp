@@ -32,6 +32,10 @@ ComfortOptions::ComfortOptions(engine::Engine& engine)
     Apply();
 }
 
+ComfortOptions::~ComfortOptions() {
+    if (keyWindow_) keyWindow_->FullscreenKey().Unsubscribe(fullscreenKey_);
+}
+
 ComfortOptions& ComfortOptions::Of(engine::Engine& engine) {
     if (auto* c = engine.GetService<ComfortOptions>()) return *c;
     return engine.AddService(std::make_unique<ComfortOptions>(engine));
@@ -81,7 +85,27 @@ void ComfortOptions::Apply() {
     engine::Renderer::SetDisplay(settings_.Display(), &engine_);
 }
 
+void ComfortOptions::ListenToTheWindow() {
+    const engine::Renderer* renderer = engine_.GetService<engine::Renderer>();
+    engine::Window* window = renderer ? &renderer->GetWindow() : nullptr;
+    if (window == keyWindow_) return;
+    if (keyWindow_) keyWindow_->FullscreenKey().Unsubscribe(fullscreenKey_);
+    keyWindow_ = window;
+    if (window) fullscreenKey_ = window->FullscreenKey().Subscribe([this] { SwitchFullscreen(); });
+}
+
+void ComfortOptions::SwitchFullscreen() {
+    // From what the window shows: a run started with --fullscreen over a
+    // stored window is in borderless fullscreen all the same.
+    const engine::Renderer* renderer = engine_.GetService<engine::Renderer>();
+    const engine::WindowMode now = renderer ? renderer->GetWindow().Mode() : engine::WindowMode(settings_.windowMode);
+    ComfortSettings s = settings_;
+    s.windowMode = int(now == engine::WindowMode::Windowed ? engine::WindowMode::Borderless : engine::WindowMode::Windowed);
+    Set(s);
+}
+
 void ComfortOptions::FrameBegin() {
+    ListenToTheWindow();
     // Twice a second: where the player has moved or sized the window, kept
     // for the next start (only what changed is written).
     if (++framesSinceGeometry_ < 30) return;

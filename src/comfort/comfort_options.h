@@ -17,6 +17,10 @@
 #include "platform/input/input_manager.h"
 #include "platform/scene/engine.h"
 
+namespace engine {
+class Window;
+}
+
 namespace comfort {
 
 class ComfortOptions final : public engine::EngineService {
@@ -24,6 +28,7 @@ public:
     // Loads the stored settings and bindings of the shared preference store
     // and applies them to `engine`.
     explicit ComfortOptions(engine::Engine& engine);
+    ~ComfortOptions() override;
 
     static ComfortOptions& Of(engine::Engine& engine);
 
@@ -53,12 +58,19 @@ public:
     // of range, are skipped with one warning.
     void RestoreBindings();
 
-    // Keeps the window's place and size while windowed (see FrameBegin).
+    // Keeps the window's place and size while windowed (see FrameBegin),
+    // and listens to the window's F11 (see SwitchFullscreen).
     void FrameBegin() override;
+    // F11: borderless fullscreen from a window, a window from either
+    // fullscreen; stored and applied as the display page's choice is.
+    void SwitchFullscreen();
 
 private:
     void Apply();
+    void ListenToTheWindow();
     int framesSinceGeometry_ = 0;
+    engine::Window* keyWindow_ = nullptr;  // whose F11 we listen to
+    engine::SubscriptionId fullscreenKey_ = 0;
 
     engine::Engine& engine_;
     ComfortSettings settings_;

@@ -14,6 +14,7 @@
 #include "comfort/comfort_rig.h"
 #include "comfort/comfort_screen.h"
 #include "comfort_fixture.h"
+#include "../platform/render/gl_test_support.h"
 #include "creature/gorvane_ai.h"
 #include "creature/gorvane_sounds.h"
 #include "life/player_life_controller.h"
@@ -537,6 +538,46 @@ TEST_F(ComfortTest, TheDisplaySettingsAreStoredAppliedAndComeBackAfterARestart) 
     EXPECT_EQ(damaged.resolutionWidth, 0);
     EXPECT_EQ(damaged.resolutionHeight, 0);
     EXPECT_EQ(damaged.renderScale, 1.0f);
+    engine::Renderer::SetDisplay({});
+}
+
+// F11 in a real (offscreen) window goes through the display setting: the
+// window switches, the mode is stored, the display page shows it, and it
+// comes back at the next start. From either fullscreen it goes to a window.
+TEST_F(ComfortTest, F11SwitchesTheStoredWindowModeThatTheDisplayPageShows) {
+    std::string error;
+    auto window = engine::testing_support::OpenOffscreenWindow(engine::GraphicsApi::DesktopGl, 160, 120, &error);
+    if (!window) GTEST_SKIP() << "no GL context can be created here: " << error;
+    Game().AddService(std::make_unique<engine::Renderer>(Game(), *window));
+    LoadLevel();
+    auto stored = [] { return int(engine::PreferenceStore::Shared().GetFloat("Display.WindowMode")); };
+    ASSERT_EQ(window->Mode(), engine::WindowMode::Windowed);
+
+    window->PressFullscreenKey();
+    EXPECT_EQ(window->Mode(), engine::WindowMode::Borderless);
+    EXPECT_EQ(Options().Settings().windowMode, int(engine::WindowMode::Borderless));
+    EXPECT_EQ(stored(), int(engine::WindowMode::Borderless));
+    EXPECT_EQ(engine::Renderer::Display().mode, engine::WindowMode::Borderless);
+    comfort::ComfortScreen& screen = OpenScreen();
+    screen.ShowPage(5);
+    engine::Button* modeRow = nullptr;
+    for (const auto& child : screen.Panel()->Children())
+        if (child->Name() == "Display" && !child->GetComponent<engine::Button>())
+            modeRow = child->GetComponentInChildren<engine::Button>();
+    ASSERT_NE(modeRow, nullptr);
+    EXPECT_EQ(modeRow->Object().FindChild("Label")->GetComponent<engine::UiText>()->Text(), "Borderless fullscreen");
+
+    window->PressFullscreenKey();
+    EXPECT_EQ(window->Mode(), engine::WindowMode::Windowed);
+    EXPECT_EQ(stored(), int(engine::WindowMode::Windowed));
+    Change([](ComfortSettings& s) { s.windowMode = int(engine::WindowMode::Fullscreen); });
+    window->PressFullscreenKey();
+    EXPECT_EQ(window->Mode(), engine::WindowMode::Windowed) << "out of exclusive fullscreen";
+
+    window->PressFullscreenKey();
+    Restart();  // the window outlives the first engine, as in the game
+    EXPECT_EQ(ComfortOptions::Of(Game()).Settings().windowMode, int(engine::WindowMode::Borderless));
+    EXPECT_EQ(engine::Renderer::Display().mode, engine::WindowMode::Borderless);
     engine::Renderer::SetDisplay({});
 }
 

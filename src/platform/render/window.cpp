@@ -152,7 +152,7 @@ bool Window::PumpEvents() {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
-                if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!fullscreen_);
+                if (e.key.keysym.sym == SDLK_F11) PressFullscreenKey();
                 else if (e.key.keysym.sym == SDLK_F12) screenshotKey_.Raise();
                 break;
             default: break;
@@ -250,6 +250,11 @@ int Window::Height() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(handles_->window, &w, &h);
     return h;
+}
+
+void Window::PressFullscreenKey() {
+    if (fullscreenKey_.SubscriberCount() > 0) fullscreenKey_.Raise();
+    else SetFullscreen(!fullscreen_);
 }
 
 void Window::SetFullscreen(bool fullscreen) {

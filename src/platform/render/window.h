@@ -3,8 +3,9 @@
 // test), which must keep it alive longer than the Engine whose Renderer draws
 // into it. The frame loop calls PumpEvents() once per frame; input devices
 // subscribe to Events() for every SDL event (the type stays opaque here).
-// F11 toggles fullscreen; F12 raises ScreenshotKey(). The display settings
-// (mode, size, position, vsync, a frame cap) are applied by the Renderer.
+// F11 raises FullscreenKey() (toggles fullscreen itself when nobody listens);
+// F12 raises ScreenshotKey(). The display settings (mode, size, position,
+// vsync, a frame cap) are applied by the Renderer.
 #pragma once
 
 #include <functional>
@@ -107,6 +108,12 @@ public:
 
     Event<const SDL_Event&>& Events() { return events_; }
     Event<>& ScreenshotKey() { return screenshotKey_; }
+    // F11. A game that keeps display settings listens and switches its
+    // stored mode (applied through the Renderer); with no listener the
+    // window switches between Windowed and Borderless for the run.
+    Event<>& FullscreenKey() { return fullscreenKey_; }
+    // What F11 does (PumpEvents calls it for the key).
+    void PressFullscreenKey();
 
 private:
     Window() = default;
@@ -127,6 +134,7 @@ private:
     double vsyncFallbackHz_ = 0;  // the cap standing in for a refused vsync; 0 when none
     Event<const SDL_Event&> events_;
     Event<> screenshotKey_;
+    Event<> fullscreenKey_;
 };
 
 }  // namespace engine
