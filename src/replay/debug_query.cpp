@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -64,7 +65,15 @@ template <class F> void Walk(engine::SceneObject& o, F&& f) {
 
 }  // namespace
 
-DebugQuery::DebugQuery(engine::Engine& engine, std::string folder) : engine_(engine), folder_(std::move(folder)) {}
+DebugQuery::DebugQuery(engine::Engine& engine, std::string folder)
+    : engine_(engine), folder_(std::move(folder)), peakY_(std::numeric_limits<float>::quiet_NaN()) {}
+
+void DebugQuery::TrackPeak() {
+    if (engine::SceneObject* player = engine_.FindWithTag("Player")) {
+        const float y = player->GetTransform().Position().y;
+        if (!(peakY_ >= y)) peakY_ = y;  // NaN: the first frame since the answer
+    }
+}
 
 void DebugQuery::InstallFromEnvironment(engine::Engine& engine) {
     const char* folder = std::getenv("GORVANE_DEBUG_QUERY");
@@ -74,6 +83,7 @@ void DebugQuery::InstallFromEnvironment(engine::Engine& engine) {
 }
 
 void DebugQuery::FrameBegin() {
+    TrackPeak();
     const std::string query = folder_ + "/query";
     struct stat st {};
     if (::stat(query.c_str(), &st) != 0) return;  // the usual case: one stat a frame
@@ -181,8 +191,10 @@ std::string DebugQuery::Look() {
             pitch = controller->LookAngles().y;
             if (engine::SceneObject* camera = controller->Main().Camera()) cameraY = camera->GetTransform().Position().y;
         }
-        Line(out, "player\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.3f\t%d", double(p.x), double(p.y), double(p.z),
-             double(yaw), double(pitch), double(cameraY), grounded);
+        TrackPeak();
+        Line(out, "player\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.3f\t%d\t%.3f", double(p.x), double(p.y), double(p.z),
+             double(yaw), double(pitch), double(cameraY), grounded, double(peakY_));
+        peakY_ = std::numeric_limits<float>::quiet_NaN();
     }
     for (const engine::ButtonBinding& b : engine::InputManager::Of(engine_).Buttons()) {
         std::string keys;

@@ -20,8 +20,10 @@
 //   id TOKEN
 //   scene NAME / frame N / paused 0|1 / cursor locked|free / device KIND /
 //   quality N / language NAME / touch 0|1
-//   player X Y Z YAW PITCH CAMERA_Y GROUNDED (metres, degrees, 1|0; absent
-//     without a player)
+//   player X Y Z YAW PITCH CAMERA_Y GROUNDED PEAK_Y (metres, degrees, 1|0;
+//     PEAK_Y is the highest the feet were in any frame since the previous
+//     answer, so that a jump's top is seen however many frames a query
+//     takes to come back on a slow machine; absent without a player)
 //   button NAME HELD KEY...: each named button, whether it is held, and the
 //     key codes bound to it
 //   life N
@@ -57,6 +59,11 @@ private:
     std::string Look();
     std::string Run(std::string_view command);
 
+    // The player's feet at their highest since the last answer (metres);
+    // NaN when no frame has been seen since.
+    void TrackPeak();
+
     engine::Engine& engine_;
     std::string folder_;
+    float peakY_;
 };

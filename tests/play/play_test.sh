@@ -155,12 +155,14 @@ on_the_ground() {
     y0=$(player 3)
 }
 # expect_rise WHAT: the player's feet rise 0.3 m above $y0 within the next
-# 40 frames (a jump's top comes after about 20).
+# 40 frames (a jump's top comes after about 20). The game reports the
+# highest the feet were since the previous answer, so a top between two
+# answers of a slow machine is not missed.
 expect_rise() {
     ask
     local until=$(($(fact frame) + 40)) heights="" y
     while :; do
-        y=$(player 3)
+        y=$(player 9)
         heights="$heights $y"
         awk -v y="$y" -v y0="$y0" 'BEGIN { exit !(y > y0 + 0.3) }' && return 0
         [ "$(fact frame)" -ge "$until" ] && fail "$1 did not jump: heights$heights from $y0; while held: $held"

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
+#include "player/player.h"
 #include "replay/debug_query.h"
 
 namespace {
@@ -75,6 +77,34 @@ TEST_F(DebugQueryTest, ControlsAreFoundByNameInWindowUnitsAndCommandsRun) {
     engine.Run(3);
     for (int i = 0; i < 30 && engine.Scenes().ActiveSceneName() != "Habitable Zone"; ++i) engine.Run(1);
     EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Habitable Zone") << "goto put the player in the exit";
+}
+
+// A jump's top between two answers is still reported: the player line's last
+// field is the highest the feet were in any frame since the previous answer.
+TEST_F(DebugQueryTest, ThePlayersPeakBetweenTwoAnswersIsReported) {
+    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
+    engine.Run(3);
+    DebugQuery query(engine, dir_.string());
+    engine::SceneObject* player = engine.FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    auto* controller = player->GetComponent<Kestrum::Player>();
+    ASSERT_NE(controller, nullptr);
+    const engine::Vector3 start = player->GetTransform().Position();
+    // The 9th tab-separated field of the player line (field 1 is "player").
+    auto peak = [&](const std::string& answer) {
+        std::istringstream in(LineOf(answer, "player\t"));
+        std::string field;
+        for (int i = 0; i < 9 && std::getline(in, field, '\t');) ++i;
+        return std::strtof(field.c_str(), nullptr);
+    };
+    query.Answer("id 1\n");
+    controller->TeleportTo(start + engine::Vector3{0, 1.5f, 0}, true);
+    query.FrameBegin();  // a frame with the feet up high, no query waiting
+    controller->TeleportTo(start, true);
+    const std::string answer = query.Answer("id 2\n");
+    EXPECT_NEAR(peak(answer), start.y + 1.5f, 1e-3f) << answer;
+    // The next answer starts again from where the feet are.
+    EXPECT_NEAR(peak(query.Answer("id 3\n")), player->GetTransform().Position().y, 1e-3f);
 }
 
 }  // namespace
