@@ -483,6 +483,7 @@ void ComfortScreen::ResolutionRow(engine::SceneObject& page, int row) {
 }
 
 void ComfortScreen::RefreshAll() {
+    shown_ = ComfortOptions::Of(engine::Engine::Get()).Settings();
     for (const Refresh& r : refresh_) r();
 }
 
@@ -580,6 +581,7 @@ void ComfortScreen::OnUpdate() {
         if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(true);
         navigatorFrom_ = -1;
     }
+    if (IsShown() && !(ComfortOptions::Of(engine::Engine::Get()).Settings() == shown_)) RefreshAll();
     if (waiting_ < 0) {
         // The pause key (Escape, the pad's Start) goes back one page, to
         // whatever opened the screen, as B does; the gameplay's pause handling

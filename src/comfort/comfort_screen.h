@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "comfort/comfort_settings.h"
 #include "platform/core/math.h"
 #include "platform/input/input_manager.h"
 #include "platform/scene/component.h"
@@ -88,6 +89,9 @@ private:
     std::vector<engine::Ref<engine::SceneObject>> pages_;
     std::vector<engine::Ref<engine::UiText>> tabs_;
     std::vector<Refresh> refresh_;
+    // The settings the rows last showed: a change made elsewhere (F11) is
+    // shown at the next frame.
+    ComfortSettings shown_;
     std::vector<engine::BindingSlot> slots_;
     std::vector<engine::Ref<engine::UiText>> slotLabels_;
     engine::Ref<engine::UiText> conflict_;

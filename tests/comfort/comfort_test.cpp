@@ -565,9 +565,12 @@ TEST_F(ComfortTest, F11SwitchesTheStoredWindowModeThatTheDisplayPageShows) {
         if (child->Name() == "Display" && !child->GetComponent<engine::Button>())
             modeRow = child->GetComponentInChildren<engine::Button>();
     ASSERT_NE(modeRow, nullptr);
-    EXPECT_EQ(modeRow->Object().FindChild("Label")->GetComponent<engine::UiText>()->Text(), "Borderless fullscreen");
+    auto shown = [&] { return modeRow->Object().FindChild("Label")->GetComponent<engine::UiText>()->Text(); };
+    EXPECT_EQ(shown(), "Borderless fullscreen");
 
-    window->PressFullscreenKey();
+    window->PressFullscreenKey();  // with the page open: it follows
+    Frames(1);
+    EXPECT_EQ(shown(), "Windowed");
     EXPECT_EQ(window->Mode(), engine::WindowMode::Windowed);
     EXPECT_EQ(stored(), int(engine::WindowMode::Windowed));
     Change([](ComfortSettings& s) { s.windowMode = int(engine::WindowMode::Fullscreen); });

@@ -285,6 +285,18 @@ press_key k
 wait_for 2 '[ "$(jump_slot label)" = K ]'
 shot comfort
 differs paused comfort 0.05
+# A 30 fps cap, chosen on the display page (stored: later runs keep it), for
+# the quick tap below: the frame cap's row is the choice showing "Unlimited".
+click "Comfort Screen/Panel/Display"
+display_choice() {
+    awk -F'\t' -v want="$1" '
+        $1 == "control" && $2 ~ /\/Display\/Choice$/ { at = $3 "\t" $4 }
+        $1 == "text" && $2 ~ /\/Display\/Choice\/Label$/ && $3 == want { print at; exit }' "$work/answer"
+}
+wait_for 2 '[ -n "$(display_choice Unlimited)" ]'
+slot=$(display_choice Unlimited)
+xdotool mousemove --window "$window" "$(cut -f1 <<<"$slot")" "$(cut -f2 <<<"$slot")" click 1
+wait_for 2 '[ -n "$(display_choice 30)" ]'
 press_key Escape
 wait_for 2 'has_control "Settings Panel/Restart" && ! grep -q "^control	[^	]*Comfort Screen/" "$work/answer"'
 press_key Escape
@@ -292,6 +304,41 @@ wait_for 2 '[ "$(fact paused)" = 0 ] && [ "$(fact cursor)" = locked ]'
 on_the_ground
 tap_key k  # the new jump key
 expect_rise "the rebound key K"
+
+step "a tap shorter than a frame at a 30 fps cap"
+ask
+f0=$(fact frame); t0=$(date +%s%N)
+sleep 1
+ask
+rate=$(awk -v f="$(($(fact frame) - f0))" -v ns="$(($(date +%s%N) - t0))" 'BEGIN { printf "%.1f", f / (ns / 1e9) }')
+check "$rate <= 32" "at a 30 fps cap the game drew $rate frames a second"
+sleep 0.6
+on_the_ground
+# Down and up back to back: both reach the game between two frames.
+xdotool keydown k keyup k
+held="(a tap between two frames)"
+expect_rise "a tap between two frames"
+echo "   $rate frames a second"
+
+step "F11: borderless fullscreen and back, stored and shown on the display page"
+# (Xvfb has no window manager, which is what resizes a window for
+# fullscreen: the X window keeps its size while the game takes the
+# desktop's, so clicks are made while windowed and F11 is pressed with the
+# page open.)
+press_key Escape
+wait_for 3 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Comfort"'
+click "Settings Panel/Comfort"
+wait_for 3 'has_control "Comfort Screen/Panel/Display"'
+click "Comfort Screen/Panel/Display"
+wait_for 2 '[ -n "$(display_choice Windowed)" ]'
+press_key F11
+wait_for 3 '[ -n "$(display_choice "Borderless fullscreen")" ]'
+press_key F11
+wait_for 3 '[ -n "$(display_choice Windowed)" ]'
+press_key Escape
+wait_for 2 'has_control "Settings Panel/Restart" && ! grep -q "^control	[^	]*Comfort Screen/" "$work/answer"'
+press_key Escape
+wait_for 2 '[ "$(fact paused)" = 0 ] && [ "$(fact cursor)" = locked ]'
 
 step "die, then play again"
 shot alive
