@@ -2,14 +2,24 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/log_once.h"
+#include "platform/scene/engine.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
 using namespace physics_detail;
 
 namespace {
+
+// A callback that throws tends to throw at every step it stays inside: the
+// engine's repeated-failure log says it once and the count when the scene goes.
+void ReportTriggerFailure(std::string message) {
+    if (Engine* e = Engine::Current()) e->HookFailures().Report(LogLevel::Error, message);
+    else LogError(message);
+}
 
 std::uint64_t PairKey(int a, int b) {
     if (a > b) std::swap(a, b);
@@ -100,9 +110,11 @@ void PhysicsWorld::Impl::SendTrigger(TriggerEvent kind, Collider& to, Collider& 
                 case TriggerEvent::Exit: c->OnTriggerExit(other); break;
             }
         } catch (const std::exception& ex) {
-            LogError(c->TypeName(), " trigger callback on '", to.Object().Name(), "' failed: ", ex.what());
+            ReportTriggerFailure(std::string(c->TypeName()) + " trigger callback on '" + to.Object().Name() +
+                                 "' failed: " + ex.what());
         } catch (...) {
-            LogError(c->TypeName(), " trigger callback on '", to.Object().Name(), "' failed");
+            ReportTriggerFailure(std::string(c->TypeName()) + " trigger callback on '" + to.Object().Name() +
+                                 "' failed");
         }
     }
 }

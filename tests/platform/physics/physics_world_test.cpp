@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "physics_test_util.h"
+#include "platform/core/log.h"
+#include "platform/core/log_once.h"
 #include "platform/core/mesh.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/physics/mesh_collider.h"
@@ -458,6 +461,36 @@ TEST_F(PhysicsWorldTest, TriggerEnterStayExitIncludingDeactivationAndDestruction
     zone.SetActive(false);
     EXPECT_EQ(rec.counts.exit, 3);
     EXPECT_EQ(world.TriggerPairCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, ATriggerCallbackThatThrowsEveryStepIsLoggedOnceThenCounted) {
+    struct ThrowsWhileInside : Component {
+        int stays = 0;
+        void OnTriggerStay(Collider&) override {
+            ++stays;
+            throw std::runtime_error("stay broke");
+        }
+    };
+    SceneObject& zone = MakeBox(engine, {0, 1, 0}, {2, 2, 2}, {}, "Zone");
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& thrower = zone.AddComponent<ThrowsWhileInside>();
+    auto& after = zone.AddComponent<TriggerRecorder>();  // later components still hear it
+    engine.MutableTime().fixedDeltaTime = kFrame;
+    MakeBox(engine, {0, 1, 0}, {0.5f, 0.5f, 0.5f}, {}, "Crate").AddComponent<RigidBody>().isKinematic = true;
+
+    LogCapture log;
+    engine.Run(10);
+    ASSERT_GE(thrower.stays, 5);
+    EXPECT_EQ(after.counts.stay, thrower.stays);
+    ASSERT_EQ(log.Count("stay broke"), 1);
+    const std::string first = log.Lines().back().text;
+    EXPECT_NE(first.find("trigger callback on 'Zone' failed: stay broke"), std::string::npos) << first;
+    EXPECT_EQ(engine.HookFailures().Count(first), thrower.stays);
+
+    const int stays = thrower.stays;
+    engine.Scenes().LoadFromText("Next", R"({"objects": []})", "next.json");
+    EXPECT_EQ(log.Count("stay broke"), 2);
+    EXPECT_EQ(log.Lines().back().text, first + " (" + std::to_string(stays) + " times in all)");
 }
 
 TEST_F(PhysicsWorldTest, StaticGeometryNeverTriggers) {
