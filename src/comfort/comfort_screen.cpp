@@ -361,20 +361,9 @@ void ComfortScreen::SliderRow(engine::SceneObject& page, int row, std::string na
                               std::string (*format)(float)) {
     const float y = RowY(row);
     RowName(page, y, std::move(name));
-    engine::SceneObject& o = Element(page, "Slider", {kControlX, y}, {300, 26});
-    o.AddComponent<engine::UiImage>().colour = look::kTrack;
-    auto& s = o.AddComponent<engine::Slider>();
+    auto& s = engine::AddTrackAndFill(Element(page, "Slider", {kControlX, y}, {300, 26}), look::kTrack, look::kAccent);
     s.minValue = min;
     s.maxValue = max;
-    engine::SceneObject& fill = o.CreateChild("Fill");
-    auto& fr = fill.AddComponent<engine::RectLayout>();
-    fr.anchorMin = {0, 0};
-    fr.anchorMax = {1, 1};
-    fr.sizeDelta = {0, 0};
-    auto& fi = fill.AddComponent<engine::UiImage>();
-    fi.colour = look::kAccent;
-    fi.raycastTarget = false;
-    s.fillRect = &fr;
     engine::UiText& value = Label(page, "Value", {kControlX + 210, y}, {100, 40}, 22, {});
     const engine::Ref<engine::Slider> ref(&s);
     const engine::Ref<engine::UiText> text(&value);

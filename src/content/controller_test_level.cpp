@@ -96,16 +96,8 @@ bool Build(engine::SceneBuilder& b, Fitting fitting) {
     place.anchorMin = place.anchorMax = {0, 0};
     place.anchoredPosition = {190, 48};
     place.sizeDelta = {320, 8};
-    bar.AddComponent<engine::UiImage>().colour = {0.2f, 0.2f, 0.2f, 0.8f};
-    auto& slider = bar.AddComponent<engine::Slider>();
+    auto& slider = engine::AddTrackAndFill(bar, {0.2f, 0.2f, 0.2f, 0.8f}, {0.9f, 0.8f, 0.3f, 1});
     slider.interactable = false;
-    engine::SceneObject& fill = bar.CreateChild("Fill");
-    auto& fillPlace = fill.AddComponent<engine::RectLayout>();
-    fillPlace.anchorMin = {0, 0};
-    fillPlace.anchorMax = {1, 1};
-    fillPlace.sizeDelta = {0, 0};
-    fill.AddComponent<engine::UiImage>().colour = {0.9f, 0.8f, 0.3f, 1};
-    slider.fillRect = &fillPlace;
     body.object->GetComponent<Kestrum::Modules::StaminaModule>()->sliderStamina = &slider;
     return true;
 }

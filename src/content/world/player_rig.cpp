@@ -193,13 +193,8 @@ engine::UiImage& Mark(engine::SceneObject& o, const char* sprite, Vector4 colour
 
 // A thin bar with a dark back and a coloured fill, 0..1.
 engine::Slider& Bar(engine::SceneObject& parent, const char* name, const Place& at, Vector4 fill) {
-    engine::SceneObject& o = Element(parent, name, at);
-    o.AddComponent<engine::UiImage>().colour = look::kTrack;
-    auto& slider = o.AddComponent<engine::Slider>();
+    auto& slider = engine::AddTrackAndFill(Element(parent, name, at), look::kTrack, fill);
     slider.interactable = false;
-    engine::SceneObject& f = Element(o, "Fill", kWhole);
-    Mark(f, "", fill);
-    slider.fillRect = f.GetComponent<engine::RectLayout>();
     slider.value = 1;
     return slider;
 }

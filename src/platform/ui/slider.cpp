@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/scene/scene_object.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/ui_image.h"
 
 namespace engine {
 
@@ -63,6 +65,22 @@ void Slider::PointerDown(Vector2 at) {
 
 void Slider::PointerDrag(Vector2 at) {
     if (Pressed()) SetFromPointer(at);
+}
+
+Slider& AddTrackAndFill(SceneObject& bar, Vector4 track, Vector4 fill) {
+    bar.AddComponent<UiImage>().colour = track;
+    auto& slider = bar.AddComponent<Slider>();
+    SceneObject& f = bar.CreateChild("Fill");
+    auto& place = f.AddComponent<RectLayout>();
+    place.anchorMin = {0, 0};
+    place.anchorMax = {1, 1};
+    place.anchoredPosition = {0, 0};
+    place.sizeDelta = {0, 0};
+    auto& image = f.AddComponent<UiImage>();
+    image.colour = fill;
+    image.raycastTarget = false;
+    slider.fillRect = &place;
+    return slider;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 namespace engine {
 
 class RectLayout;
+class SceneObject;
 
 class Slider : public Selectable {
 public:
@@ -55,5 +56,11 @@ private:
     void UpdateFill();
     void SetFromPointer(Vector2 at);
 };
+
+// Makes `bar` (an element already placed) a track-and-fill bar: its picture
+// is the track in `track`, and a child "Fill" stretched over it in `fill` is
+// what the slider shortens to the value. The fill lets pointer presses through
+// to the track. The slider keeps its defaults (0..1, value 0, interactable).
+Slider& AddTrackAndFill(SceneObject& bar, Vector4 track, Vector4 fill);
 
 }  // namespace engine
