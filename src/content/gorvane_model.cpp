@@ -217,8 +217,8 @@ GorvaneAI& BuildGorvane(SceneObject& root) {
                                      std::pair{clips::kRun, &gorvane_sounds::kRunStep}})
         for (const auto& [marker, path] : {std::pair{clips::kStepLeft, clips::kFootL},
                                            std::pair{clips::kStepRight, clips::kFootR}})
-            animation.AddMarkerEvent(clip, marker, [foot = Ref<SceneObject>(root.FindChild(path)), gait] {
-                if (SceneObject* f = foot.Get()) gorvane_sounds::PlayStep(f->GetTransform().Position(), *gait);
+            animation.AddMarkerEvent(clip, marker, [foot = Ref<SceneObject>(root.FindChild(path)), step = gait] {
+                if (SceneObject* f = foot.Get()) gorvane_sounds::PlayStep(f->GetTransform().Position(), *step);
             });
 
     const AudioSystem& audio = AudioSystem::Of(engine);

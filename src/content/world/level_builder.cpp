@@ -892,18 +892,21 @@ std::optional<LevelPlan> ReadPlan(const std::string& levelName, std::string* err
     return plan;
 }
 
-bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
-    std::optional<LevelPlan> plan = ReadPlan(levelName, error);
-    if (!plan) return false;
+bool Build(engine::SceneBuilder& b, const LevelPlan& plan, std::string* error) {
     try {
-        Builder(b, plan->description, plan->map).Run();
+        Builder(b, plan.description, plan.map).Run();
     } catch (const BuildError& e) {
         if (error) *error = e.message;
         return false;
     }
-    const engine::JsonNode navigation = plan->description.navigation;
+    const engine::JsonNode navigation = plan.description.navigation;
     if (navigation.Exists()) b.Sections()["navigation"] = navigation.ToText();
     return true;
+}
+
+bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error) {
+    const std::optional<LevelPlan> plan = ReadPlan(levelName, error);
+    return plan && Build(b, *plan, error);
 }
 
 std::string PlayableProblem(const LevelPlan& plan) {

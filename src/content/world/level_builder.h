@@ -84,6 +84,8 @@ std::string PlayableProblem(const LevelPlan& plan);
 // Builds the level described by content/levels/NAME.json into `b`; false
 // with a message naming the file when the description or map is bad.
 bool Build(engine::SceneBuilder& b, const std::string& levelName, std::string* error);
+// The same from a plan already read (a fuzz target's, made in memory).
+bool Build(engine::SceneBuilder& b, const LevelPlan& plan, std::string* error);
 
 // The levels there are: every description in content/levels, in playing
 // order (level_catalogue.h: the game's three, "The Lobby", "Habitable

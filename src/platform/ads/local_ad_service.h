@@ -90,6 +90,20 @@ std::string_view FaultNames();
 enum class AdSdkState { NotInitialized, Initializing, Ready, Failed };
 enum class AdUnitState { NotLoaded, Loading, Ready };
 
+namespace local_ads {
+// A listener pointer with its watch: empty once the listener is gone. At
+// namespace scope, not nested in LocalAdService: nested there, clang 14 left
+// Get() and the move assignment of Watched<AdShowListener> (ShowRecord's
+// member) undefined, and the fuzz build's links failed.
+template <class L> struct Watched {
+    L* listener = nullptr;
+    std::weak_ptr<const void> watch;
+    Watched() = default;
+    explicit Watched(L* l) : listener(l), watch(l ? l->Watch() : std::weak_ptr<const void>()) {}
+    L* Get() const { return listener && !watch.expired() ? listener : nullptr; }
+};
+}  // namespace local_ads
+
 class LocalAdService final : public AdSdk {
 public:
     explicit LocalAdService(Engine& engine, LocalAdSettings settings = ads::DefaultSettings());
@@ -135,14 +149,7 @@ public:
     void FrameBegin() override;
 
 private:
-    // A listener pointer with its watch: empty once the listener is gone.
-    template <class L> struct Watched {
-        L* listener = nullptr;
-        std::weak_ptr<const void> watch;
-        Watched() = default;
-        explicit Watched(L* l) : listener(l), watch(l ? l->Watch() : std::weak_ptr<const void>()) {}
-        L* Get() const { return listener && !watch.expired() ? listener : nullptr; }
-    };
+    template <class L> using Watched = local_ads::Watched<L>;
     struct UnitRecord {
         AdUnitState state = AdUnitState::NotLoaded;
         int loadRequests = 0;
