@@ -15,7 +15,7 @@ class LoadingBarLocalization : public engine::Component {
 public:
     engine::Ref<engine::UiText> UI_Text;
 
-    template <class V> void describe(V& v) { v.ref("UI_Text", UI_Text); }
+    template <class V> void describe(V& v) { engine::RequiredRef(v, "UI_Text", UI_Text); }
 
 protected:
     void OnCreate() override;

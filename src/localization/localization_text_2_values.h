@@ -21,7 +21,7 @@ public:
     template <class V> void describe(V& v) {
         v.field("value01", value01);
         v.field("value02", value02);
-        v.ref("UI_Text", UI_Text);
+        engine::RequiredRef(v, "UI_Text", UI_Text);
     }
 
 protected:

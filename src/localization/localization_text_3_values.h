@@ -22,7 +22,7 @@ public:
         v.field("value01", value01);
         v.field("value02", value02);
         v.field("value03", value03);
-        v.ref("UI_Text", UI_Text);
+        engine::RequiredRef(v, "UI_Text", UI_Text);
     }
 
 protected:

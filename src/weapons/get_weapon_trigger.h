@@ -20,7 +20,7 @@ public:
 
     void OnInteract() override;
 
-    template <class V> void describe(V& v) { v.ref("weapon", weapon); }
+    template <class V> void describe(V& v) { engine::RequiredRef(v, "weapon", weapon); }
 
 protected:
     void OnCreate() override;
