@@ -81,7 +81,15 @@ protected:
         missing += " missing";
         return missing;
     }
-    std::string TextOf(const char* path) { return engine.Find(path)->GetComponent<engine::UiText>()->Text(); }
+    // The text at "ROOT/PATH", read through the root so that a label of a
+    // hidden panel is found too.
+    std::string TextOf(std::string_view path) {
+        const size_t slash = path.find('/');
+        return engine.Find(path.substr(0, slash))
+            ->FindChild(std::string(path.substr(slash + 1)))
+            ->GetComponent<engine::UiText>()
+            ->Text();
+    }
 
     std::filesystem::path dir_;
     engine::Engine engine;
@@ -349,9 +357,20 @@ TEST_F(FullFlowTest, EveryMenuLabelIsInTheChosenLanguage) {
     };
     for (const char* language : {"Russian", "Portuguese"}) {
         if (std::string(language) == "Portuguese") {
-            menu->FindChild("Options Panel")->SetActive(true);
+            // Through the menu's own buttons: the options cover the main
+            // panel (none of its buttons, Quit among them, is reachable under
+            // them), the language changes while it is hidden, and Close
+            // brings it back with its labels in the new language.
+            menu->FindChild("Main Panel/Options")->GetComponent<engine::Button>()->Click();
+            engine.Run(1);
+            ASSERT_TRUE(menu->FindChild("Options Panel")->ActiveInHierarchy());
+            EXPECT_FALSE(menu->FindChild("Main Panel")->ActiveInHierarchy()) << "the main panel shows under the options";
             menu->FindChild("Options Panel/Portuguese")->GetComponent<engine::Button>()->Click();
             engine.Run(1);
+            menu->FindChild("Options Panel/Close")->GetComponent<engine::Button>()->Click();
+            engine.Run(1);
+            EXPECT_FALSE(menu->FindChild("Options Panel")->ActiveInHierarchy());
+            EXPECT_TRUE(menu->FindChild("Main Panel")->ActiveInHierarchy()) << "Close leaves the menu empty";
         }
         for (const Label& l : labels) {
             const std::string wanted = LocalizationController::Text(l.key);

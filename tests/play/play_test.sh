@@ -358,11 +358,13 @@ wait_for 10 '[ "$(fact scene)" = MainMenu ] && has_control Options && [ "$(fact 
 click Options
 wait_for 2 'has_control Spanish'
 click Spanish
-wait_for 2 '[ "$(fact language)" = Spanish ] && [ "$(text_of "Options Panel/Title")" != Options ] && [ "$(text_of "Main Panel/Play/Label")" = Jugar ]'
+wait_for 2 '[ "$(fact language)" = Spanish ] && [ "$(text_of "Options Panel/Title")" != Options ]'
+# The options cover the menu: none of its buttons is on screen under them.
+check "$(has_control Quit && echo 1 || echo 0) == 0" "Quit can be clicked under the options"
 shot spanish
 differs menu spanish
 click Close
-wait_for 2 '! has_control Spanish'
+wait_for 2 '! has_control Spanish && [ "$(text_of "Main Panel/Play/Label")" = Jugar ]'
 click Play
 wait_for 2 'has_control Start'
 
