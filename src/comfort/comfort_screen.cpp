@@ -306,28 +306,28 @@ void ComfortScreen::BuildFrame() {
     navigator.backButton = &back;
 }
 
-void ComfortScreen::AddRow(engine::SceneObject& page, int row, const SettingRow& spec) {
+void ComfortScreen::AddRow(engine::SceneObject& page, int row, const SettingRow& setting) {
     ComfortOptions& options = ComfortOptions::Of(engine::Engine::Get());
-    std::string name = Text(spec.name.group, spec.name.key);
+    std::string name = Text(setting.name.group, setting.name.key);
     std::vector<std::string> choices;
-    for (const TextKey& c : spec.choices) choices.push_back(Text(c.group, c.key));
-    switch (spec.kind) {
+    for (const TextKey& c : setting.choices) choices.push_back(Text(c.group, c.key));
+    switch (setting.kind) {
         case SettingRow::Kind::Number: {
-            float S::*member = spec.number;
-            SliderRow(page, row, std::move(name), spec.min, spec.max,
+            float S::*member = setting.number;
+            SliderRow(page, row, std::move(name), setting.min, setting.max,
                       [&options, member] { return options.Settings().*member; },
-                      [&options, member](float v) { Change(options, [&](S& s) { s.*member = v; }); }, spec.format);
+                      [&options, member](float v) { Change(options, [&](S& s) { s.*member = v; }); }, setting.format);
             break;
         }
         case SettingRow::Kind::Switch: {
-            bool S::*member = spec.flag;
+            bool S::*member = setting.flag;
             ChoiceRow(page, row, std::move(name), std::move(choices),
                       [&options, member] { return options.Settings().*member ? 1 : 0; },
                       [&options, member](int v) { Change(options, [&](S& s) { s.*member = v != 0; }); });
             break;
         }
         case SettingRow::Kind::Choice: {
-            int S::*member = spec.index;
+            int S::*member = setting.index;
             ChoiceRow(page, row, std::move(name), std::move(choices),
                       [&options, member] { return options.Settings().*member; },
                       [&options, member](int v) { Change(options, [&](S& s) { s.*member = v; }); });

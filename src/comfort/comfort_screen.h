@@ -74,7 +74,7 @@ private:
     // each page's rows from the table in the .cpp, the keys page its own way.
     void Build();
     void BuildFrame();
-    void AddRow(engine::SceneObject& page, int row, const SettingRow& spec);
+    void AddRow(engine::SceneObject& page, int row, const SettingRow& setting);
     void SliderRow(engine::SceneObject& page, int row, std::string name, float min, float max,
                    std::function<float()> get, std::function<void(float)> set, std::string (*format)(float));
     void ChoiceRow(engine::SceneObject& page, int row, std::string name, std::vector<std::string> choices,
