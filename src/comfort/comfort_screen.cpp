@@ -505,6 +505,11 @@ void ComfortScreen::Show() {
 }
 
 void ComfortScreen::Hide() {
+    // The press that closed it (B, Escape, Back) was the screen's: the pause
+    // key's other users leave it be in this frame (TakesPresses).
+    if (IsShown()) answeredFrame_ = engine::Engine::Get().Time().frameCount;
+    if (waiting_ >= 0)
+        if (engine::FocusNavigator* n = navigator_.Get()) n->Hold(false);
     waiting_ = -1;
     if (engine::SceneObject* p = panel_.Get()) p->SetActive(false);
 }
@@ -531,8 +536,10 @@ void ComfortScreen::BeginRebind(int index) {
     if (engine::UiText* t = conflict_.Get())
         t->text = Text("Screen", slots_[std::size_t(index)].device == engine::BindingDevice::Gamepad ? "PressButton"
                                                                                                     : "PressKey");
-    // The gamepad's press is the answer, not a move of the focus.
-    if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(false);
+    // The gamepad's press (or Escape) is the answer, not a move of the
+    // focus; held, not switched off, or the panel below (the main menu's
+    // options) would take the gamepad and the press would close it.
+    if (engine::FocusNavigator* n = navigator_.Get()) n->Hold(true);
     ShowBindings();
 }
 
@@ -567,7 +574,7 @@ void ComfortScreen::FinishRebind(int code) {
 void ComfortScreen::OnUpdate() {
     const std::int64_t frame = engine::Engine::Get().Time().frameCount;
     if (navigatorFrom_ >= 0 && frame >= navigatorFrom_) {
-        if (engine::FocusNavigator* n = navigator_.Get()) n->SetEnabled(true);
+        if (engine::FocusNavigator* n = navigator_.Get()) n->Hold(false);
         navigatorFrom_ = -1;
     }
     if (IsShown() && !(ComfortOptions::Of(engine::Engine::Get()).Settings() == shown_)) RefreshAll();
@@ -575,10 +582,7 @@ void ComfortScreen::OnUpdate() {
         // The pause key (Escape, the pad's Start) goes back one page, to
         // whatever opened the screen, as B does; the gameplay's pause handling
         // leaves that press be (TakesPresses).
-        if (IsShown() && engine::VirtualInput::Get().GetButtonDown("Pause")) {
-            Hide();
-            answeredFrame_ = frame;
-        }
+        if (IsShown() && engine::VirtualInput::Get().GetButtonDown("Pause")) Hide();
         return;
     }
     if (frame <= waitFrom_) return;

@@ -1000,4 +1000,61 @@ TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALeve
     EXPECT_EQ(Game().Scenes().ActiveSceneName(), "The Lobby");
 }
 
+// Escape goes back one panel in the menu, as B does: from the level
+// selection and the options to the main panel, and from the options'
+// comfort screen to the options. A press that answers a rebinding (Escape
+// giving up a key's, B taken as a pad button's) leaves both open.
+TEST_F(ComfortTest, EscapeGoesBackOnePanelInTheMenuAndNotOutOfARebinding) {
+    ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
+    Frames(2);
+    engine::SceneObject* menu = Game().Find("Menu");
+    ASSERT_NE(menu, nullptr);
+    auto shown = [&](const char* path) { return menu->FindChild(path)->ActiveInHierarchy(); };
+    auto click = [&](const char* path) {
+        menu->FindChild(path)->GetComponent<engine::Button>()->Click();
+        Frames(1);
+    };
+    auto tap = [&](auto report) {
+        report(true);
+        Frames(1);
+        report(false);
+        Frames(1);
+    };
+    auto escape = [&] { tap([&](bool down) { Input().ReportKey(KeyCode::Escape, down); }); };
+    for (const char* opener : {"Main Panel/Play", "Main Panel/Options"}) {
+        SCOPED_TRACE(opener);
+        click(opener);
+        ASSERT_FALSE(shown("Main Panel"));
+        escape();
+        EXPECT_TRUE(shown("Main Panel"));
+        EXPECT_FALSE(shown("Level Selection Panel"));
+        EXPECT_FALSE(shown("Options Panel"));
+    }
+    click("Main Panel/Options");
+    click("Options Panel/Comfort");
+    auto* screen = menu->FindChild("Options Panel/Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    ASSERT_TRUE(screen->IsShown());
+    screen->ShowPage(3);
+    screen->BeginRebind(SlotIndex(kJumpKey));
+    Frames(1);
+    escape();
+    EXPECT_FALSE(screen->Waiting());
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Space));
+    EXPECT_TRUE(screen->IsShown());
+    EXPECT_TRUE(shown("Options Panel")) << "giving up a rebinding closed the options";
+    screen->BeginRebind(SlotIndex(kJumpPad));
+    Frames(1);
+    tap([&](bool down) { Input().ReportGamepadButton(GamepadButton::B, down); });
+    EXPECT_EQ(Input().BoundTo(kJumpPad), int(GamepadButton::B));
+    EXPECT_TRUE(screen->IsShown());
+    EXPECT_TRUE(shown("Options Panel")) << "B bound to Jump closed the options";
+    // Then one page at a time.
+    escape();
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_TRUE(shown("Options Panel"));
+    escape();
+    EXPECT_FALSE(shown("Options Panel"));
+    EXPECT_TRUE(shown("Main Panel"));
+}
+
 }  // namespace

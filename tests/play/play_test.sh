@@ -363,8 +363,14 @@ wait_for 2 '[ "$(fact language)" = Spanish ] && [ "$(text_of "Options Panel/Titl
 check "$(has_control Quit && echo 1 || echo 0) == 0" "Quit can be clicked under the options"
 shot spanish
 differs menu spanish
-click Close
+# Escape goes back, as the Close button and the pad's B do; from the level
+# selection too.
+press_key Escape
 wait_for 2 '! has_control Spanish && [ "$(text_of "Main Panel/Play/Label")" = Jugar ]'
+click Play
+wait_for 2 'has_control Start'
+press_key Escape
+wait_for 2 '! has_control Start && has_control Play'
 click Play
 wait_for 2 'has_control Start'
 

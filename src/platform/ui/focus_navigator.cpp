@@ -79,8 +79,10 @@ void FocusNavigator::Confirm() {
     else if (auto* toggle = dynamic_cast<Toggle*>(s)) toggle->SetIsOn(!toggle->IsOn());
 }
 
+void FocusNavigator::Hold(bool held) { held_ = held; }
+
 void FocusNavigator::OnUpdate() {
-    if (Stack().empty() || Stack().back() != this) return;
+    if (held_ || Stack().empty() || Stack().back() != this) return;
     // A focused control that was hidden or switched off loses the focus.
     if (Selectable* s = focused_.Get(); s && !Navigable(s)) SetFocus(nullptr);
     const InputManager& input = InputManager::Get();
@@ -98,7 +100,8 @@ void FocusNavigator::OnUpdate() {
     if (vertical || stickY) Move(vertical ? vertical : stickY);
     if (horizontal || stickX) Step(horizontal ? horizontal : stickX);
     if (pressed(GamepadButton::A, KeyCode::Return)) Confirm();
-    if (input.GetGamepadButtonDown(GamepadButton::B))
+    // Escape goes back as B does, for keyboard players.
+    if (pressed(GamepadButton::B, KeyCode::Escape))
         if (Button* back = backButton.Get()) back->Click();
 }
 

@@ -3,7 +3,7 @@
 // left stick moves a focus highlight through the panel's usable controls (in
 // drawing order), left and right step a focused slider, A uses the focused
 // control (clicks a button, flips a toggle) and B clicks `backButton`; the
-// arrow keys and Return work as the d-pad and A. Reads
+// arrow keys, Return and Escape work as the d-pad, A and B. Reads
 // the gamepad from the InputManager in its frame step; the focus shows only
 // once the gamepad has moved it.
 #pragma once
@@ -30,6 +30,10 @@ public:
     // A: uses the focused control.
     void Confirm();
     Selectable* Focused() const { return focused_.Get(); }
+    // Held, it stays the one with the gamepad (the panels below stay
+    // quiet) but takes no presses itself: for a screen that waits for a
+    // press of its own (a key to bind).
+    void Hold(bool held);
 
     template <class V> void describe(V& v) { v.ref("backButton", backButton); }
 
@@ -45,6 +49,7 @@ private:
     Ref<Selectable> focused_;
     std::vector<Selectable*> controls_;  // reused every frame
     float lastX_ = 0, lastY_ = 0;        // left stick, for its edges
+    bool held_ = false;
 };
 
 }  // namespace engine
