@@ -18,6 +18,7 @@
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
 #include "localization/localization_main_menu.h"
+#include "platform/core/log.h"
 #include "platform/render/sprite_library.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -144,6 +145,26 @@ TEST_F(AddedLevelTest, WithoutTheNewLevelTheMenusRowIsTheScenes) {
         xs.push_back(Row(level)->GetComponent<engine::RectLayout>()->anchoredPosition.x);
     EXPECT_EQ(xs, (std::vector<float>{-300, 0, 300}));
     EXPECT_EQ(Row("Annex"), nullptr);
+}
+
+// The menu's level button template is checked when the menu loads, though
+// the game's own three levels never instantiate it: a label translator in it
+// without its text refuses the menu then, not first when a level is added.
+TEST_F(AddedLevelTest, ALevelButtonTemplateWithoutItsLabelRefusesTheMenuAtLoad) {
+    const fs::path file = fs::path(engine::Assets::ContentRoot()) / "scenes" / "MainMenu.json";
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    const std::string wiring = "\"UI_Text\": \"Level Button/Locked\",";
+    const std::size_t at = text.str().find(wiring);
+    ASSERT_NE(at, std::string::npos) << "the template's label is wired to its own object";
+    std::ofstream(file) << std::string(text.str()).erase(at, wiring.size());
+    engine::LogCapture log;
+    EXPECT_FALSE(engine.Scenes().Load("MainMenu"));
+    EXPECT_EQ(log.CountAt(engine::LogLevel::Error), 1);
+    EXPECT_EQ(log.Count("content/scenes/MainMenu.json: object 'Menu': component 'MainMenuController': field "
+                        "'levelButton': template 'Level Button': object 'Level Button/Locked': component "
+                        "'Localization_Text_3Values': field 'UI_Text': a required reference is not set"),
+              1);
 }
 
 }  // namespace

@@ -1,12 +1,28 @@
 #include "platform/scene/object_template.h"
 
+#include <exception>
+
+#include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 
 namespace engine {
 
-std::unique_ptr<SceneObject> ObjectTemplate::Build(Engine& engine) const {
+std::unique_ptr<SceneObject> ObjectTemplate::Build(Engine& engine, std::string* error) const {
     if (!builder_) return nullptr;
-    return (*builder_)(engine);
+    std::string why;
+    try {
+        if (auto made = (*builder_)(engine)) return made;
+        why = "template '" + name_ + "' built nothing";
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+        why = "template '" + name_ + "' failed";
+    }
+    if (error)
+        *error = std::move(why);
+    else
+        LogError(why);
+    return nullptr;
 }
 
 }  // namespace engine

@@ -71,6 +71,17 @@ public:
     [[noreturn]] virtual void Fail(const std::string& what) = 0;
 };
 
+// What the load-time check finds on one component (field paths as written in
+// scene files).
+struct ComponentWiring {
+    std::vector<std::string> missing;  // Required references left unset
+    struct TemplateField {
+        std::string field;
+        const ObjectTemplate* value;
+    };
+    std::vector<TemplateField> templates;  // templates it can instantiate (not empty ones)
+};
+
 namespace detail {
 
 template <class T> struct IsRef : std::false_type {};
@@ -168,23 +179,26 @@ struct FieldNameVisitor {
     template <class M> void action(std::string_view, M) {}
 };
 
-// Collects the paths of the Required references left unset
-// ("mainSettings.camera"), through nested structs and lists of them.
-struct MissingRefVisitor {
-    std::vector<std::string>& missing;
+// What a component's wiring check reads: the paths of its Required
+// references left unset ("mainSettings.camera") and of the templates it can
+// instantiate ("drops[1]"), through nested structs and lists of them.
+struct WiringVisitor {
+    ComponentWiring& wiring;
     std::string prefix;
     template <class T> void field(std::string_view name, T& value) { Walk(prefix + std::string(name), value); }
     template <class T> void ref(std::string_view name, T& value, RefNeed need = RefNeed::Optional) {
-        if (need == RefNeed::Required && !value) missing.push_back(prefix + std::string(name));
+        if (need == RefNeed::Required && !value) wiring.missing.push_back(prefix + std::string(name));
     }
     template <class M> void action(std::string_view, M) {}
 
     template <class T> void Walk(const std::string& path, T& value) {
-        if constexpr (IsVector<T>::value) {
+        if constexpr (std::is_same_v<T, ObjectTemplate>) {
+            if (value.Valid()) wiring.templates.push_back({path, &value});
+        } else if constexpr (IsVector<T>::value) {
             for (std::size_t i = 0; i < value.size(); ++i)
                 Walk(path + "[" + std::to_string(i) + "]", value[i]);
-        } else if constexpr (requires(MissingRefVisitor& v) { value.describe(v); }) {
-            MissingRefVisitor sub{missing, path + "."};
+        } else if constexpr (requires(WiringVisitor& v) { value.describe(v); }) {
+            WiringVisitor sub{wiring, path + "."};
             value.describe(sub);
         }
     }
@@ -232,8 +246,9 @@ struct ComponentType {
     std::unique_ptr<Component> (*create)() = nullptr;
     void (*load)(Component&, FieldReader&) = nullptr;
     bool (*isInstance)(const Component&) = nullptr;
-    // Appends the fields of the Required references the component leaves unset.
-    void (*missingRefs)(Component&, std::vector<std::string>&) = nullptr;
+    // Appends the Required references the component leaves unset and the
+    // templates it names.
+    void (*wiring)(Component&, ComponentWiring&) = nullptr;
     std::vector<std::string> fields;
     std::vector<ActionInfo> actions;
 
@@ -257,8 +272,8 @@ public:
             static_cast<T&>(c).describe(v);
         };
         type->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-        type->missingRefs = [](Component& c, std::vector<std::string>& missing) {
-            detail::MissingRefVisitor v{missing, {}};
+        type->wiring = [](Component& c, ComponentWiring& wiring) {
+            detail::WiringVisitor v{wiring, {}};
             static_cast<T&>(c).describe(v);
         };
         {

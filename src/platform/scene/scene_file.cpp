@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/core/log.h"
 #include "platform/scene/engine.h"
 #include "platform/storage/json.h"
 #include "platform/scene/layers.h"
@@ -559,19 +559,24 @@ void SceneFileLoader::Resolve() {
 namespace {
 
 ObjectTemplate MakeTemplate(Engine& /*engine*/, std::shared_ptr<const FileData> file, const std::string& name) {
-    return ObjectTemplate(name, [file, name](Engine& engine) -> std::unique_ptr<SceneObject> {
-        try {
-            SceneFileLoader loader(engine, file);
-            auto root = loader.BuildObject(file->templates.at(name), nullptr);
-            loader.Resolve();
-            return root;
-        } catch (const SceneError& e) {
-            LogError(e.message);
-        } catch (const std::exception& e) {
-            LogError(file->label, ": template '", name, "': ", e.what());
-        }
-        return nullptr;
-    });
+    // The template's own description identifies the recipe: every field that
+    // names it shares one.
+    const void* source = &file->templates.at(name);
+    return ObjectTemplate(
+        name,
+        [file, name](Engine& engine) -> std::unique_ptr<SceneObject> {
+            try {
+                SceneFileLoader loader(engine, file);
+                auto root = loader.BuildObject(file->templates.at(name), nullptr);
+                loader.Resolve();
+                return root;
+            } catch (const SceneError& e) {
+                throw std::runtime_error(e.message);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(file->label + ": template '" + name + "': " + e.what());
+            }
+        },
+        source);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
+#include "platform/scene/object_template.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
 #include "platform/storage/assets.h"
@@ -82,34 +83,79 @@ std::unique_ptr<SceneSource> SceneManager::Read(std::string_view name, std::stri
 
 namespace {
 
-void FindMissingRefs(const ComponentRegistry& registry, const SceneObject& object, const std::string& label,
-                     std::string& out) {
-    std::vector<std::string> fields;
-    for (const auto& c : object.Components()) {
-        const ComponentType* type = registry.Find(*c);
-        if (!type) continue;
-        fields.clear();
-        type->missingRefs(*c, fields);
-        for (const std::string& field : fields) {
-            if (!out.empty()) out += '\n';
-            out += label + ": object '" + object.Path() + "': component '" + type->name + "': field '" + field +
-                   "': a required reference is not set";
+// The load-time wiring check over a staged scene: every Required reference is
+// set, in the scene's objects and in every template the scene can instantiate
+// (a component's template field, also inside another template). Each template
+// is built once, outside the world, as Instantiate would build it, and its
+// copy is checked like the scene's objects, then dropped: references between
+// a template's own objects are resolved by then and count as set. What the
+// instantiating code fills in only after Instantiate returns is not there,
+// and the copy's components were created without it: such a reference is
+// not Required.
+class WiringCheck {
+public:
+    WiringCheck(Engine& engine, std::string& out) : engine_(engine), out_(out) {}
+
+    // `where` begins each line: the scene's label, or the way to a template.
+    void Tree(const SceneObject& object, const std::string& where, int depth) {
+        for (const auto& c : object.Components()) {
+            const ComponentType* type = engine_.Registry().Find(*c);
+            if (!type) continue;
+            ComponentWiring wiring;
+            type->wiring(*c, wiring);
+            const std::string at = where + ": object '" + object.Path() + "': component '" + type->name + "': field '";
+            for (const std::string& field : wiring.missing) Line(at + field + "': a required reference is not set");
+            for (const ComponentWiring::TemplateField& t : wiring.templates)
+                Template(*t.value, at + t.field + "': template '" + t.value->Name() + "'", depth + 1);
         }
+        for (const auto& child : object.Children()) Tree(*child, where, depth);
     }
-    for (const auto& child : object.Children()) FindMissingRefs(registry, *child, label, out);
-}
+
+private:
+    // Deeper than this, a chain of templates is taken for a recipe that makes
+    // a new template each time it builds, which would never end.
+    static constexpr int kMaxDepth = 8;
+
+    void Template(const ObjectTemplate& tmpl, const std::string& where, int depth) {
+        for (const ObjectTemplate& done : checked_)
+            if (done.SameRecipe(tmpl)) return;
+        checked_.push_back(tmpl);
+        if (depth > kMaxDepth) {
+            Line(where + ": templates nested more than " + std::to_string(kMaxDepth) + " deep");
+            return;
+        }
+        std::string error;
+        std::unique_ptr<SceneObject> copy = tmpl.Build(engine_, &error);
+        if (!copy) {
+            Line(where + ": cannot be built: " + error);
+            return;
+        }
+        Tree(*copy, where, depth);
+    }
+
+    void Line(const std::string& line) {
+        if (!out_.empty()) out_ += '\n';
+        out_ += line;
+    }
+
+    Engine& engine_;
+    std::string& out_;
+    std::vector<ObjectTemplate> checked_;  // copies: a built copy's templates go with it
+};
 
 }  // namespace
 
-// Every Required reference of the staged scene is set; else nullptr, with a
-// line per missing one in `error`.
+// Every Required reference of the staged scene and of the templates it can
+// instantiate is set, and every such template builds; else nullptr, with a
+// line per fault in `error`.
 std::unique_ptr<SceneBuilder> SceneManager::CheckWiring(std::unique_ptr<SceneBuilder> staged, const std::string& label,
                                                         std::string* error) const {
     if (!staged) return nullptr;
-    std::string missing;
-    for (const auto& root : staged->Roots()) FindMissingRefs(engine_.Registry(), *root, label, missing);
-    if (missing.empty()) return staged;
-    *error = std::move(missing);
+    std::string faults;
+    WiringCheck check(engine_, faults);
+    for (const auto& root : staged->Roots()) check.Tree(*root, label, 0);
+    if (faults.empty()) return staged;
+    *error = std::move(faults);
     return nullptr;
 }
 

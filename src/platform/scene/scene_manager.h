@@ -7,7 +7,10 @@
 // (types, fields, references, and that every reference a component needs
 // is set) outside the world first; on an error the current scene stays and
 // an error line names the file, object, component and field (one line for
-// each reference missing).
+// each reference missing). The templates the scene can instantiate are
+// built once and checked the same way, their lines naming the field that
+// holds the template, the template, and the object, component and field
+// inside it.
 #pragma once
 
 #include <functional>

@@ -271,6 +271,125 @@ TEST_F(SceneFileTest, AnUnsetRequiredReferenceRefusesTheSceneNamingObjectCompone
     EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good");
 }
 
+// Makes the templates it names (one, or one of a list) when asked.
+class Spawner : public Component {
+public:
+    ObjectTemplate drop;
+    std::vector<ObjectTemplate> drops;
+    template <class V> void describe(V& v) {
+        v.field("drop", drop);
+        v.field("drops", drops);
+    }
+};
+
+// The Error lines a failed load logged.
+std::vector<std::string> ErrorLines(const LogCapture& log) {
+    std::vector<std::string> errors;
+    for (const auto& line : log.Lines())
+        if (line.level == LogLevel::Error) errors.push_back(line.text);
+    return errors;
+}
+
+// A template the scene can instantiate is built and checked when the scene
+// loads, not when it is first instantiated: a Required reference it leaves
+// unset, or a template that cannot be built, refuses the scene, each line
+// naming the field that holds the template, the template, and the object,
+// component and field inside it. References between a template's own
+// objects are resolved by then and count as set.
+TEST_F(SceneFileTest, ATemplateTheSceneCanInstantiateIsCheckedAtLoad) {
+    engine.Registry().Add<Wired>("Wired");
+    engine.Registry().Add<Spawner>("Spawner");
+    // "Turret" is wired to its own objects; "Loop" instantiates itself.
+    constexpr const char* kGoodTemplates = R"J({"templates": [
+        {"name": "Turret", "components": [{"type": "Target"},
+            {"type": "Wired", "camera": "Turret/Eye", "settings": {"target": "Turret"}}],
+         "children": [{"name": "Eye"}]},
+        {"name": "Loop", "components": [{"type": "Spawner", "drop": "Loop", "drops": ["Turret"]}]}],
+      "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Turret", "drops": ["Loop"]}]}]})J";
+    ASSERT_TRUE(engine.Scenes().LoadFromText("Good", kGoodTemplates, "good.json"));
+    SceneObject* turret = engine.Instantiate(engine.Find("Spawner")->GetComponent<Spawner>()->drop, {}, {});
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->GetComponent<Wired>()->camera.Get(), turret->FindChild("Eye"));
+
+    const std::string missing = "': a required reference is not set";
+    struct Case {
+        const char* what;
+        const char* json;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"an unset reference in a template's child",
+         R"J({"templates": [{"name": "Turret", "children": [{"name": "Arm", "components": [{"type": "Target"},
+               {"type": "Wired", "settings": {"target": "Turret/Arm"}}]}]}],
+             "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Turret"}]}]})J",
+         {"bad.json: object 'Spawner': component 'Spawner': field 'drop': template 'Turret': object 'Turret/Arm': "
+          "component 'Wired': field 'camera" + missing}},
+        {"a template inside a template, named in a list",
+         R"J({"templates": [{"name": "Bare", "components": [{"type": "Wired", "camera": "Bare"}]},
+               {"name": "Nest", "components": [{"type": "Spawner", "drop": "Bare"}]}],
+             "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drops": ["Nest", "Nest"]}]}]})J",
+         {"bad.json: object 'Spawner': component 'Spawner': field 'drops[0]': template 'Nest': object 'Nest': "
+          "component 'Spawner': field 'drop': template 'Bare': object 'Bare': component 'Wired': field "
+          "'settings.target" + missing}},
+        {"a template that cannot be built",
+         R"J({"templates": [{"name": "Odd", "components": [{"type": "Nope"}]}],
+             "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Odd"}]}]})J",
+         {"bad.json: object 'Spawner': component 'Spawner': field 'drop': template 'Odd': cannot be built: "
+          "bad.json: object 'Odd': component 'Nope': unknown component type"}},
+        {"a template referring outside itself",
+         R"J({"templates": [{"name": "Stray", "components": [{"type": "Wired", "camera": "Spawner"}]}],
+             "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Stray"}]}]})J",
+         {"bad.json: object 'Spawner': component 'Spawner': field 'drop': template 'Stray': cannot be built: "
+          "bad.json: object 'Stray': component 'Wired': field 'camera': no object 'Spawner'"}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(engine.Scenes().LoadFromText("Bad", c.json, "bad.json")) << c.what;
+        EXPECT_EQ(ErrorLines(log), c.errors) << c.what;
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good") << c.what;
+    }
+
+    // Templates made by code: the one instantiation path checks them alike,
+    // and a recipe that makes a new template at every build ends the check.
+    auto wired = [](bool withCamera) {
+        return ObjectTemplate("Crate", [withCamera](Engine&) {
+            auto o = std::make_unique<SceneObject>("Crate");
+            Wired& w = o->AddComponent<Wired>();
+            if (withCamera) w.camera = o.get();
+            w.settings.target = &o->AddComponent<Target>();
+            return o;
+        });
+    };
+    struct Endless {
+        static ObjectTemplate Make() {
+            return ObjectTemplate("Endless", [](Engine&) {
+                auto o = std::make_unique<SceneObject>("Endless");
+                o->AddComponent<Spawner>().drop = Make();
+                return o;
+            });
+        }
+    };
+    engine.Scenes().RegisterBuilder("Built", [&](SceneBuilder& b) {
+        b.CreateObject("Spawner").AddComponent<Spawner>().drops = {wired(true), wired(false)};
+        return true;
+    });
+    engine.Scenes().RegisterBuilder("Endless", [](SceneBuilder& b) {
+        b.CreateObject("Spawner").AddComponent<Spawner>().drop = Endless::Make();
+        return true;
+    });
+    LogCapture log;
+    EXPECT_FALSE(engine.Scenes().Load("Built"));
+    EXPECT_EQ(ErrorLines(log), (std::vector<std::string>{"scene 'Built': object 'Spawner': component 'Spawner': field "
+                                                         "'drops[1]': template 'Crate': object 'Crate': component "
+                                                         "'Wired': field 'camera" + missing}));
+    log.Clear();
+    EXPECT_FALSE(engine.Scenes().Load("Endless"));
+    const std::vector<std::string> errors = ErrorLines(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("template 'Endless': templates nested more than 8 deep"), std::string::npos) << errors[0];
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Good");
+}
+
 // `depth` copies of `open`, then `middle`, then as many of `close`.
 std::string Nested(const std::string& open, const std::string& middle, const std::string& close, int depth) {
     std::string text;
