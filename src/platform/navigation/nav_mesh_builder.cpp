@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -70,7 +71,17 @@ void BoxFootprint(const SolidBox& box, float grow, float out[12]) {
 }
 
 // The flat triangle soup Recast reads: the source's triangles (walkable or
-// not by slope) and the faces of every solid box (never walkable).
+// not by slope) and the faces of every solid box (never walkable), less the
+// faces whose voxels change nothing in the mesh. Rasterising is most of a
+// build and its cost is the area of what it is given, so two whole layers of
+// a level are left out:
+//  - a solid's top face: the solid's volume is cut out of the mesh whatever
+//    lies on it, and nothing lies between its top and the rest of it;
+//  - the underside of the ground: an unwalkable surface lying flat at the
+//    level's lowest height has nothing under it to be a ceiling for, and the
+//    top of the slab it closes is the floor.
+// Every vertex is kept, so the grid's bounds (and so every voxel) are those
+// of the whole geometry.
 struct Soup {
     std::vector<float> verts;
     std::vector<int> tris;
@@ -87,20 +98,34 @@ struct Soup {
 
 bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, BuildContext& ctx, Soup& soup,
               std::string& error) {
-    for (const Vector3& v : source.vertices) soup.Add(v);
+    float lowest = std::numeric_limits<float>::max();
     for (std::uint32_t i : source.indices) {
         if (i >= source.vertices.size()) {
             error = "a triangle index is past the end of the vertices";
             return false;
         }
-        soup.tris.push_back(int(i));
+        lowest = std::min(lowest, source.vertices[i].y);
     }
-    soup.areas.assign(std::size_t(soup.TriangleCount()), RC_NULL_AREA);
-    rcMarkWalkableTriangles(&ctx, settings.agentSlope, soup.verts.data(), soup.VertexCount(), soup.tris.data(),
-                            soup.TriangleCount(), soup.areas.data());
+    for (const SolidBox& box : source.solids) lowest = std::min(lowest, box.centre.y - box.halfExtents.y);
+    for (const Vector3& v : source.vertices) soup.Add(v);
 
-    // Box faces: bottom and top as two triangles each, four sides. Winding
-    // does not matter, they are obstacles either way.
+    std::vector<int> tris(source.indices.begin(), source.indices.end());
+    std::vector<unsigned char> areas(source.TriangleCount(), RC_NULL_AREA);
+    rcMarkWalkableTriangles(&ctx, settings.agentSlope, soup.verts.data(), soup.VertexCount(), tris.data(),
+                            int(areas.size()), areas.data());
+    const auto atTheBottom = [&](const int* t) {
+        for (int k = 0; k < 3; ++k)
+            if (source.vertices[std::size_t(t[k])].y != lowest) return false;
+        return true;
+    };
+    for (std::size_t t = 0; t < areas.size(); ++t) {
+        if (areas[t] == RC_NULL_AREA && atTheBottom(&tris[t * 3])) continue;
+        soup.tris.insert(soup.tris.end(), &tris[t * 3], &tris[t * 3] + 3);
+        soup.areas.push_back(areas[t]);
+    }
+
+    // Box faces: the bottom as two triangles, four sides (the top is left
+    // out, above). Winding does not matter, they are obstacles either way.
     for (const SolidBox& box : source.solids) {
         float foot[12];
         BoxFootprint(box, 0, foot);
@@ -108,8 +133,7 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, Buil
         for (int level = 0; level < 2; ++level)
             for (int i = 0; i < 4; ++i)
                 soup.Add({foot[i * 3], box.centre.y + (level ? box.halfExtents.y : -box.halfExtents.y), foot[i * 3 + 2]});
-        static constexpr int kQuads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        static constexpr int kQuads[5][4] = {{0, 1, 2, 3}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
         for (const auto& q : kQuads) {
             const int tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
             for (int t : tri) soup.tris.push_back(base + t);
