@@ -10,6 +10,8 @@ namespace interface_look {
 
 inline const engine::Vector4 kPanel(0.05f, 0.05f, 0.06f, 0.7f);
 inline const engine::Vector4 kPanelOpaque(0.05f, 0.05f, 0.06f, 1);
+// Over the view and the HUD under a panel that stops play.
+inline const engine::Vector4 kShade(0, 0, 0, 0.75f);
 inline const engine::Vector4 kControl(0.16f, 0.17f, 0.2f, 0.95f);
 inline const engine::Vector4 kTrack(0.1f, 0.1f, 0.1f, 0.8f);
 inline const engine::Vector4 kAccent(0.85f, 0.76f, 0.48f, 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ads/ads_system.h"
+#include "ads/rewarded_controller.h"
 #include "platform/app/application.h"
 #include "platform/ui/toggle.h"
 #include "content/weapon_models.h"
@@ -25,6 +26,9 @@
 #include "platform/storage/data_paths.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/ui_pointer.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_text.h"
 #include "platform/physics/box_collider.h"
@@ -303,6 +307,46 @@ TEST_F(FullFlowTest, AFullScreenAdvertisementPausesTheGameUntilItEnds) {
         engine::ads::DefaultSettings() = engine::LocalAdSettings{};
         sdk.settings.fault = engine::AdFault::None;
     }
+}
+
+// While the settings panel is up, nothing of the HUD under it can be used:
+// no control outside the panel is the one under its own middle, and a click
+// through the window on a power-up opens no advertisement; the panel's own
+// controls take clicks as ever.
+TEST_F(FullFlowTest, BehindTheSettingsPanelTheHudTakesNoClicks) {
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine::LocalAdService& sdk = engine::LocalAdService::Of(engine);
+    ADS_System& ads = *ADS_System::_instance.Get();
+    for (int i = 0; i < 600 && sdk.UnitState(ads.rewarded_adUnitId) != engine::AdUnitState::Ready; ++i) engine.Run(1);
+    ASSERT_EQ(sdk.UnitState(ads.rewarded_adUnitId), engine::AdUnitState::Ready);
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    input.ScriptButton("Pause", true);
+    engine.Run(1);
+    input.ScriptButton("Pause", false);
+    engine.Run(1);
+    engine::SceneObject* panel = Interface("Settings Panel");
+    ASSERT_TRUE(panel->ActiveSelf());
+
+    std::vector<engine::Selectable*> controls;
+    engine.Find("Gameplay Interface")->GetComponentsInChildren<engine::Selectable>(controls);
+    int behind = 0;
+    for (engine::Selectable* control : controls) {
+        if (control->Object().GetComponentInParent<engine::FocusNavigator>()) continue;  // the panel's own
+        const engine::ScreenRect r = control->Object().GetComponent<engine::RectLayout>()->Rect();
+        engine::SceneObject* hit = engine::UiPointer::Of(engine).HitTest({r.x + r.width / 2, r.y + r.height / 2});
+        EXPECT_FALSE(hit && hit->GetComponentInParent<engine::Selectable>() == control)
+            << control->Object().Name() << " can be used behind the settings panel";
+        ++behind;
+    }
+    EXPECT_GE(behind, int(RewardedController::PowerUps().size()));
+    for (const PowerUpKind& kind : RewardedController::PowerUps()) {
+        ClickThroughTheWindow(engine, *Interface(std::string(kind.name).c_str()));
+        engine.Run(2);
+        EXPECT_EQ(sdk.Showing(), "") << kind.name << " opened an advertisement over the settings panel";
+    }
+    ClickThroughTheWindow(engine, *Interface("Settings Panel/Quality/High"));
+    engine.Run(1);
+    EXPECT_TRUE(Interface("Settings Panel/Quality/High")->GetComponent<engine::Toggle>()->IsOn());
 }
 
 // The settings panel's quality row: opening it (its first start) applies

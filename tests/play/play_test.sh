@@ -256,6 +256,14 @@ press_key Escape
 wait_for 3 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart" && [ "$(fact cursor)" = free ]'
 shot paused
 differs playing paused 0.1
+# The HUD under the panel takes no click: a click on a power-up opens no
+# advertisement over the panel.
+check "$(control "Full Heal" | cut -f8) == 0" "Full Heal can be clicked behind the settings panel"
+line=$(control "Full Heal")
+xdotool mousemove --window "$window" "$(cut -f3 <<<"$line")" "$(cut -f4 <<<"$line")" click 1
+sleep 0.3
+ask
+check "$(has_control Skip && echo 1 || echo 0) == 0" "Full Heal opened an advertisement over the settings panel"
 line=$(control "Settings Panel/Sensitivity")
 sx=$(cut -f3 <<<"$line"); sy=$(cut -f4 <<<"$line"); sw=$(cut -f5 <<<"$line")
 before=$(value_of "Settings Panel/Sensitivity")

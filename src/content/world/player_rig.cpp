@@ -276,6 +276,24 @@ private:
     engine::Ref<WeaponBase> shown_;
 };
 
+// On a panel: while the panel is up, its shade is up too (a full-screen
+// dark layer just under the panel), dimming the view and the HUD and taking
+// every press that misses the panel, so that nothing under it (the
+// power-ups, the inventory) can be used behind it.
+class ShadeWhileShown : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> shade;
+
+protected:
+    void OnEnable() override { Show(true); }
+    void OnDisable() override { Show(false); }
+
+private:
+    void Show(bool on) {
+        if (engine::SceneObject* o = shade.Get()) o->SetActive(on);
+    }
+};
+
 // ---- the steps of BuildPlayer ----------------------------------------------------
 // Each adds its part and keeps what later steps wire to. The order is the
 // drawing order of the interface's children and the order in which the
@@ -293,6 +311,7 @@ struct Build {
     engine::TouchControls* touchControls = nullptr;
     LocalizationGamePlay* texts = nullptr;
     engine::SceneObject* settings = nullptr;
+    engine::SceneObject* settingsShade = nullptr;
     engine::Slider* sensitivitySlider = nullptr;
     engine::SceneObject* gameOver = nullptr;
     engine::SceneObject* loading = nullptr;
@@ -439,6 +458,10 @@ void AddSettingsPanel(Build& s) {
     comfortButton.onClick.Add(engine::Bind(&comfortScreen, &comfort::ComfortScreen::Show));
     SetLocalizedText(label, {"Comfort", "Screen", "Open"});
     settings.AddComponent<engine::FocusNavigator>();
+    s.settingsShade = &Element(*s.ui, "Settings Shade", kWhole);
+    s.settingsShade->AddComponent<engine::UiImage>().colour = look::kShade;
+    s.settingsShade->SetActive(false);
+    settings.AddComponent<ShadeWhileShown>().shade = s.settingsShade;
     settings.SetActive(false);
 }
 
@@ -580,9 +603,11 @@ void AddComfort(Build& s) {
 
 // The panels cover everything built after them (power-ups, marker, use
 // indicator, captions): last in drawing order, so also the first to take a
-// pointer; the loading panel over all.
+// pointer; the settings panel's shade right under it; the loading panel over
+// all.
 void RaisePanels(Build& s) {
-    for (engine::SceneObject* panel : {s.settings, s.gameOver, s.rig.endPanel, s.loading}) panel->SetAsLastSibling();
+    for (engine::SceneObject* panel : {s.settingsShade, s.settings, s.gameOver, s.rig.endPanel, s.loading})
+        panel->SetAsLastSibling();
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 namespace engine {
 namespace {
 
-const Vector4 kPanel(0.06f, 0.07f, 0.08f, 0.96f);
+// Opaque: a full-screen advertisement hides the game (a settings panel
+// under it would show its labels through the text).
+const Vector4 kPanel(0.06f, 0.07f, 0.08f, 1.0f);
 const Vector4 kStrip(0.12f, 0.10f, 0.08f, 0.92f);
 const Vector4 kAccent(0.85f, 0.55f, 0.15f, 1.0f);
 const Vector4 kText(1.0f);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "gl_test_support.h"
+#include "platform/ads/house_ad_screens.h"
 #include "platform/render/sprite_library.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
@@ -107,6 +108,16 @@ TEST_F(InterfaceDrawing, ImagesDrawInTheirRectsWithRoundedCornersFillAndFade) {
     ExpectNear(PixelAt(img, 100, 90), {0, 255, 0}, 1, "the filled half");
     ExpectNear(PixelAt(img, 140, 90), {0, 0, 0}, 0, "the unfilled half");
     EXPECT_EQ(renderer_->Stats().drawCalls, 1) << "the whole interface in one draw";
+}
+
+// A full-screen advertisement hides the interface under it: over a white
+// panel it looks as it does over nothing.
+TEST_F(InterfaceDrawing, AFullScreenAdvertisementHidesTheInterfaceUnderIt) {
+    Picture(Element(0, 0, kWidth / 2.0f, kHeight), {1, 1, 1, 1});  // white on the left, nothing on the right
+    HouseAdScreens ads(*engine_, {});
+    ads.OpenRewarded(false);
+    const Image img = Frame();
+    ExpectNear(PixelAt(img, 8, 8), PixelAt(img, kWidth - 8, 8), 0, "the white panel shows through");
 }
 
 TEST_F(InterfaceDrawing, SpritesShowTheirPicturesAndUnknownNamesTheirColour) {
