@@ -68,9 +68,14 @@ std::string OneDecimal(float v) {
 }
 std::string Degrees(float v) { return std::to_string(int(std::lround(v))) + "°"; }
 
-// What a key or gamepad button is called on the screen.
+// What a key or gamepad button is called on the screen: a key by what is
+// printed on it, a mouse button by its place, in the current language.
 std::string KeyLabel(int code) {
     if (code < 0) return "—";
+    static constexpr const char* kMouse[] = {"MouseLeft", "MouseRight", "MouseMiddle", "Mouse4", "Mouse5"};
+    const int mouse = code - int(engine::KeyCode::Mouse0);
+    if (mouse >= 0 && mouse < int(std::size(kMouse)))
+        if (std::string name = Text("Keys", kMouse[mouse]); !name.empty()) return name;
     std::string name = engine::KeyName(engine::KeyCode(code));
     bool start = true;
     for (char& c : name) {

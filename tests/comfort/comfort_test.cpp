@@ -1057,4 +1057,41 @@ TEST_F(ComfortTest, EscapeGoesBackOnePanelInTheMenuAndNotOutOfARebinding) {
     EXPECT_TRUE(shown("Main Panel"));
 }
 
+// The keys page names a mouse button by its place in the current language,
+// as the fire button's and a rebound jump's keys show, never "Mouse 0".
+TEST_F(ComfortTest, TheKeysPageNamesMouseButtonsInEveryLanguage) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    // The label of an action's keyboard slot: the "Key" after its "Action"
+    // on the page (which shares its name with its tab).
+    auto keyLabel = [&](const std::string& action) -> std::string {
+        bool row = false;
+        for (const auto& page : screen.Panel()->Children()) {
+            if (page->Name() != "Keys") continue;
+            for (const auto& child : page->Children()) {
+                if (child->Name() == "Action") row = child->GetComponent<engine::UiText>()->Text() == action;
+                else if (row && child->Name() == "Key")
+                    return child->FindChild("Label")->GetComponent<engine::UiText>()->Text();
+            }
+        }
+        return "no slot for " + action;
+    };
+    Options().Rebind(kJumpKey, int(KeyCode::Mouse1));
+    for (const char* language : {"English", "Spanish", "Portuguese", "Russian"}) {
+        SCOPED_TRACE(language);
+        LocalizationController::SetLanguage(language);
+        screen.Show();  // built again in the new language
+        screen.ShowPage(3);
+        const auto text = [](const char* group, const char* key) {
+            return LocalizationController::Text({"Comfort", group, key});
+        };
+        const std::string left = text("Keys", "MouseLeft"), right = text("Keys", "MouseRight");
+        EXPECT_FALSE(left.empty());
+        EXPECT_NE(left, right);
+        EXPECT_EQ(keyLabel(text("Actions", "Fire")), left);
+        EXPECT_EQ(keyLabel(text("Actions", "Jump")), right);
+    }
+    EXPECT_EQ(keyLabel(LocalizationController::Text({"Comfort", "Actions", "Fire"})), "Левая кнопка мыши");
+}
+
 }  // namespace

@@ -277,15 +277,18 @@ wait_for 2 '[ "$(fact quality)" = 2 ]'
 click "Settings Panel/Comfort"
 wait_for 3 'has_control "Comfort Screen/Panel/Keys"'
 click "Comfort Screen/Panel/Keys"
-# The rows are alike: Jump's keyboard slot is the first "Key" after the
-# action named Jump, and its label the text that follows it.
-jump_slot() {
-    awk -F'\t' -v want="$1" '
-        $1 == "text" && $2 ~ /\/Keys\/Action$/ { row = ($3 == "Jump") }
+# The rows are alike: an action's keyboard slot is the first "Key" after the
+# action's name, and its label the text that follows it.
+key_slot() {
+    awk -F'\t' -v action="$1" -v want="$2" '
+        $1 == "text" && $2 ~ /\/Keys\/Action$/ { row = ($3 == action) }
         row && $1 == "control" && $2 ~ /\/Keys\/Key$/ && want == "control" { print $3 "\t" $4; exit }
         row && $1 == "text" && $2 ~ /\/Keys\/Key\/Label$/ && want == "label" { print $3; exit }' "$work/answer"
 }
+jump_slot() { key_slot Jump "$1"; }
 wait_for 2 '[ "$(jump_slot label)" = Space ]'
+# A mouse button by its name.
+check "$(key_slot Fire label | grep -c '^Left mouse button$') == 1" "Fire's key reads '$(key_slot Fire label)'"
 slot=$(jump_slot control)
 xdotool mousemove --window "$window" "$(cut -f1 <<<"$slot")" "$(cut -f2 <<<"$slot")" click 1
 sleep 0.2
