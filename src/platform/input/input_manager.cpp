@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/input/input_script.h"
@@ -62,77 +61,104 @@ InputManager& InputManager::Of(Engine& engine) {
 InputManager& InputManager::Get() { return CachedService<InputManager>(); }
 
 bool InputManager::LoadBindings(std::string_view json, std::string_view label) {
-    using Json = nlohmann::json;
     std::vector<AxisBinding> axes;
     std::vector<ButtonBinding> buttons;
     try {
-        if (auto deep = JsonNestingError(json)) throw BindingError{std::string(label) + ": " + *deep};
-        Json doc = Json::parse(json.begin(), json.end());
+        std::string parseError;
+        std::optional<JsonNode> parsed = JsonNode::Parse(json, &parseError);
+        if (!parsed) throw BindingError{std::string(label) + ": " + parseError};
+        const JsonNode doc = *parsed;
+        const JsonNode axisList = doc["axes"], buttonList = doc["buttons"];
         // Without its lists the game would start with no controls at all.
-        if (!doc.is_object() || !doc.contains("axes") || !doc["axes"].is_array() || doc["axes"].empty() ||
-            !doc.contains("buttons") || !doc["buttons"].is_array() || doc["buttons"].empty())
+        if (!axisList.IsArray() || axisList.Size() == 0 || !buttonList.IsArray() || buttonList.Size() == 0)
             throw BindingError{std::string(label) +
                                ": the bindings are an object {\"axes\": [...], \"buttons\": [...]}, both lists "
                                "filled"};
-        auto where = [&](const char* list, std::size_t i, const Json& e) {
+        auto where = [&](const char* list, std::size_t i, const JsonNode& e) {
             std::string n = "#";
-            if (e.is_object() && e.contains("name") && e["name"].is_string())
-                n = e["name"].get<std::string>();
+            if (e["name"].IsString())
+                n = e["name"].ToText();
             else
                 n.append(std::to_string(i));
             std::string at(label);
             at.append(": ").append(list).append(" '").append(n).append("'");
             return at;
         };
-        auto keyOf = [&](const Json& k, const std::string& at) {
-            if (!k.is_string()) throw BindingError{at + ": a key is a name such as \"a\" or \"left shift\""};
-            KeyCode code = KeyFromName(k.get<std::string>());
-            if (code == KeyCode::None) throw BindingError{at + ": unknown key '" + k.get<std::string>() + "'"};
+        auto keyOf = [&](const JsonNode& k, const std::string& at) {
+            if (!k.IsString()) throw BindingError{at + ": a key is a name such as \"a\" or \"left shift\""};
+            KeyCode code = KeyFromName(k.ToText());
+            if (code == KeyCode::None) throw BindingError{at + ": unknown key '" + k.ToText() + "'"};
             return code;
         };
-        for (std::size_t i = 0; doc.contains("axes") && i < doc["axes"].size(); ++i) {
-            const Json& e = doc["axes"][i];
-            std::string at = where("axis", i, e);
-            if (!e.is_object() || !e.contains("name")) throw BindingError{at + ": an axis needs a name"};
-            AxisBinding b;
-            b.name = e["name"].get<std::string>();
-            for (const char* side : {"negative", "positive"}) {
-                if (!e.contains(side)) continue;
-                const Json& list = e[side];
-                if (!list.is_array() || list.size() > 2) throw BindingError{at + ": '" + side + "' lists up to two keys"};
-                KeyCode* out = std::string_view(side) == "negative" ? b.negative : b.positive;
-                for (std::size_t k = 0; k < list.size(); ++k) out[k] = keyOf(list[k], at);
+        // A named text of an entry ("" when it has none).
+        auto textOf = [&](const JsonNode& e, const char* key, const std::string& at) {
+            const JsonNode n = e[key];
+            if (n.Exists() && !n.IsString()) throw BindingError{at + ": '" + key + "' is a text"};
+            return n.ToText();
+        };
+        auto flag = [&](const JsonNode& e, const char* key, const std::string& at, bool& out) {
+            const JsonNode n = e[key];
+            if (!n.Exists()) return;
+            if (!n.IsBool()) throw BindingError{at + ": '" + key + "' is true or false"};
+            out = n.AsBool();
+        };
+        auto number = [&](const JsonNode& e, const char* key, const std::string& at, float& out) {
+            const JsonNode n = e[key];
+            if (!n.Exists()) return;
+            if (!n.IsNumber()) throw BindingError{at + ": '" + key + "' is a number"};
+            out = float(n.AsDouble());
+        };
+        // A list of names; one name alone counts as a list of one.
+        auto each = [](const JsonNode& list, auto&& take) {
+            if (!list.IsArray()) {
+                if (list.Exists() && !list.IsNull()) take(list);
+                return;
             }
-            if (e.contains("mouse")) {
-                std::string m = e["mouse"].get<std::string>();
+            for (std::size_t k = 0; k < list.Size(); ++k) take(list.At(k));
+        };
+        for (std::size_t i = 0; i < axisList.Size(); ++i) {
+            const JsonNode e = axisList.At(i);
+            std::string at = where("axis", i, e);
+            if (!e.Has("name")) throw BindingError{at + ": an axis needs a name"};
+            AxisBinding b;
+            b.name = textOf(e, "name", at);
+            for (const char* side : {"negative", "positive"}) {
+                const JsonNode list = e[side];
+                if (!list.Exists()) continue;
+                if (!list.IsArray() || list.Size() > 2) throw BindingError{at + ": '" + side + "' lists up to two keys"};
+                KeyCode* out = std::string_view(side) == "negative" ? b.negative : b.positive;
+                for (std::size_t k = 0; k < list.Size(); ++k) out[k] = keyOf(list.At(k), at);
+            }
+            if (e.Has("mouse")) {
+                std::string m = textOf(e, "mouse", at);
                 b.mouseAxis = m == "x" ? 0 : m == "y" ? 1 : m == "wheel" ? 2 : -2;
                 if (b.mouseAxis == -2) throw BindingError{at + ": 'mouse' is x, y or wheel"};
             }
-            if (e.contains("gamepad")) {
-                b.gamepadAxis = GamepadAxisFromName(e["gamepad"].get<std::string>());
+            if (e.Has("gamepad")) {
+                b.gamepadAxis = GamepadAxisFromName(textOf(e, "gamepad", at));
                 if (b.gamepadAxis < 0) throw BindingError{at + ": unknown gamepad axis"};
             }
-            b.invert = e.value("invert", b.invert);
-            b.sensitivity = e.value("sensitivity", b.sensitivity);
-            b.gravity = e.value("gravity", b.gravity);
-            b.deadZone = e.value("deadZone", b.deadZone);
-            b.snap = e.value("snap", b.snap);
+            flag(e, "invert", at, b.invert);
+            number(e, "sensitivity", at, b.sensitivity);
+            number(e, "gravity", at, b.gravity);
+            number(e, "deadZone", at, b.deadZone);
+            flag(e, "snap", at, b.snap);
             axes.push_back(std::move(b));
         }
-        for (std::size_t i = 0; doc.contains("buttons") && i < doc["buttons"].size(); ++i) {
-            const Json& e = doc["buttons"][i];
+        for (std::size_t i = 0; i < buttonList.Size(); ++i) {
+            const JsonNode e = buttonList.At(i);
             std::string at = where("button", i, e);
-            if (!e.is_object() || !e.contains("name")) throw BindingError{at + ": a button needs a name"};
+            if (!e.Has("name")) throw BindingError{at + ": a button needs a name"};
             ButtonBinding b;
-            b.name = e["name"].get<std::string>();
-            for (const Json& k : e.value("keys", Json::array())) b.keys.push_back(keyOf(k, at));
-            for (const Json& g : e.value("gamepad", Json::array())) {
-                int index = g.is_string() ? GamepadButtonFromName(g.get<std::string>()) : -1;
-                int axis = g.is_string() ? GamepadAxisFromName(g.get<std::string>()) : -1;
+            b.name = textOf(e, "name", at);
+            each(e["keys"], [&](const JsonNode& k) { b.keys.push_back(keyOf(k, at)); });
+            each(e["gamepad"], [&](const JsonNode& g) {
+                int index = g.IsString() ? GamepadButtonFromName(g.ToText()) : -1;
+                int axis = g.IsString() ? GamepadAxisFromName(g.ToText()) : -1;
                 if (index >= 0) b.gamepadButtons.push_back(GamepadButton(index));
                 else if (axis >= 0) b.gamepadAxis = axis;
                 else throw BindingError{at + ": unknown gamepad button"};
-            }
+            });
             buttons.push_back(std::move(b));
         }
         for (std::string_view needed : kNeededAxes)
@@ -141,9 +167,6 @@ bool InputManager::LoadBindings(std::string_view json, std::string_view label) {
                                    "', which moving and looking need"};
     } catch (const BindingError& e) {
         LogError(e.message);
-        return false;
-    } catch (const std::exception& e) {
-        LogError(label, ": ", e.what());
         return false;
     }
     axes_ = std::move(axes);

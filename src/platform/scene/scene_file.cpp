@@ -1,11 +1,10 @@
 #include "platform/scene/scene_file.h"
 
 #include <charconv>
-#include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,8 +17,6 @@
 namespace engine::detail {
 namespace {
 
-using Json = nlohmann::json;
-
 struct SceneError {
     std::string message;
 };
@@ -27,21 +24,16 @@ struct SceneError {
 // What one file (or one template of it) declares, shared by its templates.
 struct FileData {
     std::string label;
-    Json templates = Json::object();  // name -> object description
+    std::map<std::string, JsonNode> templates;  // name -> object description
 };
 
-const char* KindName(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::boolean: return "a bool";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "an unknown value";
-    }
+const char* KindName(const JsonNode& j) {
+    if (j.IsObject()) return "an object";
+    if (j.IsArray()) return "an array";
+    if (j.IsString()) return "a text";
+    if (j.IsBool()) return "a bool";
+    if (j.IsNumber()) return "a number";
+    return "null";
 }
 
 // Builds objects from JSON object descriptions and resolves their
@@ -52,7 +44,7 @@ class SceneFileLoader {
 public:
     SceneFileLoader(Engine& engine, std::shared_ptr<const FileData> file) : engine_(engine), file_(std::move(file)) {}
 
-    std::unique_ptr<SceneObject> BuildObject(const Json& desc, SceneObject* parent);
+    std::unique_ptr<SceneObject> BuildObject(const JsonNode& desc, SceneObject* parent);
     void Resolve();
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -76,12 +68,12 @@ public:
     };
     struct PendingActions {
         ActionList* list;
-        Json entries;  // the list of bound actions as written
+        JsonNode entries;  // the list of bound actions as written
         SceneObject* owner;
         Where where;
     };
 
-    void LoadComponent(SceneObject& object, const Json& desc);
+    void LoadComponent(SceneObject& object, const JsonNode& desc);
     SceneObject* ResolvePath(const std::string& path) const;
     Component* ResolveActionTarget(const ComponentType& type, SceneObject& owner, const std::string& path);
     void BindActions(const PendingActions& p);
@@ -108,21 +100,20 @@ ObjectTemplate MakeTemplate(Engine& engine, std::shared_ptr<const FileData> file
 // FieldReader over the JSON of one component.
 class JsonFieldReader final : public FieldReader {
 public:
-    JsonFieldReader(SceneFileLoader& loader, SceneObject& owner, const Json& root) : loader_(loader), owner_(owner) {
-        stack_.push_back({&root, loader.fieldPath_.size()});
+    JsonFieldReader(SceneFileLoader& loader, SceneObject& owner, const JsonNode& root) : loader_(loader), owner_(owner) {
+        stack_.push_back({root, loader.fieldPath_.size()});
         BeginStruct();
     }
     void Finish() { EndStruct(); }
 
     bool Enter(std::string_view name) override {
-        const Json& cur = *stack_.back().node;
-        auto it = cur.find(std::string(name));
-        if (it == cur.end()) return false;
+        JsonNode member = Cur()[name];
+        if (!member.Exists()) return false;
         if (!visited_.empty()) visited_.back().insert(std::string(name));
         std::size_t mark = loader_.fieldPath_.size();
         if (!loader_.fieldPath_.empty()) loader_.fieldPath_ += '.';
         loader_.fieldPath_ += name;
-        stack_.push_back({&*it, mark});
+        stack_.push_back({std::move(member), mark});
         return true;
     }
     void Leave() override {
@@ -130,22 +121,22 @@ public:
         stack_.pop_back();
     }
     std::size_t ArraySize() override {
-        if (!Cur().is_array()) Expected("an array");
-        return Cur().size();
+        if (!Cur().IsArray()) Expected("an array");
+        return Cur().Size();
     }
     void EnterIndex(std::size_t index) override {
         std::size_t mark = loader_.fieldPath_.size();
         // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on
         // "[" + std::to_string(i) here.
         loader_.fieldPath_.append("[").append(std::to_string(index)).append("]");
-        stack_.push_back({&Cur()[index], mark});
+        stack_.push_back({Cur().At(index), mark});
     }
     void BeginStruct() override {
-        if (!Cur().is_object()) Expected("an object");
+        if (!Cur().IsObject()) Expected("an object");
         visited_.emplace_back();
     }
     void EndStruct() override {
-        for (const auto& [key, value] : Cur().items()) {
+        for (const std::string& key : Cur().Keys()) {
             if (visited_.back().count(key) || IsComponentKey(key)) continue;
             if (!loader_.fieldPath_.empty()) loader_.fieldPath_ += '.';
             loader_.fieldPath_ += key;
@@ -155,45 +146,29 @@ public:
     }
 
     void Read(bool& v) override {
-        if (!Cur().is_boolean()) Expected("true or false");
-        v = Cur().get<bool>();
+        if (!Cur().IsBool()) Expected("true or false");
+        v = Cur().AsBool();
     }
     void Read(long long& v) override {
-        const Json& j = Cur();
-        if (j.is_number_unsigned()) {
-            if (j.get<unsigned long long>() <= (unsigned long long)std::numeric_limits<long long>::max()) {
-                v = j.get<long long>();
-                return;
-            }
-        } else if (j.is_number_integer()) {
-            v = j.get<long long>();
-            return;
-        } else if (j.is_number_float()) {
-            // Only a whole number within range converts (outside, the cast
-            // is undefined): 2.0 reads as 2, 1e300 is refused.
-            const double d = j.get<double>();
-            constexpr double kLimit = 9223372036854775808.0;  // 2^63
-            if (d >= -kLimit && d < kLimit && d == std::trunc(d)) {
-                v = (long long)d;
-                return;
-            }
-        }
-        Expected("a whole number");
+        // 2.0 reads as 2; 1.5 and 1e300 are refused.
+        std::optional<long long> whole = Cur().AsWhole();
+        if (!whole) Expected("a whole number");
+        v = *whole;
     }
     void Read(double& v) override {
-        if (!Cur().is_number()) Expected("a number");
-        v = Cur().get<double>();
+        if (!Cur().IsNumber()) Expected("a number");
+        v = Cur().AsDouble();
     }
     void Read(std::string& v) override {
-        if (!Cur().is_string()) Expected("a text");
-        v = Cur().get<std::string>();
+        if (!Cur().IsString()) Expected("a text");
+        v = Cur().ToText();
     }
     void Read(Vector2& v) override { ReadFloats(&v.x, 2, "[x, y]"); }
     void Read(Vector3& v) override { ReadFloats(&v.x, 3, "[x, y, z]"); }
     void Read(Vector4& v) override {
         // Colours may be written "#rrggbb" or "#rrggbbaa".
-        if (Cur().is_string()) {
-            std::string s = Cur().get<std::string>();
+        if (Cur().IsString()) {
+            std::string s = Cur().ToText();
             unsigned value = 0;
             bool ok = s.size() > 1 && s[0] == '#' && (s.size() == 7 || s.size() == 9);
             if (ok) ok = std::from_chars(s.data() + 1, s.data() + s.size(), value, 16).ec == std::errc{};
@@ -204,7 +179,7 @@ public:
                 255.0f;
             return;
         }
-        if (Cur().is_array() && Cur().size() == 3) {
+        if (Cur().IsArray() && Cur().Size() == 3) {
             ReadFloats(&v.x, 3, "[r, g, b, a]");
             v.w = 1;
             return;
@@ -218,23 +193,24 @@ public:
     }
     void Read(Curve& v) override {
         // [[time, value, inTangent, outTangent], ...]; tangents default to 0.
-        if (!Cur().is_array()) Expected("a list of keys [time, value, inTangent, outTangent]");
+        if (!Cur().IsArray()) Expected("a list of keys [time, value, inTangent, outTangent]");
         Curve c;
-        for (const Json& k : Cur()) {
-            if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+        for (std::size_t n = 0; n < Cur().Size(); ++n) {
+            const JsonNode k = Cur().At(n);
+            if (!k.IsArray() || (k.Size() != 2 && k.Size() != 4))
                 Expected("a list of keys [time, value, inTangent, outTangent]");
             float f[4] = {0, 0, 0, 0};
-            for (std::size_t i = 0; i < k.size(); ++i) {
-                if (!k[i].is_number()) Expected("numbers in every key");
-                f[i] = k[i].get<float>();
+            for (std::size_t i = 0; i < k.Size(); ++i) {
+                if (!k.At(i).IsNumber()) Expected("numbers in every key");
+                f[i] = float(k.At(i).AsDouble());
             }
             c.AddKey({f[0], f[1], f[2], f[3]});
         }
         v = std::move(c);
     }
     void ReadEnum(int& v, std::span<const std::string_view> names) override {
-        if (Cur().is_string() && !names.empty()) {
-            std::string s = Cur().get<std::string>();
+        if (Cur().IsString() && !names.empty()) {
+            std::string s = Cur().ToText();
             for (std::size_t i = 0; i < names.size(); ++i)
                 if (names[i] == s) {
                     v = int(i);
@@ -252,44 +228,45 @@ public:
     void ReadObjectRef(RefBase& v) override { ReadRef(v, nullptr); }
     void ReadComponentRef(RefBase& v, Component* (*find)(SceneObject&)) override { ReadRef(v, find); }
     void ReadTemplate(ObjectTemplate& v) override {
-        if (Cur().is_null()) {
+        if (Cur().IsNull()) {
             v = {};
             return;
         }
-        if (!Cur().is_string()) Expected("the name of a template");
-        std::string name = Cur().get<std::string>();
+        if (!Cur().IsString()) Expected("the name of a template");
+        std::string name = Cur().ToText();
         if (!loader_.file_->templates.contains(name)) loader_.Fail("no template named '" + name + "'");
         v = MakeTemplate(loader_.engine_, loader_.file_, name);
     }
     [[noreturn]] void Fail(const std::string& what) override { loader_.Fail(what); }
     void ReadActions(ActionList& v) override {
-        if (!Cur().is_array()) Expected("a list of actions");
+        if (!Cur().IsArray()) Expected("a list of actions");
         loader_.actions_.push_back({&v, Cur(), &owner_, loader_.Here()});
     }
 
 private:
     struct Frame {
-        const Json* node;
+        JsonNode node;
         std::size_t pathMark;
     };
     static bool IsComponentKey(const std::string& key) { return key == "type" || key == "enabled"; }
-    const Json& Cur() const { return *stack_.back().node; }
+    const JsonNode& Cur() const { return stack_.back().node; }
     [[noreturn]] void Expected(const std::string& what) const {
         loader_.Fail(std::string("expected ") + what + ", found " + KindName(Cur()));
     }
     void ReadFloats(float* out, int n, const char* shape) {
-        const Json& j = Cur();
-        if (!j.is_array() || int(j.size()) != n) Expected(shape);
+        const JsonNode& j = Cur();
+        if (!j.IsArray() || int(j.Size()) != n) Expected(shape);
         for (int i = 0; i < n; ++i) {
-            if (!j[std::size_t(i)].is_number()) Expected(shape);
-            out[i] = j[std::size_t(i)].get<float>();
+            const JsonNode number = j.At(std::size_t(i));
+            if (!number.IsNumber()) Expected(shape);
+            out[i] = float(number.AsDouble());
         }
     }
     void ReadRef(RefBase& v, Component* (*find)(SceneObject&)) {
         v.Reset();
-        if (Cur().is_null()) return;
-        if (!Cur().is_string()) Expected("an object path or id");
-        loader_.refs_.push_back({&v, Cur().get<std::string>(), find, &owner_, loader_.Here()});
+        if (Cur().IsNull()) return;
+        if (!Cur().IsString()) Expected("an object path or id");
+        loader_.refs_.push_back({&v, Cur().ToText(), find, &owner_, loader_.Here()});
     }
 
     SceneFileLoader& loader_;
@@ -306,12 +283,12 @@ const std::unordered_set<std::string>& ObjectKeys() {
 
 }  // namespace
 
-std::unique_ptr<SceneObject> SceneFileLoader::BuildObject(const Json& desc, SceneObject* parent) {
-    if (!desc.is_object()) Fail("an object must be a JSON object, found " + std::string(KindName(desc)));
+std::unique_ptr<SceneObject> SceneFileLoader::BuildObject(const JsonNode& desc, SceneObject* parent) {
+    if (!desc.IsObject()) Fail("an object must be a JSON object, found " + std::string(KindName(desc)));
     std::string name = "Object";
-    if (auto it = desc.find("name"); it != desc.end()) {
-        if (!it->is_string()) Fail("'name' must be a text");
-        name = it->get<std::string>();
+    if (const JsonNode n = desc["name"]; n.Exists()) {
+        if (!n.IsString()) Fail("'name' must be a text");
+        name = n.ToText();
     }
     const std::string parentPath = objectPath_;
     objectPath_ = parent ? parentPath + "/" + name : name;
@@ -322,17 +299,17 @@ std::unique_ptr<SceneObject> SceneFileLoader::BuildObject(const Json& desc, Scen
     SceneObject& o = *object;
     o.parent_ = parent;
     if (!parent) roots_.push_back(&o);
-    for (const auto& [key, value] : desc.items()) {
+    for (const std::string& key : desc.Keys()) {
         if (!ObjectKeys().count(key)) {
             fieldPath_ = key;
             Fail("unknown key");
         }
     }
     auto text = [&](const char* key, std::string& out) {
-        if (auto it = desc.find(key); it != desc.end()) {
+        if (const JsonNode n = desc[key]; n.Exists()) {
             fieldPath_ = key;
-            if (!it->is_string()) Fail("expected a text, found " + std::string(KindName(*it)));
-            out = it->get<std::string>();
+            if (!n.IsString()) Fail("expected a text, found " + std::string(KindName(n)));
+            out = n.ToText();
             fieldPath_.clear();
             return true;
         }
@@ -347,29 +324,29 @@ std::unique_ptr<SceneObject> SceneFileLoader::BuildObject(const Json& desc, Scen
     }
     std::string tag;
     if (text("tag", tag)) o.SetTag(tag);
-    if (auto it = desc.find("layer"); it != desc.end()) {
+    if (const JsonNode n = desc["layer"]; n.Exists()) {
         fieldPath_ = "layer";
         int layer = -1;
-        if (it->is_string()) layer = LayerFromName(it->get<std::string>());
-        else if (it->is_number_integer()) layer = it->get<int>();
-        if (layer < 0 || layer > 31) Fail("unknown layer " + it->dump());
+        if (n.IsString()) layer = LayerFromName(n.ToText());
+        else if (n.IsInteger()) layer = n.AsInt(-1);
+        if (layer < 0 || layer > 31) Fail("unknown layer " + n.ToJson());
         o.SetLayer(layer);
         fieldPath_.clear();
     }
-    if (auto it = desc.find("active"); it != desc.end()) {
+    if (const JsonNode n = desc["active"]; n.Exists()) {
         fieldPath_ = "active";
-        if (!it->is_boolean()) Fail("expected true or false");
-        o.activeSelf_ = it->get<bool>();
+        if (!n.IsBool()) Fail("expected true or false");
+        o.activeSelf_ = n.AsBool();
         fieldPath_.clear();
     }
     auto vec3 = [&](const char* key, Vector3& out) {
-        auto it = desc.find(key);
-        if (it == desc.end()) return false;
+        const JsonNode n = desc[key];
+        if (!n.Exists()) return false;
         fieldPath_ = key;
-        if (!it->is_array() || it->size() != 3) Fail("expected [x, y, z]");
+        if (!n.IsArray() || n.Size() != 3) Fail("expected [x, y, z]");
         for (std::size_t i = 0; i < 3; ++i) {
-            if (!(*it)[i].is_number()) Fail("expected [x, y, z]");
-            out[int(i)] = (*it)[i].get<float>();
+            if (!n.At(i).IsNumber()) Fail("expected [x, y, z]");
+            out[int(i)] = float(n.At(i).AsDouble());
         }
         fieldPath_.clear();
         return true;
@@ -379,40 +356,39 @@ std::unique_ptr<SceneObject> SceneFileLoader::BuildObject(const Json& desc, Scen
     if (vec3("rotation", v)) o.GetTransform().SetLocalEulerAngles(v);
     if (vec3("scale", v)) o.GetTransform().SetLocalScale(v);
 
-    if (auto it = desc.find("components"); it != desc.end()) {
-        if (!it->is_array()) {
+    if (const JsonNode list = desc["components"]; list.Exists()) {
+        if (!list.IsArray()) {
             fieldPath_ = "components";
             Fail("expected a list of components");
         }
-        for (const Json& c : *it) LoadComponent(o, c);
+        for (std::size_t i = 0; i < list.Size(); ++i) LoadComponent(o, list.At(i));
         componentType_.clear();
         fieldPath_.clear();
     }
-    if (auto it = desc.find("children"); it != desc.end()) {
-        if (!it->is_array()) {
+    if (const JsonNode list = desc["children"]; list.Exists()) {
+        if (!list.IsArray()) {
             fieldPath_ = "children";
             Fail("expected a list of objects");
         }
-        for (const Json& c : *it) o.children_.push_back(BuildObject(c, &o));
+        for (std::size_t i = 0; i < list.Size(); ++i) o.children_.push_back(BuildObject(list.At(i), &o));
     }
     objectPath_ = parentPath;
     return object;
 }
 
-void SceneFileLoader::LoadComponent(SceneObject& object, const Json& desc) {
+void SceneFileLoader::LoadComponent(SceneObject& object, const JsonNode& desc) {
     componentType_.clear();
     fieldPath_.clear();
-    if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
-        Fail("a component needs a \"type\" text");
-    std::string typeName = desc["type"].get<std::string>();
+    if (!desc["type"].IsString()) Fail("a component needs a \"type\" text");
+    std::string typeName = desc["type"].ToText();
     componentType_ = typeName;
     const ComponentType* type = engine_.Registry().Find(typeName);
     if (!type) Fail("unknown component type");
     std::unique_ptr<Component> c = engine_.Registry().Create(typeName);
-    if (auto it = desc.find("enabled"); it != desc.end()) {
+    if (const JsonNode n = desc["enabled"]; n.Exists()) {
         fieldPath_ = "enabled";
-        if (!it->is_boolean()) Fail("expected true or false");
-        c->enabled_ = it->get<bool>();
+        if (!n.IsBool()) Fail("expected true or false");
+        c->enabled_ = n.AsBool();
         fieldPath_.clear();
     }
     c->object_ = &object;
@@ -477,30 +453,31 @@ Component* SceneFileLoader::ResolveActionTarget(const ComponentType& type, Scene
 // argument ("text", true, 2.5, 3), or {"target": "path", "call": "Type.Op",
 // "arg": value} to name the target object.
 void SceneFileLoader::BindActions(const PendingActions& p) {
-    for (std::size_t i = 0; i < p.entries.size(); ++i) {
+    for (std::size_t i = 0; i < p.entries.Size(); ++i) {
         Restore(p.where);
         fieldPath_.append("[").append(std::to_string(i)).append("]");
-        const Json& a = p.entries[i];
+        const JsonNode a = p.entries.At(i);
         std::string call, target;
-        Json arg;
+        JsonNode arg;
         bool hasArg = false;
-        if (a.is_string()) {
-            call = a.get<std::string>();
+        if (a.IsString()) {
+            call = a.ToText();
             if (auto open = call.find('('); open != std::string::npos) {
                 if (call.back() != ')') Fail("an action's argument must end with ')'");
                 std::string argText = call.substr(open + 1, call.size() - open - 2);
                 call.resize(open);
-                arg = Json::parse(argText, nullptr, false);
-                if (arg.is_discarded() || arg.is_structured()) Fail("bad action argument '" + argText + "'");
+                std::optional<JsonNode> parsed = JsonNode::Parse(argText);
+                if (!parsed || parsed->IsObject() || parsed->IsArray()) Fail("bad action argument '" + argText + "'");
+                arg = *parsed;
                 hasArg = true;
             }
-        } else if (a.is_object() && a.contains("call") && a["call"].is_string()) {
-            call = a["call"].get<std::string>();
-            if (a.contains("target")) {
-                if (!a["target"].is_string()) Fail("an action's target must be an object path");
-                target = a["target"].get<std::string>();
+        } else if (a["call"].IsString()) {
+            call = a["call"].ToText();
+            if (a.Has("target")) {
+                if (!a["target"].IsString()) Fail("an action's target must be an object path");
+                target = a["target"].ToText();
             }
-            if (a.contains("arg")) {
+            if (a.Has("arg")) {
                 arg = a["arg"];
                 hasArg = true;
             }
@@ -524,10 +501,15 @@ void SceneFileLoader::BindActions(const PendingActions& p) {
         if (hasArg) {
             switch (action->argKind) {
                 case K::None: ok = false; break;
-                case K::Text: ok = arg.is_string(); if (ok) value.text = arg.get<std::string>(); break;
-                case K::Bool: ok = arg.is_boolean(); if (ok) value.boolean = arg.get<bool>(); break;
-                case K::Float: ok = arg.is_number(); if (ok) value.number = arg.get<float>(); break;
-                case K::Int: ok = arg.is_number_integer(); if (ok) value.integer = arg.get<int>(); break;
+                case K::Text: ok = arg.IsString(); if (ok) value.text = arg.ToText(); break;
+                case K::Bool: ok = arg.IsBool(); if (ok) value.boolean = arg.AsBool(); break;
+                case K::Float: ok = arg.IsNumber(); if (ok) value.number = float(arg.AsDouble()); break;
+                case K::Int: {  // written as a whole number ("3", not "3.0"), within an int
+                    std::optional<long long> n = arg.IsInteger() ? arg.AsWhole() : std::nullopt;
+                    ok = n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max();
+                    if (ok) value.integer = int(*n);
+                    break;
+                }
             }
         }
         if (!ok)
@@ -586,31 +568,35 @@ bool BuildSceneFromJson(std::string_view text, std::string_view label, SceneBuil
     auto file = std::make_shared<FileData>();
     file->label = std::string(label);
     try {
-        // Nesting past the one limit would overflow the stack when the tree
-        // is built, copied or dumped.
-        if (auto deep = JsonNestingError(text)) throw SceneError{file->label + ": " + *deep};
-        Json doc = Json::parse(text.begin(), text.end());
-        if (!doc.is_object()) throw SceneError{file->label + ": a scene file is a JSON object"};
-        for (const auto& [key, value] : doc.items()) {
+        std::string parseError;
+        std::optional<JsonNode> parsed = JsonNode::Parse(text, &parseError);
+        if (!parsed) {
+            // Nesting past the one limit is said as the place it starts.
+            if (auto deep = JsonNestingError(text)) throw SceneError{file->label + ": " + *deep};
+            throw SceneError{file->label + ": not valid JSON: " + parseError};
+        }
+        const JsonNode doc = *parsed;
+        if (!doc.IsObject()) throw SceneError{file->label + ": a scene file is a JSON object"};
+        for (const std::string& key : doc.Keys()) {
             if (key == "name" || key == "objects" || key == "templates") continue;
             bool allowed = false;
             for (const auto& s : allowedSections) allowed = allowed || s == key;
             if (!allowed) throw SceneError{file->label + ": unknown key '" + key + "'"};
-            builder.Sections()[key] = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+            builder.Sections()[key] = doc[key].ToJson();
         }
-        if (auto it = doc.find("templates"); it != doc.end()) {
-            if (!it->is_array()) throw SceneError{file->label + ": 'templates' must be a list of objects"};
-            for (const Json& t : *it) {
-                if (!t.is_object() || !t.contains("name") || !t["name"].is_string())
-                    throw SceneError{file->label + ": every template needs a name"};
-                file->templates[t["name"].get<std::string>()] = t;
+        if (const JsonNode list = doc["templates"]; list.Exists()) {
+            if (!list.IsArray()) throw SceneError{file->label + ": 'templates' must be a list of objects"};
+            for (std::size_t i = 0; i < list.Size(); ++i) {
+                const JsonNode t = list.At(i);
+                if (!t["name"].IsString()) throw SceneError{file->label + ": every template needs a name"};
+                file->templates[t["name"].ToText()] = t;
             }
         }
         SceneFileLoader loader(builder.GetEngine(), file);
-        if (auto it = doc.find("objects"); it != doc.end()) {
-            if (!it->is_array()) throw SceneError{file->label + ": 'objects' must be a list of objects"};
-            for (const Json& o : *it) {
-                auto root = loader.BuildObject(o, nullptr);
+        if (const JsonNode list = doc["objects"]; list.Exists()) {
+            if (!list.IsArray()) throw SceneError{file->label + ": 'objects' must be a list of objects"};
+            for (std::size_t i = 0; i < list.Size(); ++i) {
+                auto root = loader.BuildObject(list.At(i), nullptr);
                 builder.Roots().push_back(std::move(root));
             }
         }
@@ -619,8 +605,6 @@ bool BuildSceneFromJson(std::string_view text, std::string_view label, SceneBuil
         return true;
     } catch (const SceneError& e) {
         if (error) *error = e.message;
-    } catch (const Json::parse_error& e) {
-        if (error) *error = file->label + ": not valid JSON: " + e.what();
     } catch (const std::exception& e) {
         if (error) *error = file->label + ": " + e.what();
     }

@@ -129,15 +129,27 @@ bool JsonNode::IsObject() const { return node_ && Value(node_)->is_object(); }
 bool JsonNode::IsArray() const { return node_ && Value(node_)->is_array(); }
 bool JsonNode::IsString() const { return node_ && Value(node_)->is_string(); }
 bool JsonNode::IsNumber() const { return node_ && Value(node_)->is_number(); }
+bool JsonNode::IsInteger() const { return node_ && Value(node_)->is_number_integer(); }
 bool JsonNode::IsBool() const { return node_ && Value(node_)->is_boolean(); }
 
 std::string JsonNode::ToText() const {
     const Json* value = Value(node_);
     if (!value) return "";
     if (value->is_string()) return value->get_ref<const std::string&>();
+    return ToJson();
+}
+
+std::string JsonNode::ToJson() const {
+    const Json* value = Value(node_);
+    if (!value) return "null";
     // Parse() lets no invalid UTF-8 in, but a dump that meets some would
     // throw: replacing it with U+FFFD keeps this call exception-free.
     return value->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+double JsonNode::AsDouble(double fallback) const {
+    const Json* value = Value(node_);
+    return value && value->is_number() ? value->get<double>() : fallback;
 }
 
 float JsonNode::AsFloat(float fallback) const {
@@ -148,20 +160,26 @@ float JsonNode::AsFloat(float fallback) const {
     return float(number);
 }
 
-int JsonNode::AsInt(int fallback) const {
+std::optional<long long> JsonNode::AsWhole() const {
     const Json* value = Value(node_);
-    if (!value || !value->is_number()) return fallback;
-    if (value->is_number_integer()) {
-        if (value->is_number_unsigned()) {
-            auto number = value->get<std::uint64_t>();
-            return number <= std::uint64_t(INT_MAX) ? int(number) : fallback;
-        }
-        auto number = value->get<std::int64_t>();
-        return number >= INT_MIN && number <= INT_MAX ? int(number) : fallback;
+    if (!value || !value->is_number()) return std::nullopt;
+    if (value->is_number_unsigned()) {
+        auto number = value->get<std::uint64_t>();
+        if (number > std::uint64_t(LLONG_MAX)) return std::nullopt;
+        return static_cast<long long>(number);
     }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    // Only a whole number within range converts (outside, the cast is
+    // undefined): 2.0 reads as 2, 1e300 is refused.
     double number = value->get<double>();
-    if (number != std::trunc(number) || number < double(INT_MIN) || number > double(INT_MAX)) return fallback;
-    return int(number);
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(number >= -kLimit && number < kLimit) || number != std::trunc(number)) return std::nullopt;
+    return static_cast<long long>(number);
+}
+
+int JsonNode::AsInt(int fallback) const {
+    std::optional<long long> number = AsWhole();
+    return number && *number >= INT_MIN && *number <= INT_MAX ? int(*number) : fallback;
 }
 
 bool JsonNode::AsBool(bool fallback) const {

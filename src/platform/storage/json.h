@@ -50,16 +50,27 @@ public:
     bool IsArray() const;
     bool IsString() const;
     bool IsNumber() const;
+    // A number written without a fraction or an exponent ("3", "-12"; not
+    // "3.0" or "1e3").
+    bool IsInteger() const;
     bool IsBool() const;
 
     // A string node gives its content without quotes; the absent node gives
     // ""; any other node gives its compact JSON text ("2.5", "true", "null",
     // {"a":[1,2]}). Never throws.
     std::string ToText() const;
+    // The node as compact JSON text: a string node with its quotes, the
+    // absent node as "null". Never throws.
+    std::string ToJson() const;
 
     // A number node's value, else `fallback` (also for a number beyond the
     // float range).
     float AsFloat(float fallback = 0.0f) const;
+    // A number node's value, else `fallback`.
+    double AsDouble(double fallback = 0.0) const;
+    // A number node with no fractional part ("2", "2.0", "1e3") within the
+    // range of long long, else nullopt.
+    std::optional<long long> AsWhole() const;
     // A number node with no fractional part that fits an int, else `fallback`.
     int AsInt(int fallback = 0) const;
     // A true/false node's value, else `fallback` (no conversion from numbers).
@@ -75,10 +86,10 @@ private:
     std::shared_ptr<const void> node_;
 };
 
-// For readers that parse with nlohmann themselves (scene files, the input
-// bindings, the layer names): where `text` nests arrays and objects deeper
-// than JsonNode::kMaxDepth, as "line L, column C: nesting deeper than 512";
-// nullopt when it does not. Every file the game reads keeps to that one limit.
+// Where `text` nests arrays and objects deeper than JsonNode::kMaxDepth, as
+// "line L, column C: nesting deeper than 512"; nullopt when it does not. For
+// readers that tell this failure from other parse errors (the scene files).
+// Every file the game reads keeps to that one limit.
 std::optional<std::string> JsonNestingError(std::string_view text);
 
 }  // namespace engine

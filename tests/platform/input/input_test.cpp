@@ -244,5 +244,39 @@ TEST_F(InputTest, BadBindingsAreRefusedWithoutLosingTheOldOnes) {
     EXPECT_FALSE(input.Axes().empty());
 }
 
+// A value of the wrong kind refuses the whole file: falling back to the
+// default would leave a control quietly different from what was written.
+TEST_F(InputTest, BindingFieldsOfTheWrongKindAreRefused) {
+    const auto bindings = [](const std::string& horizontal, const std::string& jump) {
+        return R"({"axes": [)" + horizontal + R"(, {"name": "Vertical"}, {"name": "Mouse X"}, {"name": "Mouse Y"}],
+                   "buttons": [)" + jump + "]}";
+    };
+    const std::string jump = R"({"name": "Jump", "keys": ["space"]})";
+    const std::pair<std::string, const char*> cases[] = {
+        {bindings(R"({"name": "Horizontal", "invert": "yes"})", jump), "axis 'Horizontal': 'invert' is true or false"},
+        {bindings(R"({"name": "Horizontal", "snap": 1})", jump), "axis 'Horizontal': 'snap' is true or false"},
+        {bindings(R"({"name": "Horizontal", "sensitivity": "fast"})", jump), "axis 'Horizontal': 'sensitivity' is a number"},
+        {bindings(R"({"name": "Horizontal", "mouse": 1})", jump), "axis 'Horizontal': 'mouse' is a text"},
+        {bindings(R"({"name": 7})", jump), "axis '#0': 'name' is a text"},
+        {bindings(R"({"name": "Horizontal"})", R"({"name": "Jump", "keys": [true]})"),
+         "button 'Jump': a key is a name such as"},
+    };
+    LogCapture log;
+    for (const auto& [text, message] : cases) {
+        EXPECT_FALSE(input.LoadBindings(text, "input.json")) << text;
+        EXPECT_EQ(log.Count(message), 1) << text;
+        log.Clear();
+    }
+    // One key or gamepad button alone needs no list.
+    ASSERT_TRUE(input.LoadBindings(bindings(R"({"name": "Horizontal", "sensitivity": 2, "invert": true})",
+                                            R"({"name": "Jump", "keys": "space", "gamepad": "a"})"),
+                                   "input.json"));
+    ASSERT_EQ(input.Buttons().size(), 1u);
+    EXPECT_EQ(input.Buttons()[0].keys, std::vector<KeyCode>{KeyCode::Space});
+    EXPECT_EQ(input.Buttons()[0].gamepadButtons, std::vector<GamepadButton>{GamepadButton(0)});
+    EXPECT_FLOAT_EQ(input.Axes()[0].sensitivity, 2.0f);
+    EXPECT_TRUE(input.Axes()[0].invert);
+}
+
 }  // namespace
 }  // namespace engine

@@ -186,8 +186,13 @@ TEST_F(SceneFileTest, BadFileGivesOneErrorNamingFileObjectAndFieldAndKeepsCurren
          "'Target.Say' takes one text argument"},
         {"bad enum name", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "mood": "Sad"}]}]})J",
          "'Sad' is not one of: Calm, Angry"},
-        {"not JSON", R"J({"objects": [)J", "bad.json: not valid JSON"},
-        {"unknown layer", R"J({"objects": [{"name": "A", "layer": "Nope"}]})J", "object 'A': field 'layer': unknown layer"},
+        {"not JSON", R"J({"objects": [)J", "bad.json: not valid JSON: line 1, column 14: "},
+        {"unknown layer", R"J({"objects": [{"name": "A", "layer": "Nope"}]})J", "object 'A': field 'layer': unknown layer \"Nope\""},
+        // 2^32 + 1 once wrapped round to layer 1.
+        {"layer number past an int", R"J({"objects": [{"name": "A", "layer": 4294967297}]})J", "unknown layer 4294967297"},
+        {"layer written as a fraction", R"J({"objects": [{"name": "A", "layer": 3.0}]})J", "unknown layer 3.0"},
+        {"fraction for a whole number", R"J({"objects": [{"name": "A", "components": [{"type": "Everything", "count": 2.5}]}]})J",
+         "field 'count': expected a whole number, found a number"},
     };
     for (const BadCase& c : cases) {
         LogCapture log;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,47 @@ TEST(JsonNodeTest, NumberAndFlagConversionsFallBackOnAnythingElse) {
     EXPECT_FALSE(root["Flags"]["off"].AsBool(true));
     EXPECT_TRUE(numbers["three"].AsBool(true));
     EXPECT_FALSE(root["Flags"]["missing"].AsBool());
+}
+
+// The scene files read whole numbers into long long fields: the edges of
+// that range, and the integer/float distinction the layer and int action
+// arguments make.
+TEST(JsonNodeTest, WholeNumbersAndTheirKind) {
+    JsonNode root = ParseOrFail(R"({"max": 9223372036854775807, "min": -9223372036854775808,
+        "pastMax": 9223372036854775808, "float2p63": 9.223372036854775808e18, "below": -9.3e18,
+        "two": 2.0, "exp": 1e3, "half": 0.5, "seven": 7, "text": "7", "big": 1e300})");
+    struct Case {
+        const char* key;
+        std::optional<long long> whole;
+        bool integer;  // written without fraction or exponent
+    };
+    const Case cases[] = {
+        {"max", 9223372036854775807LL, true},
+        {"min", -9223372036854775807LL - 1, true},
+        {"pastMax", std::nullopt, true},
+        {"float2p63", std::nullopt, false},
+        {"below", std::nullopt, false},
+        {"two", 2, false},
+        {"exp", 1000, false},
+        {"half", std::nullopt, false},
+        {"seven", 7, true},
+        {"text", std::nullopt, false},
+        {"big", std::nullopt, false},
+        {"missing", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(root[c.key].AsWhole(), c.whole);
+        EXPECT_EQ(root[c.key].IsInteger(), c.integer);
+    }
+    EXPECT_EQ(root["max"].AsInt(-1), -1);  // whole, but past an int
+    EXPECT_EQ(root["big"].AsDouble(-1), 1e300);
+    EXPECT_EQ(root["seven"].AsDouble(-1), 7.0);
+    EXPECT_EQ(root["text"].AsDouble(-1), -1.0);
+    // ToJson keeps a text's quotes and escapes, which ToText drops.
+    EXPECT_EQ(root["text"].ToJson(), R"("7")");
+    EXPECT_EQ(ParseOrFail(R"(["a\"b"])").ToJson(), R"(["a\"b"])");
+    EXPECT_EQ(root["missing"].ToJson(), "null");
 }
 
 TEST(JsonNodeTest, ANodeKeepsItsTreeAliveAfterTheRootIsGone) {
