@@ -265,8 +265,15 @@ int RunWindow(const Options& o) {
     engine::Renderer::SetDisplay(display);
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
-    // Each scene's uploads and first draws happen during its load.
-    engine.Scenes().SceneLoaded().Subscribe([&renderer](const std::string&) { renderer.Prepare(); });
+    // Each scene's uploads and first draws happen during its load, but for
+    // the first scene's: at start-up the player waits for a first picture,
+    // so that frame is drawn straight away (it readies what it draws itself)
+    // and the rest is prepared while it is on screen.
+    bool firstShown = false, preparePending = false;
+    engine.Scenes().SceneLoaded().Subscribe([&](const std::string&) {
+        if (firstShown) renderer.Prepare();
+        else preparePending = true;
+    });
     // Keyboard, mouse, gamepads and touch, from the window's events (which
     // PumpEvents hands out below, before each frame).
     engine::InputDevices::Of(engine).Attach(window.get());
@@ -297,6 +304,12 @@ int RunWindow(const Options& o) {
         // From one frame on screen to the next: what a player sees.
         if (o.timings) timings.Frame(engine, shown, MillisecondsSince(lastShown));
         lastShown = Clock::now();
+        firstShown = true;
+        if (preparePending) {
+            preparePending = false;
+            renderer.Prepare();
+            if (!renderer.Ready()) return 1;
+        }
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {
                 std::fprintf(stderr, "gorvane: cannot write the screenshot %s\n", o.screenshot.c_str());

@@ -371,6 +371,7 @@ struct Renderer::Impl {
     }
     bool es = false;
     LitProgram lit;
+    bool litTried = false;  // EnsureLit has run
     PainterProgram painterProgram;
     GLuint whiteTexture = 0;
     GLuint painterVao = 0, painterVbo = 0;
@@ -412,6 +413,17 @@ struct Renderer::Impl {
     std::array<Vector4, kMaxShaderLights> lightPos{}, lightColour{}, lightSpot{};
 
     Impl(Engine& e, Window& w) : engine(e), window(w) {}
+
+    // Builds the lit program the first time it is needed; false when it
+    // does not build (then nothing is drawn in 3D).
+    bool EnsureLit() {
+        if (!litTried) {
+            litTried = true;
+            lit.id = BuildProgram(es, detail::kLitVertexShader, detail::kLitFragmentShader, "lit");
+            if (lit.id) lit.Locate();
+        }
+        return lit.id != 0;
+    }
 
     GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh) {
         GpuMesh& g = meshes[mesh.get()];
@@ -574,8 +586,9 @@ Renderer::Renderer(Engine& engine, Window& window) : impl_(std::make_unique<Impl
     Impl& d = *impl_;
     if (gDisplaySet) window.Apply(gDisplay);
     d.es = window.Api() == GraphicsApi::GlEs;
-    d.lit.id = BuildProgram(d.es, detail::kLitVertexShader, detail::kLitFragmentShader, "lit");
-    if (d.lit.id) d.lit.Locate();
+    // The lit program waits for the first scene that is prepared or drawn in
+    // 3D (EnsureLit): a splash needs only the 2D one, and its first frame
+    // comes sooner without the other's compile.
     d.painterProgram.id = BuildProgram(d.es, detail::kPainterVertexShader, detail::kPainterFragmentShader, "2D");
     if (d.painterProgram.id) d.painterProgram.Locate();
 
@@ -641,7 +654,7 @@ QualitySettings Renderer::SettingsForLevel(int level) {
 }
 
 int Renderer::QualityLevel() const { return impl_->level; }
-bool Renderer::Ready() const { return impl_->lit.id && impl_->painterProgram.id; }
+bool Renderer::Ready() const { return impl_->painterProgram.id && (impl_->lit.id || !impl_->litTried); }
 const RenderStats& Renderer::Stats() const { return impl_->stats; }
 Window& Renderer::GetWindow() const { return impl_->window; }
 Painter& Renderer::Overlay() { return impl_->painter; }
@@ -890,8 +903,8 @@ void Renderer::Render() {
         return;
     }
     const QualitySettings q = d.FrameQuality();
-    Camera* camera = Ready() ? Camera::Main() : nullptr;
-    if (camera && !camera->IsActiveAndEnabled()) camera = nullptr;
+    Camera* camera = d.painterProgram.id ? Camera::Main() : nullptr;
+    if (camera && (!camera->IsActiveAndEnabled() || !d.EnsureLit())) camera = nullptr;
     const bool offscreen = d.BindSceneTarget(width, height, q);
     Colour clear = camera ? camera->clearColour : Colour(0, 0, 0, 1);
     glClearColor(clear.r, clear.g, clear.b, 1);
@@ -979,7 +992,7 @@ void Renderer::Prepare() { impl_->Prepare(); }
 // the next frame clears what this one drew.
 void Renderer::Impl::Prepare() {
     const int width = window.DrawableWidth(), height = window.DrawableHeight();
-    if (!lit.id || !painterProgram.id || width <= 0 || height <= 0) return;
+    if (!painterProgram.id || !EnsureLit() || width <= 0 || height <= 0) return;
     const QualitySettings q = FrameQuality();
     const bool offscreen = BindSceneTarget(width, height, q);
 

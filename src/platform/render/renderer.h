@@ -69,6 +69,8 @@ public:
     int QualityLevel() const;
 
     // False when the GL programs failed to build (then frames only clear).
+    // The 3D one is built with the first scene prepared or drawn in 3D, so
+    // this can turn false then.
     bool Ready() const;
     const RenderStats& Stats() const;
     Window& GetWindow() const;

@@ -8,7 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/app/application.h"
 #include "platform/core/log.h"
@@ -32,6 +37,23 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace engine {
 namespace {
 
+// Where Mesa looks for its drivers: LIBGL_DRIVERS_PATH (as Mesa reads it:
+// not for set-uid programs), then the distributions' folders.
+std::vector<std::string> MesaDriverDirs() {
+    std::vector<std::string> dirs;
+    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path && getuid() == geteuid()) {
+        for (std::string_view rest = path; !rest.empty();) {
+            const std::size_t colon = rest.find(':');
+            dirs.emplace_back(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri",
+                            "/usr/lib/dri"})
+        dirs.emplace_back(dir);
+    return dirs;
+}
+
 #ifdef GORVANE_ASAN
 void PinGlDriver() {
     static bool done = false;
@@ -45,16 +67,59 @@ void PinGlDriver() {
     const char* libraries[] = {"libGL.so.1", "libEGL.so.1", "libEGL_mesa.so.0", "libGLX_mesa.so.0",
                                "libGLESv2.so.2"};
     for (const char* name : libraries) dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-    const char* driverDirs[] = {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib/aarch64-linux-gnu/dri", "/usr/lib64/dri",
-                                "/usr/lib/dri"};
-    for (const char* dir : driverDirs) {
-        std::string path = std::string(dir) + "/swrast_dri.so";
-        if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
-    }
+    for (const std::string& dir : MesaDriverDirs())
+        if (dlopen((dir + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
 }
 #else
 void PinGlDriver() {}
 #endif
+
+// The GL driver's libraries, loaded on a worker while SDL's video starts.
+// Opening an OpenGL window makes SDL load them itself, one after the other
+// with everything else: libGL, the vendor's GLX library and, for Mesa, its
+// driver with LLVM (25 ms or more of mapping, relocating and LLVM's own
+// start on the software rasteriser). Loaded here first, in parallel with
+// the X connection and SDL's input method set-up, SDL then finds them
+// loaded. Mesa's drivers share one file (Debian links every name to it), so
+// its software driver's name stands for any of them. A system whose GLX
+// vendor is another (its library beside Mesa's, or named in the
+// environment) does not load Mesa's driver. Same flags as the loaders, so
+// their own calls have nothing left to do.
+void PreloadGlDriver() {
+    dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+    void* mesa = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (!mesa) return;
+    if (const char* vendor = std::getenv("__GLX_VENDOR_LIBRARY_NAME"); vendor && std::strcmp(vendor, "mesa") != 0)
+        return;
+    Dl_info info{};
+    if (dladdr(dlsym(mesa, "__glx_Main"), &info) && info.dli_fname) {
+        std::string dir = info.dli_fname;
+        dir.erase(dir.find_last_of('/') + 1);
+        if (access((dir + "libGLX_nvidia.so.0").c_str(), F_OK) == 0) return;
+    }
+    for (const std::string& dir : MesaDriverDirs()) {
+        const std::string file = dir + "/swrast_dri.so";
+        if (access(file.c_str(), R_OK) == 0) {
+            dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            return;
+        }
+    }
+}
+
+// Starts PreloadGlDriver on a worker; an empty thread when none can be had
+// (SDL then loads the driver as usual). Sanitizer builds pin the driver on
+// the calling thread instead.
+std::jthread StartGlDriverPreload() {
+#ifdef GORVANE_ASAN
+    return {};
+#else
+    try {
+        return std::jthread(PreloadGlDriver);
+    } catch (const std::system_error&) {
+        return {};
+    }
+#endif
+}
 
 bool IsDisplaylessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
@@ -78,7 +143,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* 
     PinGlDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool driverNamed = asked && *asked;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    std::jthread preload = StartGlDriverPreload();
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (preload.joinable()) preload.join();
+    if (!videoStarted)
         return fail(WindowError::NoDisplay, std::string("no video driver could start: ") + SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
     if (options.requireDisplay && !driverNamed && IsDisplaylessDriver(driver)) {
