@@ -13,6 +13,7 @@
 
 #include "bot/autoplay.h"
 #include "content/world/game_setup.h"
+#include "game/graphic_quality_controller.h"
 #include "localization/localization_controller.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/app/application.h"
@@ -182,7 +183,6 @@ int RunHeadless(const Options& o) {
     if (!OpenRecording(o, recording)) return 2;
     engine::Engine engine;
     SetUpGame(engine);
-    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
     if (!engine.Scenes().Load(o.scene)) return 1;
     std::string script;
     if (!StartInputScript(engine, o, &script)) return 2;
@@ -251,8 +251,6 @@ int RunWindow(const Options& o) {
     engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
     // Scenes without a listener of their own are heard from the main camera.
     engine::MainCameraListener::Of(engine);
-    // An explicit quality wins over the stored one applied at launch.
-    if (o.quality >= 0) engine::Application::SetQualityLevel(int(o.quality));
     // The window's options win over the stored display settings for this
     // run; a screenshot run waits for nothing.
     engine::DisplaySettings display = engine::Renderer::Display();
@@ -425,6 +423,10 @@ int main(int argc, char** argv) {
     engine::ReportLastCrash(engine::DataDir());
     if (!ContentPlayable()) return 1;
     if (!options.replay.empty()) return RunReplay(options);
+    // A quality given for the run is chosen as on the quality toggles:
+    // stored, so that they show the level in use, and applied with the
+    // stored one at launch (later runs keep it).
+    if (options.quality >= 0) GraphicQualityController::StoreLevel(int(options.quality));
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);
 }

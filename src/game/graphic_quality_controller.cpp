@@ -1,5 +1,7 @@
 #include "game/graphic_quality_controller.h"
 
+#include <algorithm>
+
 #include "platform/app/application.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/toggle.h"
@@ -10,7 +12,7 @@ constexpr const char* kQualityKey = "QualitySettings";
 constexpr const char* kLevelNames[] = {"LOW", "MEDIUM", "HIGH"};
 
 void Apply(int level) {
-    engine::PreferenceStore::Shared().SetString(kQualityKey, kLevelNames[level]);
+    GraphicQualityController::StoreLevel(level);
     engine::Application::SetQualityLevel(level);
 }
 
@@ -38,6 +40,10 @@ void GraphicQualityController::OnStart() {
 void GraphicQualityController::SetQualitySettings_LOW(bool) { Apply(0); }
 void GraphicQualityController::SetQualitySettings_MEDIUM(bool) { Apply(1); }
 void GraphicQualityController::SetQualitySettings_HIGH(bool) { Apply(2); }
+
+void GraphicQualityController::StoreLevel(int level) {
+    engine::PreferenceStore::Shared().SetString(kQualityKey, kLevelNames[std::clamp(level, 0, 2)]);
+}
 
 void GraphicQualityController::ApplyStoredLevel() {
     const std::string stored = engine::PreferenceStore::Shared().GetString(kQualityKey);

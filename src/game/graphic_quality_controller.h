@@ -24,6 +24,10 @@ public:
     // The stored level applied once when the application launches (the
     // controller itself applies a level only from a toggle's handler).
     static void ApplyStoredLevel();
+    // Stores level 0, 1 or 2 as the choice, as its toggle does, without
+    // applying it: a level chosen at launch (the command line's), which the
+    // launch then applies, so that the rows show the level in use.
+    static void StoreLevel(int level);
 
     template <class V> void describe(V& v) {
         v.ref("toggle_QualityLow", toggle_QualityLow);

@@ -15,6 +15,7 @@
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "game/game_controller.h"
+#include "game/graphic_quality_controller.h"
 #include "game/main_menu_controller.h"
 #include "localization/localization_controller.h"
 #include "platform/ads/local_ad_service.h"
@@ -349,14 +350,16 @@ TEST_F(FullFlowTest, BehindTheSettingsPanelTheHudTakesNoClicks) {
     EXPECT_TRUE(Interface("Settings Panel/Quality/High")->GetComponent<engine::Toggle>()->IsOn());
 }
 
-// The settings panel's quality row: opening it (its first start) applies
-// nothing, so a level chosen for the run (--quality) stays; each choice
-// then stores and applies its level once.
-TEST_F(FullFlowTest, TheQualityRowAppliesOnceAndNotOverTheRunsOwnLevel) {
+// The settings panel's quality row shows the level in use after a launch
+// that chose one (--quality 0 over a stored "HIGH"), and opening it (its
+// first start) applies nothing; each choice then stores and applies its
+// level once.
+TEST_F(FullFlowTest, TheQualityRowShowsTheLevelInUseAndAppliesEachChoiceOnce) {
     engine::PreferenceStore::Shared().SetString("QualitySettings", "HIGH");
+    GraphicQualityController::StoreLevel(0);  // as the launch does for --quality 0,
+    GraphicQualityController::ApplyStoredLevel();  // then applying the stored level
     ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
     engine.Run(3);
-    engine::Application::SetQualityLevel(0);  // as --quality 0 does
     std::vector<int> applied;
     const auto watch = engine::Application::QualityChanged().Subscribe([&](int level) { applied.push_back(level); });
     engine::InputManager& input = engine::InputManager::Of(engine);
@@ -365,13 +368,14 @@ TEST_F(FullFlowTest, TheQualityRowAppliesOnceAndNotOverTheRunsOwnLevel) {
     input.ScriptButton("Pause", false);
     engine.Run(2);
     ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
-    EXPECT_TRUE(Interface("Settings Panel/Quality/High")->GetComponent<engine::Toggle>()->IsOn());
-    EXPECT_EQ(engine::Application::QualityLevel(), 0) << "opening the panel applied the stored level";
-    EXPECT_TRUE(applied.empty());
-    // High to medium: the high toggle going off applies high, then medium
-    // (the group's order), each once.
+    EXPECT_TRUE(Interface("Settings Panel/Quality/Low")->GetComponent<engine::Toggle>()->IsOn());
+    EXPECT_FALSE(Interface("Settings Panel/Quality/High")->GetComponent<engine::Toggle>()->IsOn());
+    EXPECT_EQ(engine::Application::QualityLevel(), 0);
+    EXPECT_TRUE(applied.empty()) << "opening the panel applied a level";
+    // Low to medium: the low toggle going off applies low again (no change
+    // of level), then medium (the group's order).
     Interface("Settings Panel/Quality/Medium")->GetComponent<engine::Toggle>()->SetIsOn(true);
-    EXPECT_EQ(applied, (std::vector<int>{2, 1}));
+    EXPECT_EQ(applied, (std::vector<int>{1}));
     EXPECT_EQ(engine::Application::QualityLevel(), 1);
     EXPECT_EQ(engine::PreferenceStore::Shared().GetString("QualitySettings"), "MEDIUM");
     engine::Application::QualityChanged().Unsubscribe(watch);

@@ -204,6 +204,8 @@ grep -q 'ALSA lib' "$work/err" && fail "ALSA's own error lines on stderr"
 step "play: a level and a difficulty, then start"
 click Play
 wait_for 3 'has_control "The Lobby"'
+# The quality row shows the level in use: the run's --quality 0.
+check "$(value_of Quality/Low) == 1 && $(fact quality) == 0" "the row shows $(value_of Quality/Low) for Low at quality $(fact quality)"
 shot levels
 differs menu levels
 click "The Lobby"
@@ -272,6 +274,7 @@ xdotool mousemove --window "$window" $((sx + sw / 3)) "$sy"
 sleep 0.1
 xdotool mouseup 1
 wait_for 2 'awk -v a="$(value_of "Settings Panel/Sensitivity")" -v b="$before" "BEGIN { exit !(a > b + 0.3) }"'
+check "$(value_of "Settings Panel/Quality/Low") == 1" "the settings panel's row does not show the quality in use"
 click "Settings Panel/Quality/High"
 wait_for 2 '[ "$(fact quality)" = 2 ]'
 click "Settings Panel/Comfort"
