@@ -86,7 +86,10 @@ constexpr OptionInfo kOptions[] = {
     {"--width", "W", "window width (default 1280)", TakeWindowSize},
     {"--height", "H", "window height (default 720)", TakeWindowSize},
     {"--fullscreen", "", "start in fullscreen (F11 toggles it)", TakeFullscreen},
-    {"--quality", "L", "graphics quality 0 (low), 1 (medium) or 2 (high) for this run", TakeQuality},
+    {"--quality", "L",
+     "graphics quality 0 (low), 1 (medium) or 2 (high), chosen as on the quality toggles (stored: later runs keep "
+     "it)",
+     TakeQuality},
     {"--gles", "", "draw through OpenGL ES 3.0, as on phones", SetFlag<&Options::gles>},
     {"--seed", "S", "seed of the random source (default 1)", TakeSeed},
     {"--input", "FILE", "play timed input from a script (see README: input scripts)", KeepText<&Options::input>},
