@@ -6,8 +6,12 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <atomic>
+
+#include "platform/navigation/nav_mesh_snap.h"
+#include "platform/navigation/nav_mesh_tiles.h"
 
 namespace engine {
 
@@ -49,6 +53,58 @@ void NavPath::Clear() {
 
 // ---- NavMesh ---------------------------------------------------------------
 
+namespace {
+
+// The polygon nearest a point among those inside a box around it, by
+// Detour's own measure (a polygon under or over the point within the climb
+// counts as on it). Detour's nearest-polygon query weighs every polygon
+// whose bounds touch the box and may answer with a point well outside it:
+// a snap to a place metres away, which an agent then walks to.
+class NearestInBox final : public dtPolyQuery {
+public:
+    NearestInBox(const dtNavMeshQuery& query, const float* centre, const float* half)
+        : query_(query), centre_(centre), half_(half) {}
+    void process(const dtMeshTile* tile, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float at[3];
+            bool over = false;
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], centre_, at, &over))) continue;
+            float diff[3];
+            dtVsub(diff, centre_, at);
+            if (std::fabs(diff[0]) > half_[0] || std::fabs(diff[1]) > half_[1] || std::fabs(diff[2]) > half_[2])
+                continue;
+            float d = dtVlenSqr(diff);
+            if (over) {
+                const float above = std::fabs(diff[1]) - tile->header->walkableClimb;
+                d = above > 0 ? above * above : 0;
+            }
+            if (ref && d >= best_) continue;
+            best_ = d;
+            dtVcopy(point, at);
+            ref = refs[i];
+        }
+    }
+    dtPolyRef ref = 0;
+    float point[3] = {0, 0, 0};
+
+private:
+    const dtNavMeshQuery& query_;
+    const float* centre_;
+    const float* half_;
+    float best_ = 0;
+};
+
+}  // namespace
+
+
+unsigned int SnapToMesh(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* centre,
+                        const float* half, float* out) {
+    NearestInBox nearest(query, centre, half);
+    if (dtStatusFailed(query.queryPolygons(centre, half, &filter, &nearest)) || !nearest.ref) return 0;
+    dtVcopy(out, nearest.point);
+    return nearest.ref;
+}
+
 struct NavMesh::Impl {
     // Declared first so it outlives the mesh that points into it.
     std::vector<unsigned char> data;
@@ -60,11 +116,7 @@ struct NavMesh::Impl {
     dtPolyRef polys[kMaxPathPolygons];
     float corners[kMaxPathCorners * 3];
 
-    dtPolyRef SnapRef(const float* pos, float* out) const {
-        dtPolyRef ref = 0;
-        if (dtStatusFailed(query.findNearestPoly(pos, reach, &filter, &ref, out))) return 0;
-        return ref;
-    }
+    dtPolyRef SnapRef(const float* pos, float* out) const { return SnapToMesh(query, filter, pos, reach, out); }
 };
 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
@@ -86,8 +138,9 @@ std::shared_ptr<NavMesh> NavMesh::FromData(std::vector<unsigned char> data, cons
     std::shared_ptr<NavMesh> m(new NavMesh());
     m->impl_->data = std::move(data);
     if (!m->Init(settings, error)) return nullptr;
-    const dtMeshTile* tile = static_cast<const dtNavMesh&>(m->impl_->mesh).getTile(0);
-    m->stats_.polygons = tile && tile->header ? tile->header->polyCount : 0;
+    const dtNavMesh& mesh = m->impl_->mesh;
+    for (int t = 0; t < mesh.getMaxTiles(); ++t)
+        if (const dtMeshTile* tile = mesh.getTile(t); tile && tile->header) m->stats_.polygons += tile->header->polyCount;
     return m;
 }
 
@@ -96,10 +149,10 @@ namespace {
 // Detour trusts the counts in a tile's header: check that they describe
 // exactly the bytes there are, and that every polygon's corners are among
 // the tile's vertices, before it reads anything past the header.
-bool TileDataIsWhole(const std::vector<unsigned char>& data) {
-    if (data.size() < sizeof(dtMeshHeader)) return false;
+bool TileDataIsWhole(const unsigned char* data, std::size_t dataSize) {
+    if (dataSize < sizeof(dtMeshHeader)) return false;
     dtMeshHeader h;
-    std::memcpy(&h, data.data(), sizeof h);
+    std::memcpy(&h, data, sizeof h);
     if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
     for (int n : {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
                   h.bvNodeCount, h.offMeshConCount})
@@ -113,15 +166,40 @@ bool TileDataIsWhole(const std::vector<unsigned char>& data) {
                              std::size_t(dtAlign4(4 * h.detailTriCount)) +
                              std::size_t(dtAlign4(int(sizeof(dtBVNode)) * h.bvNodeCount)) +
                              std::size_t(dtAlign4(int(sizeof(dtOffMeshConnection)) * h.offMeshConCount));
-    if (size != data.size()) return false;
+    if (size != dataSize) return false;
     const std::size_t polysAt =
         std::size_t(dtAlign4(int(sizeof(dtMeshHeader)))) + std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount));
     for (int i = 0; i < h.polyCount; ++i) {
         dtPoly poly;
-        std::memcpy(&poly, data.data() + polysAt + std::size_t(i) * sizeof(dtPoly), sizeof poly);
+        std::memcpy(&poly, data + polysAt + std::size_t(i) * sizeof(dtPoly), sizeof poly);
         if (poly.vertCount > DT_VERTS_PER_POLYGON) return false;
         for (int v = 0; v < poly.vertCount; ++v)
             if (poly.verts[v] >= h.vertCount) return false;
+    }
+    return true;
+}
+
+// Loads packed tiles into `mesh`, each checked first. The mesh keeps
+// pointers into `data`, which must outlive it.
+bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
+    NavTileGrid grid;
+    std::vector<NavTileBytes> tiles;
+    if (!UnpackNavTiles(data, grid, tiles) || tiles.empty()) return false;
+    dtNavMeshParams params;
+    std::memcpy(params.orig, grid.origin, sizeof params.orig);
+    params.tileWidth = params.tileHeight = grid.tileSize;
+    params.maxTiles = grid.maxTiles;
+    params.maxPolys = grid.maxPolygons;
+    if (dtStatusFailed(mesh.init(&params))) return false;
+    for (const NavTileBytes& t : tiles) {
+        dtMeshHeader h;
+        if (!TileDataIsWhole(data.data() + t.offset, t.size)) return false;
+        std::memcpy(&h, data.data() + t.offset, sizeof h);
+        // Detour files a tile by its place; one outside the grid, or past
+        // the polygons the grid was made for, is damage.
+        if (h.x < 0 || h.y < 0 || h.layer != 0 || h.polyCount > grid.maxPolygons) return false;
+        // Flags 0: the mesh does not free the data, the vector does.
+        if (dtStatusFailed(mesh.addTile(data.data() + t.offset, int(t.size), 0, 0, nullptr))) return false;
     }
     return true;
 }
@@ -130,9 +208,7 @@ bool TileDataIsWhole(const std::vector<unsigned char>& data) {
 
 bool NavMesh::Init(const NavMeshSettings& settings, std::string* error) {
     Impl& impl = *impl_;
-    // Flags 0: the mesh does not free the data, the vector does.
-    if (!TileDataIsWhole(impl.data) || dtStatusFailed(impl.mesh.init(impl.data.data(), int(impl.data.size()), 0)) ||
-        dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
+    if (!LoadTiles(impl.data, impl.mesh) || dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
         if (error) *error = "the mesh data could not be loaded";
         return false;
     }

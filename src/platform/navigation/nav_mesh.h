@@ -1,4 +1,4 @@
-// NavMesh: one built navigation mesh (Detour, one tile) with its queries:
+// NavMesh: one built navigation mesh (Detour, in tiles) with its queries:
 // the nearest mesh point and paths between two points. Made by Build from a
 // NavMeshSource; owned through a shared pointer by the NavigationSystem and
 // by the agents walking on it, so a rebuild never pulls it from under them.
@@ -86,7 +86,7 @@ public:
     const NavMeshSettings& Settings() const { return settings_; }
     // A loaded mesh's stats have its polygon count and no build time.
     const NavMeshBuildStats& Stats() const { return stats_; }
-    // Detour's tile data of this mesh: what FromData takes.
+    // The mesh's bytes (its Detour tiles, packed): what FromData takes.
     const std::vector<unsigned char>& Data() const;
     // Unique per mesh built in this process.
     std::uint64_t Id() const { return id_; }

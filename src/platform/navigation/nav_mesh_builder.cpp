@@ -3,14 +3,21 @@
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
+
+#include "platform/navigation/nav_mesh_snap.h"
+#include "platform/navigation/nav_mesh_tiles.h"
 
 namespace engine {
 
@@ -144,126 +151,49 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, Buil
     return true;
 }
 
-// The walkable span nearest `seed` within `reach` metres sideways and
-// `height` up or down: the one an agent standing there is on. -1 if none.
-int SeedSpan(const rcCompactHeightfield& chf, const Vector3& seed, float reach, float height, int& outX, int& outZ) {
-    const int cx = int(std::floor((seed.x - chf.bmin[0]) / chf.cs));
-    const int cz = int(std::floor((seed.z - chf.bmin[2]) / chf.cs));
-    const int r = int(std::ceil(reach / chf.cs));
-    int best = -1;
-    float bestDistance = 0;
-    for (int z = std::max(0, cz - r); z <= std::min(chf.height - 1, cz + r); ++z)
-        for (int x = std::max(0, cx - r); x <= std::min(chf.width - 1, cx + r); ++x) {
-            const rcCompactCell& cell = chf.cells[x + z * chf.width];
-            for (int i = int(cell.index), end = int(cell.index + cell.count); i < end; ++i) {
-                if (chf.areas[i] == RC_NULL_AREA) continue;
-                const float dy = chf.bmin[1] + float(chf.spans[i].y) * chf.ch - seed.y;
-                if (std::fabs(dy) > height) continue;
-                const float dx = chf.bmin[0] + (float(x) + 0.5f) * chf.cs - seed.x;
-                const float dz = chf.bmin[2] + (float(z) + 0.5f) * chf.cs - seed.z;
-                const float d = dx * dx + dy * dy + dz * dz;
-                if (best < 0 || d < bestDistance) {
-                    best = i;
-                    bestDistance = d;
-                    outX = x;
-                    outZ = z;
-                }
-            }
-        }
-    return best;
-}
+// The size of a tile (voxel columns along x and z). Tiles are built on
+// worker threads, each with a border of its neighbours' voxels; smaller
+// tiles share out better and cost more border.
+constexpr int kTileCells = 96;
 
-// Clears every walkable span an agent cannot walk to from a seed (over the
-// voxel grid's own links: steps up to the climb, room for the height). The
-// number of seeds that stood on the surface; 0 leaves everything as it was.
-int KeepReachable(rcCompactHeightfield& chf, const std::vector<Vector3>& seeds, const NavMeshSettings& settings) {
-    std::vector<unsigned char> reached(std::size_t(chf.spanCount), 0);
-    struct Open {
-        int x, z, span;
-    };
-    std::vector<Open> open;
-    int onMesh = 0;
-    const float reach = std::max(1.0f, 2.0f * settings.agentRadius);
-    for (const Vector3& seed : seeds) {
-        int x = 0, z = 0;
-        const int span = SeedSpan(chf, seed, reach, settings.agentHeight, x, z);
-        if (span < 0) continue;
-        ++onMesh;
-        if (reached[std::size_t(span)]) continue;
-        reached[std::size_t(span)] = 1;
-        open.push_back({x, z, span});
-    }
-    if (onMesh == 0) return 0;
-    while (!open.empty()) {
-        const Open at = open.back();
-        open.pop_back();
-        const rcCompactSpan& s = chf.spans[at.span];
-        for (int dir = 0; dir < 4; ++dir) {
-            if (rcGetCon(s, dir) == RC_NOT_CONNECTED) continue;
-            const int x = at.x + rcGetDirOffsetX(dir), z = at.z + rcGetDirOffsetY(dir);
-            const int next = int(chf.cells[x + z * chf.width].index) + rcGetCon(s, dir);
-            if (chf.areas[next] == RC_NULL_AREA || reached[std::size_t(next)]) continue;
-            reached[std::size_t(next)] = 1;
-            open.push_back({x, z, next});
-        }
-    }
-    for (int i = 0; i < chf.spanCount; ++i)
-        if (!reached[std::size_t(i)]) chf.areas[i] = RC_NULL_AREA;
-    return onMesh;
-}
+// How far the grid is moved off the geometry's round measures, as a part of
+// the cell size (see BuildNavMeshData); far above float rounding over a
+// level's size, far below anything the mesh shows.
+constexpr float kEdgeNudge = 1e-3f;
 
-}  // namespace
+// The grid of tiles over a level and the Recast settings every tile shares.
+struct Layout {
+    rcConfig cfg;  // the level's: its bounds and grid size, no border
+    int tilesX = 0, tilesZ = 0;
+    int border = 0;  // voxel columns around each tile
+};
 
-bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
-                      NavMeshBuildStats& stats, std::string& error) {
-    auto started = std::chrono::steady_clock::now();
-    data.clear();
-    stats = {};
-    if (source.indices.empty()) {
-        error = "no surfaces to walk on";
-        return false;
-    }
+// One tile's build: Recast's polygons and their height detail, kept until
+// the reachable ones are known, and Detour's data of what is kept.
+struct Tile {
+    int x = 0, z = 0;
+    std::unique_ptr<rcPolyMesh, FreePolyMesh> polys;
+    std::unique_ptr<rcPolyMeshDetail, FreeDetail> detail;
+    std::vector<unsigned char> data;  // empty: nothing walkable in the tile
+    std::string error;
+};
+
+// Voxelises, filters and cuts one tile of the level into polygons.
+bool BuildTile(const Soup& soup, const NavMeshSource& source, const Layout& layout, Tile& tile) {
     BuildContext ctx;
-    Soup soup;
-    if (!MakeSoup(source, settings, ctx, soup, error)) return false;
-
-    rcConfig cfg;
-    std::memset(&cfg, 0, sizeof cfg);
-    cfg.cs = settings.cellSize;
-    cfg.ch = settings.cellHeight;
-    cfg.walkableSlopeAngle = settings.agentSlope;
-    cfg.walkableHeight = int(std::ceil(settings.agentHeight / cfg.ch));
-    if (cfg.walkableHeight < 3) cfg.walkableHeight = 3;  // Recast's lower limit
-    cfg.walkableClimb = int(std::floor(settings.agentClimb / cfg.ch));
-    cfg.walkableRadius = int(std::ceil(settings.agentRadius / cfg.cs));
-    cfg.maxEdgeLen = int(12.0f / cfg.cs);
-    cfg.maxSimplificationError = 1.3f;
-    cfg.minRegionArea = 8 * 8;  // cells: smaller islands are dropped
-    cfg.mergeRegionArea = 20 * 20;
-    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-    cfg.detailSampleDist = 6.0f * cfg.cs;
-    cfg.detailSampleMaxError = 1.0f * cfg.ch;
-    rcCalcBounds(soup.verts.data(), soup.VertexCount(), cfg.bmin, cfg.bmax);
-    // Recast puts a flat surface at the top of the voxel it falls in, up to
-    // one cell height above the geometry. Starting the grid just under one
-    // cell below the lowest point puts the lowest floor (the usual ground)
-    // at its true height instead of a cell above it.
-    cfg.bmin[1] -= cfg.ch * 0.999f;
-    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    stats.gridWidth = cfg.width;
-    stats.gridDepth = cfg.height;
-    if (cfg.width <= 0 || cfg.height <= 0 || (long long)cfg.width * cfg.height > kMaxColumns) {
-        error = "the level is " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
-                " cells; use a larger cell size";
-        return false;
-    }
-
-    auto fail = [&](const char* step) {
-        error = std::string(step) + " failed" + (ctx.firstError.empty() ? "" : ": " + ctx.firstError);
+    const auto fail = [&](const char* step) {
+        tile.error = std::string(step) + " failed" + (ctx.firstError.empty() ? "" : ": " + ctx.firstError);
         return false;
     };
+    rcConfig cfg = layout.cfg;
+    cfg.borderSize = layout.border;
+    cfg.width = cfg.height = kTileCells + 2 * layout.border;
+    cfg.bmin[0] = layout.cfg.bmin[0] + float(tile.x * kTileCells - layout.border) * cfg.cs;
+    cfg.bmin[2] = layout.cfg.bmin[2] + float(tile.z * kTileCells - layout.border) * cfg.cs;
+    cfg.bmax[0] = cfg.bmin[0] + float(cfg.width) * cfg.cs;
+    cfg.bmax[2] = cfg.bmin[2] + float(cfg.height) * cfg.cs;
 
-    // 1. Voxelise the surfaces.
+    // 1. Voxelise the surfaces (Recast passes over triangles outside the tile).
     std::unique_ptr<rcHeightfield, FreeHeightfield> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return fail("creating the voxel grid");
@@ -294,59 +224,299 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
     }
     if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
         return fail("keeping the agent radius from walls");
-    if (!source.seeds.empty()) stats.seedsOnMesh = KeepReachable(*chf, source.seeds, settings);
 
     // 4. Regions (watershed: the best polygons for paths), contours, polygons.
     if (!rcBuildDistanceField(&ctx, *chf)) return fail("the distance field");
-    if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("building regions");
+    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail("building regions");
     std::unique_ptr<rcContourSet, FreeContours> cset(rcAllocContourSet());
     if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
         return fail("tracing contours");
-    std::unique_ptr<rcPolyMesh, FreePolyMesh> pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) return fail("building polygons");
-    std::unique_ptr<rcPolyMeshDetail, FreeDetail> dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+    tile.polys.reset(rcAllocPolyMesh());
+    if (!tile.polys || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *tile.polys)) return fail("building polygons");
+    tile.detail.reset(rcAllocPolyMeshDetail());
+    if (!tile.detail ||
+        !rcBuildPolyMeshDetail(&ctx, *tile.polys, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *tile.detail))
         return fail("building the height detail");
-    if (pmesh->npolys == 0) {
-        error = "nothing is walkable (check the surfaces' winding, the slope and the agent's height)";
-        return false;
-    }
+    return true;
+}
 
-    // 5. Detour's data.
-    std::vector<unsigned short> flags(std::size_t(pmesh->npolys), kWalkableFlags);
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->areas[i] = kWalkableArea;
+// Detour's data of a tile's polygons (none: no data).
+bool MakeTileData(const NavMeshSettings& settings, const Layout& layout, Tile& tile) {
+    tile.data.clear();
+    const rcPolyMesh& pmesh = *tile.polys;
+    if (pmesh.npolys == 0) return true;
+    std::vector<unsigned short> flags(std::size_t(pmesh.npolys), kWalkableFlags);
+    std::vector<unsigned char> areas(std::size_t(pmesh.npolys), kWalkableArea);
     dtNavMeshCreateParams params;
     std::memset(&params, 0, sizeof params);
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
+    params.verts = pmesh.verts;
+    params.vertCount = pmesh.nverts;
+    params.polys = pmesh.polys;
+    params.polyAreas = areas.data();
     params.polyFlags = flags.data();
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
+    params.polyCount = pmesh.npolys;
+    params.nvp = pmesh.nvp;
+    params.detailMeshes = tile.detail->meshes;
+    params.detailVerts = tile.detail->verts;
+    params.detailVertsCount = tile.detail->nverts;
+    params.detailTris = tile.detail->tris;
+    params.detailTriCount = tile.detail->ntris;
     params.walkableHeight = settings.agentHeight;
     params.walkableRadius = settings.agentRadius;
     params.walkableClimb = settings.agentClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = cfg.cs;
-    params.ch = cfg.ch;
+    params.tileX = tile.x;
+    params.tileY = tile.z;
+    rcVcopy(params.bmin, pmesh.bmin);
+    rcVcopy(params.bmax, pmesh.bmax);
+    params.cs = layout.cfg.cs;
+    params.ch = layout.cfg.ch;
     params.buildBvTree = true;
     unsigned char* navData = nullptr;
     int navDataSize = 0;
     if (!dtCreateNavMeshData(&params, &navData, &navDataSize)) {
-        error = "the mesh is too large for one tile (" + std::to_string(pmesh->nverts) + " vertices)";
+        tile.error = "a tile's mesh is too large (" + std::to_string(pmesh.nverts) + " vertices)";
         return false;
     }
-    data.assign(navData, navData + navDataSize);
+    tile.data.assign(navData, navData + navDataSize);
     dtFree(navData);
+    return true;
+}
 
-    stats.polygons = pmesh->npolys;
+// Builds every tile, on the calling thread and on workers; the tiles come
+// out the same whichever thread builds which.
+void BuildTiles(const Soup& soup, const NavMeshSource& source, const NavMeshSettings& settings, const Layout& layout,
+                std::vector<Tile>& tiles) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < tiles.size(); i = next++)
+            if (BuildTile(soup, source, layout, tiles[i])) MakeTileData(settings, layout, tiles[i]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min<std::size_t>(tiles.size(), cores) - 1;
+    std::vector<std::thread> workers;
+    workers.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: fewer hands, the same tiles
+        }
+    }
+    work();
+    for (std::thread& w : workers) w.join();
+}
+
+// The polygons an agent can walk to from a seed (over the links between
+// them, across tiles), as one flag per polygon of each tile. The number of
+// seeds that stood on the mesh: 0 marks nothing.
+int ReachablePolygons(const std::vector<Tile>& tiles, const NavTileGrid& grid, const std::vector<Vector3>& seeds,
+                      const NavMeshSettings& settings, std::vector<std::vector<unsigned char>>& reached,
+                      std::string& error) {
+    dtNavMeshParams params;
+    std::memcpy(params.orig, grid.origin, sizeof params.orig);
+    params.tileWidth = params.tileHeight = grid.tileSize;
+    params.maxTiles = grid.maxTiles;
+    params.maxPolys = grid.maxPolygons;
+    dtNavMesh mesh;
+    dtNavMeshQuery query;
+    if (dtStatusFailed(mesh.init(&params))) {
+        error = "the level has too many tiles or polygons for one mesh";
+        return -1;
+    }
+    // Tile i of `tiles` is the one whose data Detour holds at `index[i]`.
+    std::vector<int> index(tiles.size(), -1);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].data.empty()) continue;
+        // Flags 0: the tile's own vector keeps the data.
+        dtTileRef ref = 0;
+        if (dtStatusFailed(mesh.addTile(const_cast<unsigned char*>(tiles[i].data.data()), int(tiles[i].data.size()),
+                                        0, 0, &ref))) {
+            error = "a tile could not be joined to the mesh";
+            return -1;
+        }
+        index[i] = int(mesh.decodePolyIdTile(ref));
+    }
+    if (dtStatusFailed(query.init(&mesh, 64))) {
+        error = "the mesh could not be searched";
+        return -1;
+    }
+    std::vector<int> tileOf(std::size_t(grid.maxTiles), -1);  // Detour's tile index -> ours
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        if (index[i] >= 0) tileOf[std::size_t(index[i])] = int(i);
+    reached.assign(tiles.size(), {});
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        reached[i].assign(tiles[i].polys ? std::size_t(tiles[i].polys->npolys) : 0, 0);
+
+    dtQueryFilter filter;
+    const float side = std::max(1.0f, 2.0f * settings.agentRadius);
+    const float reach[3] = {side, settings.agentHeight, side};
+    std::vector<dtPolyRef> open;
+    const auto visit = [&](dtPolyRef ref) {
+        unsigned int salt = 0, it = 0, ip = 0;
+        mesh.decodePolyId(ref, salt, it, ip);
+        unsigned char& seen = reached[std::size_t(tileOf[it])][ip];
+        if (seen) return;
+        seen = 1;
+        open.push_back(ref);
+    };
+    int onMesh = 0;
+    for (const Vector3& seed : seeds) {
+        float at[3];
+        const dtPolyRef ref = SnapToMesh(query, filter, &seed.x, reach, at);
+        if (!ref) continue;
+        ++onMesh;
+        visit(ref);
+    }
+    while (!open.empty()) {
+        const dtPolyRef ref = open.back();
+        open.pop_back();
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+        for (unsigned int k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next)
+            if (tile->links[k].ref) visit(tile->links[k].ref);
+    }
+    return onMesh;
+}
+
+// Drops the polygons of a tile that `keep` does not flag (an agent cannot
+// reach them, so none links to a kept one) and makes its data again.
+bool KeepPolygons(const NavMeshSettings& settings, const Layout& layout, const std::vector<unsigned char>& keep,
+                  Tile& tile) {
+    rcPolyMesh& pmesh = *tile.polys;
+    rcPolyMeshDetail& dmesh = *tile.detail;
+    const int nvp = pmesh.nvp;
+    std::vector<unsigned short> renumber(std::size_t(pmesh.npolys), RC_MESH_NULL_IDX);
+    int kept = 0;
+    for (int i = 0; i < pmesh.npolys; ++i)
+        if (keep[std::size_t(i)]) renumber[std::size_t(i)] = static_cast<unsigned short>(kept++);
+    for (int i = 0; i < pmesh.npolys; ++i) {
+        const int to = renumber[std::size_t(i)];
+        if (to == RC_MESH_NULL_IDX) continue;
+        unsigned short* p = &pmesh.polys[i * 2 * nvp];
+        // The second half: each edge's neighbour, or a tile side (top bit
+        // set), or none.
+        for (int j = nvp; j < 2 * nvp; ++j)
+            if (p[j] != RC_MESH_NULL_IDX && !(p[j] & 0x8000)) p[j] = renumber[p[j]];
+        std::memmove(&pmesh.polys[to * 2 * nvp], p, sizeof(unsigned short) * std::size_t(2 * nvp));
+        pmesh.regs[to] = pmesh.regs[i];
+        pmesh.flags[to] = pmesh.flags[i];
+        pmesh.areas[to] = pmesh.areas[i];
+        std::memmove(&dmesh.meshes[to * 4], &dmesh.meshes[i * 4], sizeof(unsigned int) * 4);
+    }
+    pmesh.npolys = kept;
+    dmesh.nmeshes = kept;
+    return MakeTileData(settings, layout, tile);
+}
+
+}  // namespace
+
+bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
+                      NavMeshBuildStats& stats, std::string& error) {
+    auto started = std::chrono::steady_clock::now();
+    data.clear();
+    stats = {};
+    if (source.indices.empty()) {
+        error = "no surfaces to walk on";
+        return false;
+    }
+    BuildContext ctx;
+    Soup soup;
+    if (!MakeSoup(source, settings, ctx, soup, error)) return false;
+
+    Layout layout;
+    rcConfig& cfg = layout.cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    cfg.cs = settings.cellSize;
+    cfg.ch = settings.cellHeight;
+    cfg.walkableSlopeAngle = settings.agentSlope;
+    cfg.walkableHeight = int(std::ceil(settings.agentHeight / cfg.ch));
+    if (cfg.walkableHeight < 3) cfg.walkableHeight = 3;  // Recast's lower limit
+    cfg.walkableClimb = int(std::floor(settings.agentClimb / cfg.ch));
+    cfg.walkableRadius = int(std::ceil(settings.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = int(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;  // cells: smaller islands are dropped
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.detailSampleDist = 6.0f * cfg.cs;
+    cfg.detailSampleMaxError = 1.0f * cfg.ch;
+    rcCalcBounds(soup.verts.data(), soup.VertexCount(), cfg.bmin, cfg.bmax);
+    // Recast puts a flat surface at the top of the voxel it falls in, up to
+    // one cell height above the geometry. Starting the grid just under one
+    // cell below the lowest point puts the lowest floor (the usual ground)
+    // at its true height instead of a cell above it.
+    cfg.bmin[1] -= cfg.ch * 0.999f;
+    // Levels are laid out in round measures, so walls lie on voxel edges,
+    // and each tile works out its edges from its own corner: rounding then
+    // puts a wall in the column on one side of its edge in one tile and on
+    // the other side in the next (a gap a voxel narrower). Moving the grid
+    // a fraction of a millimetre puts every such face clearly inside one
+    // column, the same in every tile.
+    cfg.bmin[0] -= cfg.cs * kEdgeNudge;
+    cfg.bmin[2] -= cfg.cs * kEdgeNudge;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    stats.gridWidth = cfg.width;
+    stats.gridDepth = cfg.height;
+    if (cfg.width <= 0 || cfg.height <= 0 || (long long)cfg.width * cfg.height > kMaxColumns) {
+        error = "the level is " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
+                " cells; use a larger cell size";
+        return false;
+    }
+    // The border lets each tile's filters and erosion see as far as they
+    // look from its edge (the agent radius and a little), so that tiles
+    // meet where their neighbours' polygons do.
+    layout.border = cfg.walkableRadius + 3;
+    layout.tilesX = (cfg.width + kTileCells - 1) / kTileCells;
+    layout.tilesZ = (cfg.height + kTileCells - 1) / kTileCells;
+
+    std::vector<Tile> tiles(std::size_t(layout.tilesX * layout.tilesZ));
+    for (int z = 0; z < layout.tilesZ; ++z)
+        for (int x = 0; x < layout.tilesX; ++x) {
+            tiles[std::size_t(x + z * layout.tilesX)].x = x;
+            tiles[std::size_t(x + z * layout.tilesX)].z = z;
+        }
+    BuildTiles(soup, source, settings, layout, tiles);
+    int maxPolygons = 1;
+    for (const Tile& t : tiles) {
+        if (!t.error.empty()) {
+            error = t.error;
+            return false;
+        }
+        maxPolygons = std::max(maxPolygons, t.polys->npolys);
+    }
+
+    NavTileGrid grid;
+    rcVcopy(grid.origin, cfg.bmin);
+    grid.tileSize = float(kTileCells) * cfg.cs;
+    grid.maxTiles = int(tiles.size());
+    grid.maxPolygons = maxPolygons;
+
+    // 5. Keep what the walkers can reach from where they stand.
+    if (!source.seeds.empty()) {
+        std::vector<std::vector<unsigned char>> reached;
+        stats.seedsOnMesh = ReachablePolygons(tiles, grid, source.seeds, settings, reached, error);
+        if (stats.seedsOnMesh < 0) return false;
+        for (std::size_t i = 0; stats.seedsOnMesh > 0 && i < tiles.size(); ++i)
+            if (std::count(reached[i].begin(), reached[i].end(), 1) != std::ptrdiff_t(reached[i].size()) &&
+                !KeepPolygons(settings, layout, reached[i], tiles[i])) {
+                error = tiles[i].error;
+                return false;
+            }
+    }
+
+    std::vector<std::vector<unsigned char>> kept;
+    for (Tile& t : tiles) {
+        if (t.data.empty()) continue;
+        stats.polygons += t.polys->npolys;
+        kept.push_back(std::move(t.data));
+    }
+    if (stats.polygons == 0) {
+        error = "nothing is walkable (check the surfaces' winding, the slope and the agent's height)";
+        return false;
+    }
+    PackNavTiles(grid, kept, data);
     stats.milliseconds =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     return true;

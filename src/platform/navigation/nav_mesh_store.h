@@ -1,9 +1,9 @@
 // Built navigation meshes kept on disk, so that a level whose geometry has
 // not changed loads its mesh instead of building it again (a build is tens
-// of milliseconds, a load well under one). A stored mesh is Detour's tile
-// data with a small header: the key of what it was built from and a
-// checksum of the bytes. A file whose key differs, or which is damaged or
-// from another format, is refused and the mesh is built again.
+// of milliseconds, a load well under one). A stored mesh is the mesh's bytes
+// (its packed Detour tiles) behind a small header: the key of what it was
+// built from and a checksum of the bytes. A file whose key differs, or which
+// is damaged or from another format, is refused and the mesh is built again.
 #pragma once
 
 #include <cstdint>

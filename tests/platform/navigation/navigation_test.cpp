@@ -247,6 +247,41 @@ TEST(NavMeshQueryTest, NearestPointTakesALedgeBesideOverTheFloorFarBelow) {
     EXPECT_NEAR(p.distance, side, 0.05f);
 }
 
+// Snapping (path ends, agents) takes the nearest point inside its box only.
+// A floor turned 45 degrees is one wide polygon whose bounds reach far past
+// its edges: Detour's own nearest-polygon search, asked about a point in a
+// corner of those bounds, answers with the edge metres away.
+TEST(NavMeshQueryTest, SnapTakesOnlyAPointInsideItsBox) {
+    NavMeshSource s;
+    s.AddBoxSurface({0, -0.5f, 0}, {5, 0.5f, 5}, Euler(0, 45, 0));
+    auto mesh = MustBuild(s);
+    ASSERT_TRUE(mesh);
+    const Vector3 reach = mesh->SnapReach();
+    // The walkable diamond: |x| + |z| up to 5 * sqrt(2) less the radius.
+    const NavPoint edge = mesh->NearestPoint({5, 0, 0}, 3);
+    ASSERT_TRUE(edge.found);
+    const float corner = edge.position.x;  // where the diamond meets the x axis
+    struct Case {
+        Vector3 at;
+        bool found;
+    };
+    const Case cases[] = {
+        {{corner - 2, 0, 1}, true},                   // on it
+        {{corner * 0.5f + 0.4f, 0.5f, corner * 0.5f + 0.4f}, true},  // 0.57 m off its edge
+        {{corner * 0.5f + 2, 0, corner * 0.5f + 2}, false},       // 2.8 m off, in its bounds
+    };
+    NavPath path;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << ", " << c.at.y << ", " << c.at.z);
+        const NavPoint p = mesh->Snap(c.at);
+        EXPECT_EQ(p.found, c.found);
+        EXPECT_EQ(mesh->ComputePath({0, 0, 0}, c.at, path), c.found);
+        if (!p.found) continue;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_LE(std::fabs(p.position[axis] - c.at[axis]), reach[axis]);
+        EXPECT_NEAR(p.distance, mesh->NearestPoint(c.at, 3).distance, 0.01f);
+    }
+}
+
 TEST(NavMeshQueryTest, PathsAreCompletePartialOrInvalid) {
     NavMeshSource layout = Layout();
     auto mesh = MustBuild(layout);
@@ -279,6 +314,8 @@ TEST(NavMeshQueryTest, PathsAreCompletePartialOrInvalid) {
     EXPECT_EQ(path.Status(), PathStatus::Invalid);
 }
 
+// A 60 m maze: its mesh is sixteen tiles, so most of these paths cross from
+// tile to tile.
 TEST(NavMeshQueryTest, MazePathsReachEveryCellAndKeepClearOfWalls) {
     testing_maze::Maze maze = testing_maze::MakeMaze();
     auto mesh = MustBuild(maze.source);
@@ -303,6 +340,9 @@ TEST(NavMeshQueryTest, MazePathsReachEveryCellAndKeepClearOfWalls) {
                 nearest = std::min(nearest, DistanceToWalls(maze.source, Lerp(c[k - 1], c[k], t)));
         EXPECT_GT(nearest, 0.5f - 0.2f);
     }
+    // The maze is built in tiles on worker threads: whichever thread takes
+    // which tile, the same bytes come out.
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(MustBuild(maze.source)->Data(), mesh->Data());
 }
 
 // ---- agent -----------------------------------------------------------------
