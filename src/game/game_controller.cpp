@@ -52,12 +52,21 @@ void GameController::Restart() { LoadScene(engine::Engine::Get().Scenes().Active
 void GameController::GoMainMenu() { LoadScene("MainMenu"); }
 
 void GameController::LoadScene(std::string _sceneName) {
+    // The pause is the player's controls being off (a panel that stopped
+    // play: the settings, game over).
+    const Kestrum::Player* p = player_Kestrum.Get();
+    const bool paused = p && !p->Controls().ControlsEnabled();
     UnPauseGame();
     if (engine::SceneObject* touch = mobileInput.Get()) touch->SetActive(false);
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
-    // A load that fails leaves the game running as the unpause left it: the
-    // touch controls come back.
-    StartRoutine(LoadSceneSequence(std::move(_sceneName), loading_Progress_Slider, loadingPanel, [touch = mobileInput] {
-        if (engine::SceneObject* t = touch.Get()) t->SetActive(true);
-    }));
+    // A load that fails leaves the game as it was before: paused again
+    // behind the panel that asked for the load, or running with the touch
+    // controls back.
+    StartRoutine(LoadSceneSequence(std::move(_sceneName), loading_Progress_Slider, loadingPanel,
+                                   [self = engine::Ref<GameController>(this), paused] {
+                                       GameController* game = self.Get();
+                                       if (!game) return;
+                                       if (paused) game->PauseGame();
+                                       else if (engine::SceneObject* t = game->mobileInput.Get()) t->SetActive(true);
+                                   }));
 }

@@ -17,6 +17,7 @@
 #include "game/game_controller.h"
 #include "game/graphic_quality_controller.h"
 #include "game/main_menu_controller.h"
+#include "life/player_life_controller.h"
 #include "localization/localization_controller.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/input/input_manager.h"
@@ -446,6 +447,50 @@ TEST_F(FullFlowTest, AFailedLoadHidesTheLoadingPanelAndSaysSo) {
     EXPECT_FALSE(InterfaceText("Message").empty());
     EXPECT_TRUE(Interface("Touch Controls")->ActiveSelf());
     EXPECT_TRUE(engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled());
+}
+
+// A load that fails from a panel that paused the game (the settings panel's
+// Restart and Main menu, the game-over panel's Play again) leaves the game
+// paused behind that panel, as it was: before, the unpause that begins
+// every load stayed, and the player walked (dead, over game over) with the
+// panel up.
+TEST_F(FullFlowTest, AFailedLoadFromAPausedPanelLeavesTheGamePausedBehindIt) {
+    struct Case {
+        const char* level;
+        const char* panel;
+        const char* button;
+        const char* loads;  // the scene the button loads, made unbuildable once the level is up
+    } cases[] = {
+        {"Pipe Dreams", "Settings Panel", "Restart", "Pipe Dreams"},
+        {"The Lobby", "Settings Panel", "Main Menu", "MainMenu"},
+        {"Habitable Zone", "Game Over Panel", "Play Again", "Habitable Zone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.panel) + "/" + c.button);
+        ASSERT_TRUE(engine.Scenes().Load(c.level));
+        engine.Run(3);
+        if (std::string(c.panel) == "Settings Panel") {
+            engine::InputManager& input = engine::InputManager::Of(engine);
+            input.ScriptButton("Pause", true);
+            engine.Run(1);
+            input.ScriptButton("Pause", false);
+            engine.Run(1);
+        } else {
+            PlayerLifeController::_instance.Get()->SetDamage(1000);
+            engine.Run(2);
+        }
+        ASSERT_TRUE(Interface(c.panel)->ActiveSelf());
+        engine.Scenes().RegisterBuilder(c.loads, [](engine::SceneBuilder&) { return false; });
+        Interface((std::string(c.panel) + "/" + c.button).c_str())->GetComponent<engine::Button>()->Click();
+        engine.Run(5);
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), c.level);
+        EXPECT_FALSE(Interface("Loading Panel")->ActiveSelf());
+        EXPECT_TRUE(Interface(c.panel)->ActiveSelf());
+        EXPECT_FALSE(engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled())
+            << "play goes on behind the panel";
+        EXPECT_EQ(engine.Find("Gorvane"), nullptr) << "the creature hunts behind the panel";
+        EXPECT_FALSE(Interface("Touch Controls")->ActiveSelf());
+    }
 }
 
 // The menu's Quit button asks the frame loop to end, as closing the window
