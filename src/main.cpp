@@ -228,9 +228,13 @@ int RunWindow(const Options& o) {
     // The window outlives the engine: the renderer's GL objects go first.
     std::unique_ptr<engine::Window> window;
     engine::Engine engine;
-    // The game's set-up runs while the window and its GL driver open (each
-    // takes about as long as the other); the engine waits for it below.
+    // The sound device, the game's set-up and the interface font's glyphs
+    // are made on workers while the window and its GL driver open; the
+    // engine waits for each below, where it is first needed. The device
+    // first: choosing its back ends sets the environment.
+    std::future<engine::AudioSystem::OpenedDevice> audio = engine::AudioSystem::OpenDeviceAside();
     std::future<void> setUp = SetUpGameAside(engine);
+    std::future<void> font = engine::Renderer::PrepareFontAside();
     engine::WindowError kind = engine::WindowError::None;
     std::string error;
     window = engine::Window::Open(wo, &kind, &error);
@@ -248,7 +252,7 @@ int RunWindow(const Options& o) {
 
     // Sounds keep to the game's clock (the device only plays them), so a
     // recorded run with sound replays the same.
-    engine::AudioSystem::Of(engine).OpenDevice();  // silent (one log line) without a device
+    engine::AudioSystem::Of(engine).UseDevice(audio.get());  // silent (one log line) without a device
     // Scenes without a listener of their own are heard from the main camera.
     engine::MainCameraListener::Of(engine);
     // The window's options win over the stored display settings for this
@@ -261,6 +265,7 @@ int RunWindow(const Options& o) {
     }
     if (!wo.vsync) display.vsync = false, display.frameCap = 0;
     engine::Renderer::SetDisplay(display);
+    font.get();
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
     // Each scene's uploads and first draws happen during its load, but for

@@ -12,6 +12,7 @@
 #include "weapons/weapon_base.h"
 #include "platform/animation/animation_player.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/aside.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene_manager.h"
 
@@ -177,12 +178,5 @@ void SetUpGame(engine::Engine& engine) {
 
 std::future<void> SetUpGameAside(engine::Engine& engine) {
     KeepRoutineFrames();
-    try {
-        return std::async(std::launch::async, [&engine] { SetUpShared(engine); });
-    } catch (const std::system_error&) {  // no thread to be had: here, then
-        SetUpShared(engine);
-        std::promise<void> done;
-        done.set_value();
-        return done.get_future();
-    }
+    return engine::RunAside([&engine] { SetUpShared(engine); });
 }

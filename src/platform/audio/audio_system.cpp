@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/null_audio_output.h"
 #include "platform/audio/open_al_output.h"
+#include "platform/core/aside.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_object.h"
 
@@ -37,22 +38,55 @@ AudioSystem& AudioSystem::Of(Engine& engine) {
     return engine.AddService(std::make_unique<AudioSystem>());
 }
 
-bool AudioSystem::OpenDevice(std::string_view deviceName) {
-    std::string backEnds;
-    if (deviceName.empty()) {
+namespace {
+
+// The back ends for the default device (setting ALSOFT_DRIVERS), then the
+// device itself; logs nothing.
+AudioSystem::OpenedDevice OpenNow(std::string_view deviceName, HeadphoneMode headphones,
+                                  AudioSystem::OpenedDevice opened = {}) {
+    opened.headphones = headphones;
+    if (deviceName.empty() && opened.backEnds.empty()) {
         // Only back ends with something behind them: no ALSA noise.
-        backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
-        if (backEnds.empty()) {
-            LogInfo("audio: no sound server and no sound card; the game runs silent");
-            return false;
+        opened.backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
+        if (opened.backEnds.empty()) {
+            opened.nothingToTry = true;
+            return opened;
         }
-        ::setenv("ALSOFT_DRIVERS", backEnds.c_str(), 1);
+        ::setenv("ALSOFT_DRIVERS", opened.backEnds.c_str(), 1);
     }
-    if (std::unique_ptr<OpenAlOutput> out = OpenAlOutput::OpenDevice(deviceName, headphoneMode_)) {
-        LogInfo("audio: ", out->Name(), ", ", out->SampleRate(), " Hz, buffers of ", out->BufferLength(), " frames",
-                backEnds.empty() ? "" : " (", backEnds, backEnds.empty() ? "" : ")", ", headphones (3D) ",
-                out->HeadphonesActive() ? "on" : "off");
-        SetOutput(std::move(out));
+    if (!opened.nothingToTry) opened.output = OpenAlOutput::OpenDevice(deviceName, headphones);
+    return opened;
+}
+
+}  // namespace
+
+bool AudioSystem::OpenDevice(std::string_view deviceName) {
+    return UseDevice(OpenNow(deviceName, headphoneMode_), deviceName);
+}
+
+std::future<AudioSystem::OpenedDevice> AudioSystem::OpenDeviceAside() {
+    OpenedDevice chosen;
+    chosen.backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
+    if (chosen.backEnds.empty()) chosen.nothingToTry = true;
+    else ::setenv("ALSOFT_DRIVERS", chosen.backEnds.c_str(), 1);
+    auto open = [chosen = std::move(chosen)]() mutable {
+        return OpenNow({}, HeadphoneMode::Automatic, std::move(chosen));
+    };
+    return RunAside(std::move(open));
+}
+
+bool AudioSystem::UseDevice(OpenedDevice opened, std::string_view deviceName) {
+    if (opened.nothingToTry) {
+        LogInfo("audio: no sound server and no sound card; the game runs silent");
+        return false;
+    }
+    if (opened.output) {
+        const std::string& backEnds = opened.backEnds;
+        LogInfo("audio: ", opened.output->Name(), ", ", opened.output->SampleRate(), " Hz, buffers of ",
+                opened.output->BufferLength(), " frames", backEnds.empty() ? "" : " (", backEnds,
+                backEnds.empty() ? "" : ")", ", headphones (3D) ", opened.output->HeadphonesActive() ? "on" : "off");
+        SetOutput(std::move(opened.output));
+        if (opened.headphones != headphoneMode_) output_->SetHeadphoneMode(headphoneMode_);
         return true;
     }
     if (deviceName.empty())

@@ -76,6 +76,10 @@ std::shared_ptr<Font> Font::Default() {
     return font;
 }
 
+void Font::Rasterise(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) GlyphFor(NextCodepoint(text, i));
+}
+
 bool Font::HasGlyph(char32_t codepoint) const { return stbtt_FindGlyphIndex(&impl_->info, int(codepoint)) != 0; }
 
 bool Font::Pack(int w, int h, int& x, int& y) {

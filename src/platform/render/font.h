@@ -54,6 +54,10 @@ public:
     // "missing glyph" box when the font lacks it.
     const Glyph& GlyphFor(char32_t codepoint);
     bool HasGlyph(char32_t codepoint) const;
+    // Rasterises the glyphs of every code point of the UTF-8 `text` now, so
+    // that drawing it later has none to make. A worker may do this before
+    // the renderer draws, as long as nothing else uses the font meanwhile.
+    void Rasterise(std::string_view text);
     // Extra advance between two code points (negative brings them closer), at
     // the base size.
     float Kerning(char32_t left, char32_t right);

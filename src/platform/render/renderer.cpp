@@ -10,12 +10,14 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/app/application.h"
+#include "platform/core/aside.h"
 #include "platform/core/debug_lines.h"
 #include "platform/core/log.h"
 #include "platform/input/input_manager.h"
@@ -581,6 +583,17 @@ struct Renderer::Impl {
     void Prepare();
     void Capture(int width, int height);
 };
+
+std::future<void> Renderer::PrepareFontAside() {
+    auto make = [] {
+        if (const std::shared_ptr<Font>& font = Font::Default()) {
+            std::string ascii;
+            for (char c = ' '; c <= '~'; ++c) ascii += c;
+            font->Rasterise(ascii);
+        }
+    };
+    return RunAside(make);
+}
 
 Renderer::Renderer(Engine& engine, Window& window) : impl_(std::make_unique<Impl>(engine, window)) {
     Impl& d = *impl_;

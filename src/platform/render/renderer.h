@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,11 @@ struct RenderStats {
 class Renderer final : public EngineService {
 public:
     Renderer(Engine& engine, Window& window);
+    // For start-up: loads the interface font and makes the glyphs of the
+    // printable ASCII characters on a worker thread (tens of milliseconds of
+    // rasterising that would otherwise fall on the first frames). Wait for
+    // it before a renderer is made.
+    static std::future<void> PrepareFontAside();
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

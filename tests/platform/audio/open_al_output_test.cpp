@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -288,6 +289,22 @@ TEST(OpenAlDeviceTest, ARealTimeDeviceKeepsTheGamesClock) {
     EXPECT_TRUE(s.IsPlaying());
     for (int i = 0; i < 6; ++i) engine.Step(1.0f / 60);
     EXPECT_FALSE(s.IsPlaying()) << "7/60 s of game time is past 0.1 s";
+}
+
+// Start-up opens the device on a worker while the game's set-up applies the
+// stored headphone mode to the output it has then (the null one): the
+// device takes the mode when the game switches to it.
+TEST(OpenAlDeviceTest, ADeviceOpenedAsideTakesTheHeadphoneModeSetMeanwhile) {
+    ASSERT_TRUE(kNullBackend);
+    Engine engine;
+    AudioSystem& audio = AudioSystem::Of(engine);
+    std::future<AudioSystem::OpenedDevice> opened = AudioSystem::OpenDeviceAside();
+    audio.SetHeadphoneMode(HeadphoneMode::On);
+    if (!audio.UseDevice(opened.get())) GTEST_SKIP() << "no OpenAL device opens here, not even the null backend";
+    EXPECT_NE(audio.Output().Name().find("OpenAL"), std::string_view::npos);
+    EXPECT_TRUE(audio.HeadphonesActive());
+    audio.SetHeadphoneMode(HeadphoneMode::Off);
+    EXPECT_FALSE(audio.HeadphonesActive());
 }
 
 // The default device tries only the back ends with something behind them
