@@ -587,7 +587,10 @@ void ComfortScreen::OnUpdate() {
         // The pause key (Escape, the pad's Start) goes back one page, to
         // whatever opened the screen, as B does; the gameplay's pause handling
         // leaves that press be (TakesPresses).
-        if (IsShown() && engine::VirtualInput::Get().GetButtonDown("Pause")) Hide();
+        // Only while the screen has the gamepad: not under an advertisement,
+        // nor in the frame that closed one.
+        const engine::FocusNavigator* n = navigator_.Get();
+        if (IsShown() && n && n->TakesPresses() && engine::VirtualInput::Get().GetButtonDown("Pause")) Hide();
         return;
     }
     if (frame <= waitFrom_) return;

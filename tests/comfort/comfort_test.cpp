@@ -816,12 +816,39 @@ TEST_F(ComfortTest, TheGamepadReachesTheComfortScreenFromTheSettingsPanel) {
     press(GamepadButton::A);
     auto* screen = panel->FindChild("Comfort Screen")->GetComponent<comfort::ComfortScreen>();
     EXPECT_TRUE(screen->IsShown());
-    // The screen has the focus now: its first tab, then B goes back.
+    // One focus on screen at a time: the screen's, not the panel's under it.
+    auto focusedNames = [&] {
+        std::vector<engine::Selectable*> controls;
+        Game().Find("Gameplay Interface")->GetComponentsInChildren<engine::Selectable>(controls);
+        std::string names;
+        for (engine::Selectable* c : controls)
+            if (c->Focused()) names += c->Object().Name() + " ";
+        return names;
+    };
+    EXPECT_EQ(focusedNames(), "") << "the panel's focus shows under the screen";
+    // The screen has the focus now: its first tab; right walks the row of
+    // tabs (not into the open page's sliders), A opens the one reached.
     press(GamepadButton::DpadDown);
-    EXPECT_TRUE(screen->Panel()->FindChild("Sound")->GetComponent<engine::Button>()->Focused());
+    auto tab = [&](const char* name) { return screen->Panel()->FindChild(name)->GetComponent<engine::Button>(); };
+    EXPECT_TRUE(tab("Sound")->Focused());
+    for (const char* next : {"View", "Controls", "Keys"}) {
+        press(GamepadButton::DpadRight);
+        EXPECT_TRUE(tab(next)->Focused()) << "right to " << next << "; focused: " << focusedNames();
+    }
+    EXPECT_EQ(focusedNames(), "Keys ");
+    press(GamepadButton::A);
+    engine::SceneObject* keys = nullptr;
+    for (const auto& child : screen->Panel()->Children())
+        if (child->Name() == "Keys" && !child->GetComponent<engine::Button>()) keys = child.get();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->ActiveSelf()) << "A on the Keys tab opens its page";
+    press(GamepadButton::DpadLeft);
+    EXPECT_TRUE(tab("Controls")->Focused()) << "left walks back";
+    // B goes back; the panel's focus shows again where it was.
     press(GamepadButton::B);
     EXPECT_FALSE(screen->IsShown());
     EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(focusedNames(), "Comfort ");
 }
 
 TEST_F(ComfortTest, TheLifeBarShowsItsNumber) {

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ads/ads_system.h"
 #include "ads/rewarded_controller.h"
 #include "platform/app/application.h"
 #include "platform/ui/toggle.h"
+#include "comfort/comfort_screen.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
 #include "game/game_controller.h"
@@ -308,6 +310,118 @@ TEST_F(FullFlowTest, AFullScreenAdvertisementPausesTheGameUntilItEnds) {
         input.ScriptAxis("Vertical", 0);
         engine::ads::DefaultSettings() = engine::LocalAdSettings{};
         sdk.settings.fault = engine::AdFault::None;
+    }
+}
+
+// The settings panel opened with the pad's Start in Pipe Dreams, with the
+// advertisements loaded; presses of a pad button or a key, held a frame.
+class AdvertisementPadTest : public FullFlowTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+        sdk = &engine::LocalAdService::Of(engine);
+        ads = ADS_System::_instance.Get();
+        life = PlayerLifeController::_instance.Get();
+        ASSERT_TRUE(ads && life);
+        WaitForTheUnits();
+        Pad(engine::GamepadButton::Start);
+        ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    }
+    void WaitForTheUnits() {
+        for (int i = 0; i < 600 && !(Ready(ads->rewarded_adUnitId) && Ready(ads->interstitial_adUnitId)); ++i)
+            engine.Run(1);
+        ASSERT_TRUE(Ready(ads->rewarded_adUnitId) && Ready(ads->interstitial_adUnitId));
+    }
+    bool Ready(const std::string& unit) { return sdk->UnitState(unit) == engine::AdUnitState::Ready; }
+    void Pad(engine::GamepadButton b) {
+        engine::InputManager::Of(engine).ReportGamepadButton(b, true);
+        engine.Run(1);
+        engine::InputManager::Of(engine).ReportGamepadButton(b, false);
+        engine.Run(1);
+    }
+    void Key(engine::KeyCode k) {
+        engine::InputManager::Of(engine).ReportKey(k, true);
+        engine.Run(1);
+        engine::InputManager::Of(engine).ReportKey(k, false);
+        engine.Run(1);
+    }
+    bool Playing() { return engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled(); }
+    engine::LocalAdService* sdk = nullptr;
+    ADS_System* ads = nullptr;
+    PlayerLifeController* life = nullptr;
+};
+
+// An advertisement on screen takes every press: A (or Return) under the
+// video presses nothing of the settings panel below, whose focus is not shown
+// meanwhile and comes back where it was; the video plays on to its reward.
+TEST_F(AdvertisementPadTest, UnderAVideoThePadPressesNothingBelowAndTheFocusWaits) {
+    auto* mainMenu = Interface("Settings Panel/Main Menu")->GetComponent<engine::Button>();
+    for (int i = 0; i < 12 && !mainMenu->Focused(); ++i) Pad(engine::GamepadButton::DpadDown);
+    ASSERT_TRUE(mainMenu->Focused());
+    life->SetDamage(40);
+    Interface("Full Heal")->GetComponent<engine::Button>()->Click();
+    engine.Run(2);
+    ASSERT_EQ(sdk->Showing(), ads->rewarded_adUnitId);
+    EXPECT_FALSE(mainMenu->Focused()) << "the panel's focus shows under the video";
+    Pad(engine::GamepadButton::A);
+    Key(engine::KeyCode::Return);
+    EXPECT_EQ(sdk->Showing(), ads->rewarded_adUnitId) << "A ended the video";
+    for (int i = 0; i < 600 && !sdk->Showing().empty(); ++i) engine.Run(1);
+    engine.Run(3);
+    EXPECT_EQ(engine.Scenes().ActiveSceneName(), "Pipe Dreams") << "A under the video pressed Main menu";
+    EXPECT_FLOAT_EQ(life->currentLife, life->maxLife) << "the video's reward";
+    EXPECT_TRUE(mainMenu->Focused()) << "the focus below did not come back";
+    Pad(engine::GamepadButton::A);
+    EXPECT_TRUE(RunUntil("MainMenu", 600));
+}
+
+// Both full-screen advertisements are left with the pad or the keys as with
+// a pointer: B, Start or Escape press the way out (the interstitial's close
+// button once it shows, the video's Skip, which pays nothing), or the d-pad
+// reaches it for A. The press goes no further: the game stays paused on the
+// comfort screen under it (a Practice interstitial comes while paused too),
+// which B, Start and Escape would close.
+TEST_F(AdvertisementPadTest, ThePadAndTheKeysLeaveAFullScreenAdvertisement) {
+    using engine::GamepadButton;
+    using engine::KeyCode;
+    struct Way {
+        const char* name;
+        std::function<void()> press;
+    };
+    const Way ways[] = {
+        {"B", [&] { Pad(GamepadButton::B); }},
+        {"Start", [&] { Pad(GamepadButton::Start); }},
+        {"Escape", [&] { Key(KeyCode::Escape); }},
+        {"d-pad, A", [&] { Pad(GamepadButton::DpadDown), Pad(GamepadButton::A); }},
+        {"arrow, Return", [&] { Key(KeyCode::DownArrow), Key(KeyCode::Return); }},
+    };
+    Interface("Settings Panel/Comfort")->GetComponent<engine::Button>()->Click();
+    engine.Run(1);
+    auto* screen = Interface("Settings Panel/Comfort Screen")->GetComponent<comfort::ComfortScreen>();
+    ASSERT_TRUE(screen->IsShown());
+    for (const Way& way : ways) {
+        for (const bool rewarded : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (rewarded ? ", rewarded video" : ", interstitial"));
+            WaitForTheUnits();
+            life->SetDamage(10);
+            const float hurt = life->currentLife;
+            if (rewarded) Interface("Full Heal")->GetComponent<engine::Button>()->Click();
+            else ads->OnShow_Interstitial();
+            engine.Run(2);
+            ASSERT_FALSE(sdk->Showing().empty());
+            if (!rewarded) {
+                way.press();
+                EXPECT_FALSE(sdk->Showing().empty()) << "closed before its close button shows";
+                engine.Run(int(sdk->settings.interstitialCloseDelay * 60) + 2);
+            }
+            way.press();
+            EXPECT_TRUE(sdk->Showing().empty()) << "still on screen";
+            engine.Run(3);
+            EXPECT_TRUE(screen->IsShown()) << "the press closed the comfort screen under it";
+            EXPECT_TRUE(Interface("Settings Panel")->ActiveSelf()) << "the press closed the panel under it";
+            EXPECT_FALSE(Playing()) << "the press resumed the game under it";
+            EXPECT_EQ(life->currentLife, hurt) << "leaving the video paid its reward";
+        }
     }
 }
 

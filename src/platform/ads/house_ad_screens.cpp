@@ -1,6 +1,7 @@
 #include "platform/ads/house_ad_screens.h"
 
 #include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_text.h"
@@ -77,6 +78,14 @@ Vector2 BannerAnchor(BannerPosition p) {
     return {0.5f, 0.5f};
 }
 
+// Added to the screen once it is down, so that building it hands no
+// navigator below the gamepad for a moment.
+void Navigator(SceneObject& screen, Button& wayOut) {
+    FocusNavigator& n = screen.AddComponent<FocusNavigator>();
+    n.backButton = &wayOut;
+    n.startGoesBack = true;
+}
+
 const char* TestNote(bool testMode) { return testMode ? "Test advertisement" : ""; }
 
 }  // namespace
@@ -99,11 +108,18 @@ void HouseAdScreens::Build() {
 
     // Full-screen: the body catches every press, so nothing reaches the game
     // beneath while it is up; a press on it is a click on the advertisement.
+    // Its navigator has the gamepad and the keys while it is up (the
+    // canvas is above every other), so the focus of a panel below waits:
+    // B, Start or Escape press the way out (the close button once it shows,
+    // Skip), and the d-pad reaches it for A; the body is no stop of the
+    // focus, or A would click the advertisement.
     auto fullScreen = [&](const char* name, const char* title, const char* line) -> SceneObject& {
         SceneObject& s = root.CreateChild(name);
         Fill(s);
         Image(s, kPanel, true);
-        s.AddComponent<Button>().OnClick.Subscribe(actions_.click);
+        Button& body = s.AddComponent<Button>();
+        body.focusable = false;
+        body.OnClick.Subscribe(actions_.click);
         Text(s, "Title", title, 56, kAccent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {900, 80});
         Text(s, "Line", line, 30, kText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 10}, {900, 50});
         return s;
@@ -111,15 +127,18 @@ void HouseAdScreens::Build() {
 
     SceneObject& inter = fullScreen("Interstitial", "GORVANE", "New levels. Same hunger. Play on.");
     interstitialNote_ = &Text(inter, "Note", "", 20, kNote, {0.5f, 0}, {0.5f, 0}, {0, 40}, {600, 30});
-    close_ = &MakeButton(inter, "Close", "X", {1, 1}, {-24, -24}, {64, 64}, actions_.close).Object();
+    Button& close = MakeButton(inter, "Close", "X", {1, 1}, {-24, -24}, {64, 64}, actions_.close);
+    close_ = &close.Object();
     inter.SetActive(false);
+    Navigator(inter, close);
     interstitial_ = &inter;
 
     SceneObject& rew = fullScreen("Rewarded", "GORVANE", "Watch to the end for your reward.");
     countdown_ = &Text(rew, "Countdown", "", 32, kText, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {600, 50});
     rewardedNote_ = &Text(rew, "Note", "", 20, kNote, {0.5f, 0}, {0.5f, 0}, {0, 40}, {600, 30});
-    MakeButton(rew, "Skip", "Skip", {1, 0}, {-24, 24}, {160, 64}, actions_.skip);
+    Button& skip = MakeButton(rew, "Skip", "Skip", {1, 0}, {-24, 24}, {160, 64}, actions_.skip);
     rew.SetActive(false);
+    Navigator(rew, skip);
     rewarded_ = &rew;
 }
 

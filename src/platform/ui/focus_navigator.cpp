@@ -6,16 +6,30 @@
 #include "platform/input/input_manager.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
 
 namespace engine {
 namespace {
 
-// Navigators in the order they were enabled; the last one has the gamepad.
-std::vector<FocusNavigator*>& Stack() {
-    static std::vector<FocusNavigator*> stack;
+// The enabled navigators, the one with the gamepad last: in ascending
+// order of their canvases' sorting order, each order's in the order they
+// were enabled. The order is taken when a navigator is enabled, so no
+// entry's object is read again later.
+struct Entry {
+    FocusNavigator* navigator;
+    int order;
+};
+std::vector<Entry>& Stack() {
+    static std::vector<Entry> stack;
     return stack;
+}
+FocusNavigator* Top() { return Stack().empty() ? nullptr : Stack().back().navigator; }
+
+int CanvasOrder(const SceneObject& o) {
+    const Canvas* c = o.GetComponentInParent<Canvas>();
+    return c ? c->sortingOrder : 0;
 }
 
 // A stick counts as pressed past this deflection, once per push.
@@ -29,16 +43,46 @@ int StickEdge(float now, float& last) {
 
 // Usable controls only: a slider nobody can drag is a gauge (loading,
 // life), not a control, and is never interactable.
-bool Navigable(const Selectable* s) { return s->Usable(); }
+bool Navigable(const Selectable* s) { return s->Usable() && s->focusable; }
 
 }  // namespace
 
-void FocusNavigator::OnEnable() { Stack().push_back(this); }
+// After the stack changed: the one that had the gamepad hides its focus,
+// the one that has it now shows its own again.
+struct FocusHandover {
+    static void From(FocusNavigator* had) {
+        FocusNavigator* has = Top();
+        if (has == had) return;
+        if (had) had->ShowFocus(false);
+        if (has) {
+            has->ShowFocus(true);
+            has->gotGamepadFrame_ = Engine::Get().Time().frameCount;
+        }
+    }
+};
+
+void FocusNavigator::OnEnable() {
+    FocusNavigator* had = Top();
+    auto& stack = Stack();
+    const int order = CanvasOrder(Object());
+    const auto above = std::find_if(stack.begin(), stack.end(), [order](const Entry& e) { return e.order > order; });
+    stack.insert(above, Entry{this, order});
+    FocusHandover::From(had);
+}
 
 void FocusNavigator::OnDisable() {
+    FocusNavigator* had = Top();
     auto& stack = Stack();
-    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    stack.erase(std::remove_if(stack.begin(), stack.end(), [this](const Entry& e) { return e.navigator == this; }),
+                stack.end());
     SetFocus(nullptr);
+    FocusHandover::From(had == this ? nullptr : had);
+}
+
+bool FocusNavigator::HasGamepad() const { return Top() == this; }
+
+bool FocusNavigator::TakesPresses() const {
+    return HasGamepad() && !held_ && Engine::Get().Time().frameCount != gotGamepadFrame_;
 }
 
 void FocusNavigator::Collect() {
@@ -51,7 +95,34 @@ void FocusNavigator::Collect() {
 void FocusNavigator::SetFocus(Selectable* s) {
     if (Selectable* old = focused_.Get()) old->SetFocused(false);
     focused_ = s;
-    if (s) s->SetFocused(true);
+    if (s) s->SetFocused(HasGamepad());
+}
+
+void FocusNavigator::ShowFocus(bool shown) {
+    if (Selectable* s = focused_.Get()) s->SetFocused(shown);
+}
+
+Selectable* FocusNavigator::Beside(int direction) {
+    const Selectable* from = focused_.Get();
+    const RectLayout* fromRect = from ? from->Object().GetComponent<RectLayout>() : nullptr;
+    if (!fromRect) return nullptr;
+    const ScreenRect a = fromRect->Rect();
+    Collect();
+    Selectable* nearest = nullptr;
+    float nearestDistance = 0;
+    for (Selectable* s : controls_) {
+        const RectLayout* rect = s->Object().GetComponent<RectLayout>();
+        if (s == from || !rect) continue;
+        const ScreenRect b = rect->Rect();
+        // On the same row: their heights overlap by half the lower one.
+        const float overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+        if (overlap < 0.5f * std::min(a.height, b.height)) continue;
+        const float distance = (b.Centre().x - a.Centre().x) * float(direction);
+        if (distance < 1 || (nearest && distance >= nearestDistance)) continue;  // px
+        nearest = s;
+        nearestDistance = distance;
+    }
+    return nearest;
 }
 
 void FocusNavigator::Move(int step) {
@@ -69,6 +140,7 @@ void FocusNavigator::Step(int direction) {
         slider->SetValue(slider->Value() + step * float(direction));
         return;
     }
+    if (Selectable* beside = Beside(direction)) return SetFocus(beside);
     Move(direction);
 }
 
@@ -82,7 +154,10 @@ void FocusNavigator::Confirm() {
 void FocusNavigator::Hold(bool held) { held_ = held; }
 
 void FocusNavigator::OnUpdate() {
-    if (held_ || Stack().empty() || Stack().back() != this) return;
+    if (held_ || !HasGamepad()) return;
+    // This frame's presses were for the screen that had the gamepad before
+    // (the stick's position is kept all the same, for its edges).
+    const bool mine = TakesPresses();
     // A focused control that was hidden or switched off loses the focus.
     if (Selectable* s = focused_.Get(); s && !Navigable(s)) SetFocus(nullptr);
     const InputManager& input = InputManager::Get();
@@ -97,11 +172,12 @@ void FocusNavigator::OnUpdate() {
     // The stick's y reports down as +, as the d-pad's order does.
     const int stickY = StickEdge(input.GamepadAxisValue(GamepadAxis::LeftY), lastY_);
     const int stickX = StickEdge(input.GamepadAxisValue(GamepadAxis::LeftX), lastX_);
+    if (!mine) return;
     if (vertical || stickY) Move(vertical ? vertical : stickY);
     if (horizontal || stickX) Step(horizontal ? horizontal : stickX);
     if (pressed(GamepadButton::A, KeyCode::Return)) Confirm();
     // Escape goes back as B does, for keyboard players.
-    if (pressed(GamepadButton::B, KeyCode::Escape))
+    if (pressed(GamepadButton::B, KeyCode::Escape) || (startGoesBack && input.GetGamepadButtonDown(GamepadButton::Start)))
         if (Button* back = backButton.Get()) back->Click();
 }
 

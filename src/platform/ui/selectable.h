@@ -12,6 +12,9 @@ namespace engine {
 class Selectable : public Component {
 public:
     bool interactable = true;
+    // False: the gamepad's focus passes it by (a press catcher under a
+    // screen's own controls); the pointer uses it all the same.
+    bool focusable = true;
 
     bool Interactable() const { return interactable; }
     void SetInteractable(bool value) { interactable = value; }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/input_manager.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/button.h"
+#include "platform/ui/focus_navigator.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/register_ui.h"
 #include "platform/ui/slider.h"
@@ -169,6 +171,96 @@ TEST_F(UiTest, PointerClicksTheTopmostUsableControlOnly) {
     button.SetEnabled(false);
     button.Click();
     EXPECT_EQ(clicks, 2);
+}
+
+// Gamepad focus through panels: a pad button held for one frame.
+class NavigatorTest : public UiTest {
+protected:
+    void Press(GamepadButton b) {
+        InputManager::Of(engine).ReportGamepadButton(b, true);
+        engine.Step(1.0f / 60.0f);
+        InputManager::Of(engine).ReportGamepadButton(b, false);
+        engine.Step(1.0f / 60.0f);
+    }
+    Button& AddButton(SceneObject& parent, const char* name, Vector2 at) {
+        return Element(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, at, {100, 40}).AddComponent<Button>();
+    }
+};
+
+// The navigator on the canvas drawn on top has the gamepad, even when one
+// below was enabled after it; only its focus shows, and the focus below is
+// shown again where it was when the top one goes. The B that closes the top
+// screen does not also press the back button of the panel it uncovers.
+TEST_F(NavigatorTest, TheScreenOnTopHasTheGamepadAndItsClosingPressGoesNoFurther) {
+    // The screen on top is updated first in a frame (made first), so the
+    // panel below would still see the press that closed it.
+    canvas.GetComponent<Canvas>()->sortingOrder = 10;
+    SceneObject& top = Element(canvas, "Top", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Button& topControl = AddButton(top, "Top Control", {0, 0});
+    Button& topBack = AddButton(top, "Top Back", {0, -100});
+    topBack.OnClick.Subscribe([&top] { top.SetActive(false); });
+    top.AddComponent<FocusNavigator>().backButton = &topBack;
+
+    SceneObject& game = engine.CreateObject("Game");
+    game.AddComponent<Canvas>();
+    game.AddComponent<RectLayout>();
+    SceneObject& panel = Element(game, "Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Button& first = AddButton(panel, "First", {0, 100});
+    AddButton(panel, "Second", {0, 0});
+    int backs = 0;
+    Button& back = AddButton(panel, "Back", {0, -100});
+    back.OnClick.Subscribe([&backs] { ++backs; });
+    panel.AddComponent<FocusNavigator>().backButton = &back;
+    engine.Step(1.0f / 60.0f);
+
+    Press(GamepadButton::DpadDown);
+    EXPECT_TRUE(topControl.Focused());
+    EXPECT_FALSE(first.Focused()) << "the panel below, enabled last, took the gamepad";
+    Press(GamepadButton::B);
+    EXPECT_FALSE(top.ActiveSelf());
+    EXPECT_EQ(backs, 0) << "the press that closed the top screen went on to the panel";
+    Press(GamepadButton::DpadDown);
+    EXPECT_TRUE(first.Focused());
+
+    top.SetActive(true);
+    EXPECT_FALSE(first.Focused()) << "two focuses shown";
+    Press(GamepadButton::DpadDown);
+    EXPECT_TRUE(topControl.Focused());
+    EXPECT_FALSE(first.Focused());
+    top.SetActive(false);
+    EXPECT_TRUE(first.Focused()) << "the focus below did not come back";
+    Press(GamepadButton::B);
+    EXPECT_EQ(backs, 1);
+}
+
+// Left and right walk the focused control's row (tabs, choices side by
+// side) to the nearest control beside it; past the row's end they go on
+// through the controls in order, as down and up do.
+TEST_F(NavigatorTest, LeftAndRightWalkTheFocusedControlsRow) {
+    SceneObject& panel = Element(canvas, "Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    Button& a = AddButton(panel, "A", {-200, 100});
+    Button& below = AddButton(panel, "Below a", {-200, 0});  // drawn before the rest of the row
+    Button& c = AddButton(panel, "C", {200, 100});
+    Button& b = AddButton(panel, "B", {0, 110});  // a little off the line: the same row
+    FocusNavigator& navigator = panel.AddComponent<FocusNavigator>();
+    engine.Step(1.0f / 60.0f);
+    Press(GamepadButton::DpadDown);
+    ASSERT_EQ(navigator.Focused(), &a);
+    Press(GamepadButton::DpadRight);
+    EXPECT_EQ(navigator.Focused(), &b);
+    Press(GamepadButton::DpadRight);
+    EXPECT_EQ(navigator.Focused(), &c);
+    Press(GamepadButton::DpadLeft);
+    EXPECT_EQ(navigator.Focused(), &b);
+    Press(GamepadButton::DpadLeft);
+    EXPECT_EQ(navigator.Focused(), &a);
+    Press(GamepadButton::DpadLeft);  // none on the left: the one before in order, round to the last
+    EXPECT_EQ(navigator.Focused(), &b);
+    navigator.Move(-1);
+    navigator.Move(-1);
+    ASSERT_EQ(navigator.Focused(), &below);
+    Press(GamepadButton::DpadRight);  // alone on its row: the next in order
+    EXPECT_EQ(navigator.Focused(), &c);
 }
 
 TEST_F(UiTest, CrossFadeCanIgnoreTheTimeScale) {
