@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ads/ads_system.h"
+#include "ads/rewarded_controller.h"
 #include "life/player_life_controller.h"
 #include "localization/localization_controller.h"
 #include "platform/app/application.h"
@@ -161,6 +163,14 @@ std::string DebugQuery::Run(std::string_view command) {
         PlayerLifeController* life = PlayerLifeController::_instance.Get();
         ok = bool(in >> amount) && life;
         if (ok) life->SetDamage(amount);
+    } else if (verb == "advertisement") {
+        std::string kind;
+        in >> kind;
+        ADS_System* ads = ADS_System::_instance.Get();
+        RewardedController* rewards = engine_.FindObjectOfType<RewardedController>();
+        ok = ads && (kind == "interstitial" || (kind == "rewarded" && rewards));
+        if (ok && kind == "interstitial") ads->OnShow_Interstitial();
+        if (ok && kind == "rewarded") rewards->CallMedkitADS();
     } else {
         ok = false;
     }

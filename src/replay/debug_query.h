@@ -14,6 +14,9 @@
 //   finger down|move|up ID X Y   a finger at window point X, Y
 //   goto PATH              puts the player's feet in the named object's place
 //   damage N               the player takes N damage (as from the creature)
+//   advertisement interstitial|rewarded   shows the interstitial, or the
+//                          rewarded video of the Full Heal power-up (its
+//                          reward the real one), as the game would
 //   screenshot FILE        this frame as drawn, a PNG file (complete by the
 //                          answer to the next query)
 // The answer, one fact a line, fields separated by tabs:

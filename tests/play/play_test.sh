@@ -449,6 +449,44 @@ expect_rise "A"
 ask "pad-button $A 0"
 pad $START
 wait_for 2 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart"'
+# The comfort screen by the pad: one highlight on screen, its own; right
+# walks the tabs to Keys; B goes back to the panel's highlight.
+LEFT=13 RIGHT=14
+focused() { awk -F'\t' '$1 == "control" && $9 == 1 { print $2 }' "$work/answer"; }
+# only_focus NAME: one highlight on screen, on the control whose path ends with /NAME.
+only_focus() { [ "$(focused | wc -l)" = 1 ] && focused | grep -q "/$1\$"; }
+pad $UP
+wait_for 2 '[ "$(control "Settings Panel/Comfort" | cut -f9)" = 1 ]'
+pad $A
+wait_for 2 'has_control "Comfort Screen/Panel/Keys"'
+pad $DOWN
+for _ in 1 2 3; do pad $RIGHT; done
+wait_for 2 'only_focus "Comfort Screen/Panel/Keys"'
+pad $A
+wait_for 2 'has_control "Comfort Screen/Panel/Keys/Key"'
+shot pad_keys
+pad $B
+wait_for 2 'only_focus "Settings Panel/Comfort"'
+# An advertisement takes every press: A under the video does not press the
+# highlighted Main menu, whose highlight waits for the video's end; B, then,
+# closes the interstitial once its X shows, and the game stays paused.
+pad $UP
+wait_for 2 '[ "$(control "Settings Panel/Main Menu" | cut -f9)" = 1 ]'
+ask "damage 30"
+ask "advertisement rewarded"
+wait_for 3 'has_control Rewarded/Skip && [ -z "$(focused)" ]'
+pad $A
+shot pad_video
+wait_for 20 '! has_control Rewarded/Skip'
+wait_for 2 '[ "$(fact scene)" = "The Lobby" ] && [ "$(fact life)" = 100.0 ] && only_focus "Settings Panel/Main Menu"'
+ask "advertisement interstitial"
+wait_for 3 '[ "$(text_of Interstitial/Title)" = GORVANE ]'
+pad $B
+wait_for 8 'has_control Interstitial/Close'
+shot pad_interstitial
+pad $B
+wait_for 2 '! has_control Interstitial/Close && [ -z "$(text_of Interstitial/Title)" ]'
+wait_for 2 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart" && [ "$(fact scene)" = "The Lobby" ]'
 pad $START
 wait_for 2 '[ "$(fact paused)" = 0 ]'
 kill -TERM "$gamepid"  # as a desktop's session end does: SDL's quit
