@@ -87,23 +87,3 @@ TEST_F(LevelNavigationTest, ASecondLoadTakesTheStoredMesh) {
 }
 
 }  // namespace
-namespace {
-TEST_F(LevelNavigationTest, ScratchShelf) {
-    engine::Engine engine;
-    SetUpGame(engine);
-    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
-    auto count = [&] {
-        int n = 0, shelf = -1;
-        for (const auto& r : engine.Roots()) {
-            if (r->Name().rfind("---", 0) == 0) ++n;
-            if (r->Name() == "Finished one-shot sounds") shelf = int(r->Children().size());
-        }
-        std::printf("roots named ---: %d shelf %d frame %lld\n", n, shelf, (long long)engine.Time().frameCount);
-    };
-    count();
-    engine.Run(1);
-    count();
-    engine.Run(10);
-    count();
-}
-}  // namespace
