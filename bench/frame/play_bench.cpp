@@ -1,13 +1,14 @@
 // The game's cost per frame in real play: each level with the autoplay bot
 // at the controls, headless, each level in a process of its own (so its
 // peak memory is its own). For each level: the load three ways (the
-// process's first, with the navigation mesh the build shipped; again
-// building the mesh and storing it; again with the stored mesh), the bot's own mesh, the
-// simulation cost per frame (Engine::Step wall time, median, 99th
-// percentile, worst), the heap allocations in the measured frames of steady
-// play (the goal is 0) and the most in one frame, and the peak memory: the
-// heap in use (malloc's own count, sampled after the loads and every
-// frame) and the process's peak resident set.
+// process's first, once the set-up's work aside is done, with the
+// navigation mesh the build shipped; again building the mesh and storing
+// it; again with the stored mesh), the bot's own mesh, the simulation cost
+// per frame (Engine::Step wall time, median, 99th percentile, worst), the
+// heap allocations in the measured frames of steady play (the goal is 0)
+// and the most in one frame, and the peak memory: the heap in use (malloc's
+// own count, sampled after the loads and every frame) and the process's
+// peak resident set.
 //
 // A last row plays The Lobby with 200 more pushable crates (heavy ones,
 // 1.1 m and 6 kg, on free floor all over the level): the physics of a
@@ -30,6 +31,7 @@
 #include "allocation_counter.h"
 #include "bot/autoplay.h"
 #include "content/world/game_setup.h"
+#include "platform/audio/audio_system.h"
 #include "game/game_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -142,6 +144,10 @@ Row Measure(const std::string& level, long long frames, long long warmUp, int cr
     engine::PreferenceStore::Shared().SetString("Difficulty", "Normal");
     engine::NavigationSystem& nav = engine::NavigationSystem::Of(engine);
     nav.SetShippedFolder(GORVANE_SHIPPED_NAVIGATION);
+    // The sounds the set-up makes aside are done before the first load, as
+    // they are in the game by the time the menu has been up a moment (a load
+    // started at once waits for them, which is set-up, not load).
+    engine::AudioSystem::Of(engine).WaitForClipsAside();
 
     // The first load of the process (with the mesh the build shipped, or
     // building it where there is none), once more building it (and storing
@@ -289,7 +295,8 @@ int main(int argc, char** argv) {
                     r.level.c_str(), r.firstLoadMs, r.shipped ? '*' : ' ', r.storedLoadMs, r.builtLoadMs, r.botMeshMs,
                     r.medianUs, r.p99Us,
                     r.maxUs, r.stepAllocs, r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb);
-    std::printf("\n1st load: the process's first (* with the mesh the build shipped, else building it); built: again,"
+    std::printf("\n1st load: the process's first, once the set-up's sounds made aside are done (* with the mesh the build"
+                " shipped, else building it); built: again,"
                 " building the mesh (and storing it in the data folder); stored: again, with the stored mesh.\n");
     std::printf("allocs: heap allocations in all %lld measured frames of the level (the goal is 0); max/frame: the most"
                 " in one.\nheap MB: the game's peak heap in use; VmHWM MB: the process's peak resident set (code and"
