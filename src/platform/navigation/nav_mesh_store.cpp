@@ -15,7 +15,7 @@ namespace {
 
 // Change when the build gives other data for the same input (its Recast
 // parameters, the seed rule, the flags), so that stored meshes are rebuilt.
-constexpr std::uint32_t kBuildVersion = 2;
+constexpr std::uint32_t kBuildVersion = 3;
 
 constexpr char kMagic[8] = {'G', 'V', 'N', 'A', 'V', 'M', 'S', 'H'};
 
