@@ -101,6 +101,32 @@ private:
     std::vector<double> frames_;
 };
 
+// --timings: where start-up's time went, in one line once the first scene
+// is shown and prepared: ms after main at each step (the process's own
+// start, mapping and linking its libraries, comes before main).
+class StartUpTimings {
+public:
+    explicit StartUpTimings(bool on) : on_(on) {}
+    void Mark(const char* step) {
+        if (on_) marks_.emplace_back(step, MillisecondsSince(g_started));
+    }
+    void Print() {
+        if (!on_ || marks_.empty()) return;
+        std::string line = "timings: start-up:";
+        char part[96];
+        for (const auto& [step, ms] : marks_) {
+            std::snprintf(part, sizeof part, "%s %s %.1f", line.back() == ':' ? "" : ",", step, ms);
+            line += part;
+        }
+        std::printf("%s ms after main\n", line.c_str());
+        marks_.clear();
+    }
+
+private:
+    bool on_;
+    std::vector<std::pair<const char*, double>> marks_;
+};
+
 // Reads the --input script and starts it; false (with a message) when it
 // cannot be read or is malformed. `textOut` receives the script's text.
 bool StartInputScript(engine::Engine& engine, const Options& o, std::string* textOut = nullptr) {
@@ -237,8 +263,11 @@ int RunWindow(const Options& o) {
     std::future<void> font = engine::Renderer::PrepareFontAside();
     engine::WindowError kind = engine::WindowError::None;
     std::string error;
+    StartUpTimings startUp(o.timings);
     window = engine::Window::Open(wo, &kind, &error);
+    startUp.Mark("window open");
     setUp.get();
+    startUp.Mark("set-up done");
     if (!window) {
         std::fprintf(stderr,
                      "gorvane: %s.\n"
@@ -268,6 +297,7 @@ int RunWindow(const Options& o) {
     font.get();
     auto& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
     if (!renderer.Ready()) return 1;
+    startUp.Mark("renderer made");
     // Each scene's uploads and first draws happen during its load, but for
     // the first scene's: at start-up the player waits for a first picture,
     // so that frame is drawn straight away (it readies what it draws itself)
@@ -284,6 +314,7 @@ int RunWindow(const Options& o) {
     DebugQuery::InstallFromEnvironment(engine);
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
     if (!engine.Scenes().Load(scene)) return 1;
+    startUp.Mark("scene loaded");
     std::string script;
     if (!StartInputScript(engine, o, &script)) return 2;
     BeginRecording(recording, engine, std::move(script));
@@ -307,12 +338,15 @@ int RunWindow(const Options& o) {
         // From one frame on screen to the next: what a player sees.
         if (o.timings) timings.Frame(engine, shown, MillisecondsSince(lastShown));
         lastShown = Clock::now();
+        if (!firstShown) startUp.Mark("first frame shown");
         firstShown = true;
         if (preparePending) {
             preparePending = false;
             renderer.Prepare();
             if (!renderer.Ready()) return 1;
+            startUp.Mark("prepared");
         }
+        startUp.Print();
         if (shoot) {
             if (!renderer.LastScreenshotOk()) {
                 std::fprintf(stderr, "gorvane: cannot write the screenshot %s\n", o.screenshot.c_str());

@@ -108,7 +108,8 @@ constexpr OptionInfo kOptions[] = {
     {"--content", "DIR", "the content folder (default: found beside the executable)", KeepText<&Options::contentDir>},
     {"--timings", "",
      "print when each scene's first frame is shown (ms after start) and its\n"
-     "frame times (median, worst) once its loading panel is gone",
+     "frame times (median, worst) once its loading panel is gone; and where\n"
+     "start-up's time went",
      SetFlag<&Options::timings>},
     {"--version", "", "print the version and exit", nullptr, Outcome::Version},
     {"--help", "", "print this text and exit", nullptr, Outcome::Help, "-h"},
