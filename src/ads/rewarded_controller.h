@@ -31,7 +31,10 @@ class RewardedController;
 
 // One row of the power-up catalogue.
 struct PowerUpKind {
-    std::string_view name;     // its button's object in the interface ("Tracker")
+    // Its button's object in the interface ("Tracker"), and the named input
+    // button (content/input.json) that presses it for keyboard and gamepad
+    // players.
+    std::string_view name;
     std::string_view picture;  // the button's face, a sprite ("powerup_tracker")
     // What a completed video pays, on the scene's controller.
     void (*reward)(RewardedController& controller);

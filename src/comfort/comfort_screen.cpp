@@ -31,6 +31,8 @@ namespace look = interface_look;
 constexpr Vector2 kPanelSize{940, 660};
 constexpr float kRowTop = 170, kRowStep = 64;
 constexpr float kControlX = 200;  // centre of a row's control, from the panel's centre
+// The back button at the bottom of every page: its centre and height.
+constexpr float kBackY = -292, kBackHeight = 52;
 
 std::string Text(std::string_view group, std::string_view key) {
     return LocalizationController::Text({"Comfort", group, key});
@@ -305,7 +307,7 @@ void ComfortScreen::BuildFrame() {
         pages_.push_back(&Element(panel, pages[i].name, {0, 0}, kPanelSize));
     }
     engine::UiText* backLabel = nullptr;
-    engine::Button& back = ComfortButton(panel, "Back", {0, -286}, {240, 56}, &backLabel);
+    engine::Button& back = ComfortButton(panel, "Back", {0, kBackY}, {240, kBackHeight}, &backLabel);
     backLabel->text = Text("Screen", "Back");
     back.OnClick.Subscribe(engine::Bind(this, &ComfortScreen::Hide));
     navigator.backButton = &back;
@@ -405,9 +407,19 @@ void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
     slots_ = ComfortOptions::Of(engine::Engine::Get()).Slots();
     constexpr float kColumns[] = {-470, 0};
     constexpr float kAction = 125, kKey = 305, kPad = 420;
+    // The lines (one per action, its keyboard slot first) fill the left
+    // column, then the right one, between the column heads and the back
+    // button: 50 px apart while 8 a column fit, closer when there are more.
+    constexpr float kLinesTop = 174, kLinesBottom = -264;
+    const int lines = int(std::count_if(slots_.begin(), slots_.end(), [](const engine::BindingSlot& s) {
+        return s.device == engine::BindingDevice::Keyboard;
+    }));
+    const int rows = std::max(1, (lines + 1) / 2);
+    const float step = std::min(50.0f, (kLinesTop - kLinesBottom) / float(rows));
+    const float height = step - 2, font = step >= 50 ? 20 : 18;
     for (float x : kColumns) {
-        Label(keys, "Keyboard", {x + kKey, 172}, {130, 30}, 20, Text("Screen", "Keyboard"));
-        Label(keys, "Gamepad", {x + kPad, 172}, {110, 30}, 20, Text("Screen", "Gamepad"));
+        Label(keys, "Keyboard", {x + kKey, kLinesTop + 14}, {130, 28}, 20, Text("Screen", "Keyboard"));
+        Label(keys, "Gamepad", {x + kPad, kLinesTop + 14}, {110, 28}, 20, Text("Screen", "Gamepad"));
     }
     const engine::Ref<ComfortScreen> self(this);
     int line = 0;
@@ -415,19 +427,20 @@ void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
         const engine::BindingSlot& s = slots_[i];
         const bool pad = s.device == engine::BindingDevice::Gamepad;
         if (!pad) ++line;  // a new action: its keyboard slot comes first
-        const int l = line - 1, column = l < 8 ? 0 : 1, row = l % 8;
-        const float y = 130 - 50 * float(row), x = kColumns[column];
-        if (!pad) Label(keys, "Action", {x + kAction, y}, {220, 48}, 20, ActionLabel(s), engine::TextAlign::Left);
+        const int l = line - 1, column = l < rows ? 0 : 1, row = l % rows;
+        const float y = kLinesTop - step * (float(row) + 0.5f), x = kColumns[column];
+        if (!pad) Label(keys, "Action", {x + kAction, y}, {220, height}, font, ActionLabel(s), engine::TextAlign::Left);
         engine::UiText* label = nullptr;
         engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? kPad : kKey), y},
-                                          {pad ? 90.0f : 130.0f, 48}, &label);
-        label->fontSize = 20;
+                                          {pad ? 90.0f : 130.0f, height}, &label);
+        label->fontSize = font;
         b.OnClick.Subscribe([self, i] {
             if (ComfortScreen* screen = self.Get()) screen->BeginRebind(int(i));
         });
         slotLabels_.push_back(label);
     }
-    conflict_ = &Label(keys, "Conflict", {235, -220}, {460, 44}, 20, {});
+    // Beside the back button, right of it.
+    conflict_ = &Label(keys, "Conflict", {300, kBackY}, {330, kBackHeight}, 18, {});
     conflict_.Get()->colour = look::kAccent;
     refresh_.push_back([self] {
         if (ComfortScreen* screen = self.Get()) screen->ShowBindings();

@@ -4,6 +4,7 @@
 // the view settings on the player, and losing focus pausing the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -1119,6 +1120,53 @@ TEST_F(ComfortTest, TheKeysPageNamesMouseButtonsInEveryLanguage) {
         EXPECT_EQ(keyLabel(text("Actions", "Jump")), right);
     }
     EXPECT_EQ(keyLabel(LocalizationController::Text({"Comfort", "Actions", "Fire"})), "Левая кнопка мыши");
+}
+
+// The power-ups' keys and pad buttons are on the keys page, each under its
+// power-up's own name in every language (an untranslated row would show the
+// input map's English name), with the key and the pad button it answers.
+TEST_F(ComfortTest, TheKeysPageListsThePowerUpsKeysInEveryLanguage) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    // The texts of the page in order: each action's name, then its slots.
+    auto pageTexts = [&] {
+        std::vector<std::string> texts;
+        for (const auto& page : screen.Panel()->Children()) {
+            if (page->Name() != "Keys" || page->GetComponent<engine::Button>()) continue;
+            for (const auto& child : page->Children()) {
+                if (child->Name() == "Action") texts.push_back(child->GetComponent<engine::UiText>()->Text());
+                else if (child->Name() == "Key" || child->Name() == "Pad")
+                    texts.push_back(child->FindChild("Label")->GetComponent<engine::UiText>()->Text());
+            }
+        }
+        return texts;
+    };
+    const struct {
+        const char* action;  // in the input map
+        const char* key;     // its name in the language files
+        const char* keyLabel;
+        const char* padLabel;
+    } powerUps[] = {
+        {"Tracker", "Tracker", "1", "D←"},        {"Double Stamina", "DoubleStamina", "2", "D↓"},
+        {"Flashlight", "Flashlight", "3", "D→"},  {"Full Heal", "FullHeal", "4", "Back"},
+        {"Full Magazine", "FullMagazine", "5", "LT"},
+    };
+    for (const char* language : {"English", "Spanish", "Portuguese", "Russian"}) {
+        SCOPED_TRACE(language);
+        LocalizationController::SetLanguage(language);
+        screen.Show();
+        screen.ShowPage(3);
+        const std::vector<std::string> texts = pageTexts();
+        for (const auto& p : powerUps) {
+            const std::string name = LocalizationController::Text({"Comfort", "Actions", p.key});
+            EXPECT_FALSE(name.empty()) << p.key;
+            if (std::string_view(language) != "English") EXPECT_NE(name, p.action) << "not translated";
+            const auto row = std::find(texts.begin(), texts.end(), name);
+            ASSERT_GE(std::distance(row, texts.end()), 3) << "no row for " << p.action;
+            EXPECT_EQ(row[1], p.keyLabel) << p.action;
+            EXPECT_EQ(row[2], p.padLabel) << p.action;
+        }
+    }
 }
 
 }  // namespace

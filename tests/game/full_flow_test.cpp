@@ -35,6 +35,8 @@
 #include "platform/ui/ui_pointer.h"
 #include "platform/ui/rect_layout.h"
 #include "platform/ui/ui_text.h"
+#include "platform/ui/waypoint_marker.h"
+#include "player/modules/stamina_module.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
 #include "player/modules/pick_up_module.h"
@@ -423,6 +425,134 @@ TEST_F(AdvertisementPadTest, ThePadAndTheKeysLeaveAFullScreenAdvertisement) {
             EXPECT_EQ(life->currentLife, hurt) << "leaving the video paid its reward";
         }
     }
+}
+
+// Keyboard and gamepad players buy the power-ups with the keys 1 to 5 (in the
+// icons' order) and five pad buttons no other control uses: each press is a
+// tap on its icon, so it asks for the video whose reward is that icon's.
+// Where a tap would do nothing, so does the press: on an icon that is not
+// usable (its power-up runs), behind the settings panel, under an
+// advertisement and on the game-over panel.
+class PowerUpKeysTest : public AdvertisementPadTest {
+protected:
+    void SetUp() override {
+        AdvertisementPadTest::SetUp();
+        Pad(engine::GamepadButton::Start);  // back to play
+        rewards = engine.FindObjectOfType<RewardedController>();
+        ASSERT_TRUE(rewards && Playing());
+    }
+    struct PowerUp {
+        const char* name;
+        engine::KeyCode key;
+        std::function<void()> pad;
+    };
+    std::vector<PowerUp> PowerUps() {
+        using engine::GamepadButton;
+        const auto pad = [this](GamepadButton b) { return [this, b] { Pad(b); }; };
+        return {
+            {"Tracker", engine::KeyCode('1'), pad(GamepadButton::DpadLeft)},
+            {"Double Stamina", engine::KeyCode('2'), pad(GamepadButton::DpadDown)},
+            {"Flashlight", engine::KeyCode('3'), pad(GamepadButton::DpadRight)},
+            {"Full Heal", engine::KeyCode('4'), pad(GamepadButton::Back)},
+            {"Full Magazine", engine::KeyCode('5'),
+             [this] {
+                 engine::InputManager::Of(engine).ReportGamepadAxis(engine::GamepadAxis::LeftTrigger, 1);
+                 engine.Run(1);
+                 engine::InputManager::Of(engine).ReportGamepadAxis(engine::GamepadAxis::LeftTrigger, 0);
+                 engine.Run(1);
+             }},
+        };
+    }
+    // Whether the named power-up's reward has been paid in this level.
+    bool Paid(std::string_view name) {
+        if (name == "Tracker") return rewards->wayPointIndicator.Get()->Enabled();
+        if (name == "Double Stamina") return rewards->staminaModule.Get()->DecayRate == rewards->powerUp_DecayRate;
+        if (name == "Flashlight") return rewards->flashLight.Get()->ActiveSelf();
+        if (name == "Full Heal") return life->currentLife == life->maxLife;
+        const WeaponBase* gun = WeaponManager::_instance->currentWeapon.Get();
+        return gun && gun->currentAmmo == gun->maxAmmo;
+    }
+    // Hurt, with a pistol in hand holding one cartridge: every reward shows.
+    void NothingPaidYet() {
+        life->SetDamage(40);
+        WeaponManager& weapons = *WeaponManager::_instance.Get();
+        WeaponBase& pistol = weapon_models::BuildGun(weapons.Object(), weapon_models::GunNamed("Pistol01"), nullptr);
+        weapons.EquipWeapon(&pistol);
+        engine.Run(30);
+        pistol.currentAmmo = 1;
+        for (const PowerUp& p : PowerUps()) ASSERT_FALSE(Paid(p.name)) << p.name;
+    }
+    void WatchToTheEnd() {
+        for (int i = 0; i < 600 && !sdk->Showing().empty(); ++i) engine.Run(1);
+        engine.Run(3);
+    }
+    RewardedController* rewards = nullptr;
+};
+
+TEST_F(PowerUpKeysTest, EachPowerUpHasAKeyAndAPadButtonThatTapItsIcon) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "gamepad" : "keyboard");
+        if (pad) SetUp();  // the level afresh: nothing bought
+        NothingPaidYet();
+        for (const PowerUp& p : PowerUps()) {
+            SCOPED_TRACE(p.name);
+            WaitForTheUnits();
+            if (pad) p.pad();
+            else Key(p.key);
+            EXPECT_EQ(sdk->Showing(), ads->rewarded_adUnitId) << "no video";
+            WatchToTheEnd();
+            EXPECT_TRUE(Paid(p.name)) << "the video paid another reward";
+            EXPECT_TRUE(Playing());
+        }
+        // The three that run a while: their icons are not usable now, and
+        // neither are their keys and buttons.
+        for (const PowerUp& p : PowerUps()) {
+            const PowerUpKind* kind = RewardedController::FindPowerUp(p.name);
+            ASSERT_NE(kind, nullptr) << p.name;
+            if (!kind->button) continue;
+            WaitForTheUnits();
+            if (pad) p.pad();
+            else Key(p.key);
+            EXPECT_EQ(sdk->Showing(), "") << p.name << " is sold again while it runs";
+        }
+    }
+}
+
+TEST_F(PowerUpKeysTest, AKeyOrAPadButtonDoesNothingWhereATapOnTheIconDoesNothing) {
+    NothingPaidYet();
+    const auto pressAll = [&](const char* where) {
+        for (const PowerUp& p : PowerUps()) {
+            Key(p.key);
+            p.pad();
+            EXPECT_EQ(sdk->Showing(), "") << where << ": " << p.name << " opened a video";
+        }
+    };
+    Pad(engine::GamepadButton::Start);
+    ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    pressAll("behind the settings panel");
+    Pad(engine::GamepadButton::Start);
+    ASSERT_TRUE(Playing());
+
+    // Under a video, the others' keys neither show another nor take its
+    // reward.
+    Interface("Full Heal")->GetComponent<engine::Button>()->Click();
+    engine.Run(2);
+    ASSERT_EQ(sdk->Showing(), ads->rewarded_adUnitId);
+    for (const PowerUp& p : PowerUps()) {
+        if (std::string_view(p.name) == "Full Heal") continue;
+        Key(p.key);
+        p.pad();
+    }
+    WatchToTheEnd();
+    EXPECT_EQ(sdk->Showing(), "") << "a press under the video showed another";
+    EXPECT_TRUE(Paid("Full Heal"));
+    for (const char* other : {"Tracker", "Double Stamina", "Flashlight", "Full Magazine"})
+        EXPECT_FALSE(Paid(other)) << other << " was paid by a press under the video";
+
+    life->SetDamage(1000);
+    engine.Run(2);
+    ASSERT_TRUE(Interface("Game Over Panel")->ActiveSelf());
+    pressAll("on the game-over panel");
 }
 
 // While the settings panel is up, nothing of the HUD under it can be used:

@@ -252,6 +252,16 @@ sprinted=$(awk -v a="$x0" -v b="$z0" -v c="$(player 2)" -v d="$(player 4)" 'BEGI
 check "$sprinted > $walked * 1.2" "sprinting 0.6 s moved $sprinted m, walking $walked m"
 hold_key s 0.3  # back from the wall the sprint may end at
 
+step "a power-up's key: 4 asks for the full heal's video, which heals"
+ask "damage 30"
+wait_for 2 'awk -v l="$(fact life)" "BEGIN { exit !(l < 100) }"'
+shot hurt
+press_key 4
+wait_for 3 'has_control Skip && [ "$(fact paused)" = 1 ]'
+shot powerup_video
+differs hurt powerup_video 0.5
+wait_for 10 '! has_control Skip && [ "$(fact life)" = 100.0 ] && [ "$(fact paused)" = 0 ] && [ "$(fact cursor)" = locked ]'
+
 step "pause: sensitivity, quality, the comfort screen and a key rebound, back, resume"
 shot playing
 press_key Escape
@@ -266,6 +276,10 @@ xdotool mousemove --window "$window" "$(cut -f3 <<<"$line")" "$(cut -f4 <<<"$lin
 sleep 0.3
 ask
 check "$(has_control Skip && echo 1 || echo 0) == 0" "Full Heal opened an advertisement over the settings panel"
+press_key 4
+sleep 0.3
+ask
+check "$(has_control Skip && echo 1 || echo 0) == 0" "Full Heal's key opened an advertisement over the settings panel"
 line=$(control "Settings Panel/Sensitivity")
 sx=$(cut -f3 <<<"$line"); sy=$(cut -f4 <<<"$line"); sw=$(cut -f5 <<<"$line")
 before=$(value_of "Settings Panel/Sensitivity")
@@ -414,7 +428,7 @@ pad() {  # pad BUTTON: a press and a release of an SDL game controller button
     ask "pad-button $1 0"
     sleep 0.08
 }
-A=0 B=1 START=6 DOWN=12 UP=11
+A=0 B=1 BACK=4 START=6 DOWN=12 UP=11
 pad $DOWN
 wait_for 2 '[ "$(control Play | cut -f9)" = 1 ] && [ "$(fact device)" = gamepad ]'
 pad $A
@@ -489,6 +503,12 @@ wait_for 2 '! has_control Interstitial/Close && [ -z "$(text_of Interstitial/Tit
 wait_for 2 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart" && [ "$(fact scene)" = "The Lobby" ]'
 pad $START
 wait_for 2 '[ "$(fact paused)" = 0 ]'
+# Full heal's pad button, Back, as its key.
+ask "damage 30"
+wait_for 2 'awk -v l="$(fact life)" "BEGIN { exit !(l < 100) }"'
+pad $BACK
+wait_for 3 'has_control Skip'
+wait_for 10 '! has_control Skip && [ "$(fact life)" = 100.0 ] && [ "$(fact paused)" = 0 ]'
 kill -TERM "$gamepid"  # as a desktop's session end does: SDL's quit
 expect_exit
 

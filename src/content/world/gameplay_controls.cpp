@@ -6,6 +6,7 @@
 #include "items/interact_controller.h"
 #include "life/player_life_controller.h"
 #include "platform/input/virtual_input.h"
+#include "platform/ui/button.h"
 #include "player/player.h"
 #include "weapons/weapon_manager.h"
 
@@ -55,4 +56,6 @@ void GameplayControls::OnUpdate() {
         if (InteractController* interact = InteractController::_instance.Get()) interact->Interact();
     if (input.GetButtonDown("Medkit"))
         if (PlayerLifeController* life = PlayerLifeController::_instance.Get()) life->Medkit_RestoreLife();
+    for (const engine::Ref<engine::Button>& ref : powerUps)
+        if (engine::Button* button = ref.Get(); button && input.GetButtonDown(button->Object().Name())) button->Click();
 }

@@ -316,6 +316,7 @@ struct Build {
     engine::SceneObject* gameOver = nullptr;
     engine::SceneObject* loading = nullptr;
     engine::Slider* loadingBar = nullptr;
+    GameplayControls* controls = nullptr;
 };
 
 // The body, the camera with its listener and the flashlight (off: a power-up
@@ -549,6 +550,7 @@ void AddUseIndicator(Build& s) {
 
 void AddGameplayControls(Build& s) {
     auto& controls = s.ui->AddComponent<GameplayControls>();
+    s.controls = &controls;
     controls.player = s.rig.controller;
     controls.settingsPanel = s.settings;
 }
@@ -580,6 +582,8 @@ void AddPowerUps(Build& s) {
             if (RewardedController* r = self.Get()) r->CallPowerUp(name);
         });
         if (kind.button) rewards.*kind.button = &button;
+        // Its key and pad button press it as a tap does.
+        s.controls->powerUps.push_back(&button);
     }
     // It moves over the look area.
     engine::SceneObject& markerObject = Element(ui, "Tracker Marker", place::kTrackerMarker);
