@@ -455,6 +455,9 @@ int main(int argc, char** argv) {
         case engine::CommandLine::Outcome::Run: break;
     }
     const Options& options = line.options;
+    // A window's GL driver takes longest to come: its libraries start
+    // loading before anything else.
+    if (!options.headless && options.replay.empty()) engine::Window::LoadDriverAside();
     engine::ApplyOptions(options);
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");

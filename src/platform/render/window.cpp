@@ -121,6 +121,12 @@ std::jthread StartGlDriverPreload() {
 #endif
 }
 
+// The worker of LoadDriverAside; joined by Open.
+std::jthread& DriverLoad() {
+    static std::jthread load;
+    return load;
+}
+
 bool IsDisplaylessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
                       std::strcmp(driver, "evdev") == 0);
@@ -133,6 +139,13 @@ struct Window::Handles {
     SDL_GLContext context = nullptr;
 };
 
+void Window::LoadDriverAside() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    DriverLoad() = StartGlDriverPreload();
+}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* kind, std::string* error) {
     auto fail = [&](WindowError k, std::string message) -> std::unique_ptr<Window> {
         if (kind) *kind = k;
@@ -143,9 +156,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* 
     PinGlDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool driverNamed = asked && *asked;
-    std::jthread preload = StartGlDriverPreload();
+    LoadDriverAside();
     const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (preload.joinable()) preload.join();
+    if (DriverLoad().joinable()) DriverLoad().join();
     if (!videoStarted)
         return fail(WindowError::NoDisplay, std::string("no video driver could start: ") + SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();

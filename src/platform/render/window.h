@@ -44,6 +44,10 @@ public:
     // nullptr on failure, with the kind and a message.
     static std::unique_ptr<Window> Open(const WindowOptions& options, WindowError* kind = nullptr,
                                         std::string* error = nullptr);
+    // Open loads the GL driver's libraries on a worker while SDL's video
+    // starts. A program can start that loading earlier, before its other
+    // start-up work; Open then waits for it. Once per process; main thread.
+    static void LoadDriverAside();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
