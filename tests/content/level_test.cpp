@@ -25,6 +25,7 @@
 #include "content/world/pulse.h"
 #include "creature/enemy_calculate_path.h"
 #include "creature/gorvane_ai.h"
+#include "items/interact_controller.h"
 #include "items/inventory_system.h"
 #include "items/item_bullets.h"
 #include "items/ui_slot_item.h"
@@ -40,8 +41,10 @@
 #include "platform/navigation/nav_mesh.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/capsule_controller.h"
+#include "../platform/render/gl_test_support.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
 #include "platform/render/sprite_library.h"
 #include "platform/render/texture.h"
 #include "platform/sensors/line_of_sight_sensor.h"
@@ -55,6 +58,7 @@
 #include "player/modules/stamina_module.h"
 #include "player/player.h"
 #include "weapons/get_weapon_trigger.h"
+#include "weapons/weapon_manager.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/assets.h"
@@ -545,6 +549,120 @@ TEST_F(LoadedLevelTest, EachPickUpPulsesOnItsOwnMaterial) {
         EXPECT_NEAR(least[i], 0.2f, 0.01f) << picks[i]->Object().Name();
         EXPECT_NEAR(most[i], 0.6f, 0.01f) << picks[i]->Object().Name();
     }
+}
+
+// Pipe Dreams' shotgun room: the shotgun's pick-up (which stays after use)
+// and the ammunition box behind it float where a player walks. Walking
+// straight at the box through the gun's pick-up takes the player through
+// both, at every frame rate; the look ray still finds the gun's pick-up
+// afterwards and the use control takes the gun.
+TEST_F(LoadedLevelTest, ThePlayerWalksThroughPickUpsAndStillUsesThem) {
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    for (const float hz : {30.0f, 60.0f, 144.0f, 360.0f}) {
+        SCOPED_TRACE(std::to_string(int(hz)) + " Hz");
+        auto engine = Load("Pipe Dreams");
+        engine::SceneObject* gun = nullptr;
+        for (const auto& root : engine->Roots())
+            if (const auto* trigger = root->GetComponent<GetWeaponTrigger>();
+                trigger && trigger->weapon.Get() && trigger->weapon->Object().Name() == "Shotgun")
+                gun = root.get();
+        ASSERT_NE(gun, nullptr) << "no shotgun to pick up";
+        const engine::Vector3 at = gun->GetTransform().Position();
+        // The nearest ammunition east of it, on its row.
+        engine::SceneObject* ammo = nullptr;
+        for (const auto& root : engine->Roots()) {
+            const engine::Vector3 p = root->GetTransform().Position();
+            if (root->Name() == "Ammunition" && std::fabs(p.z - at.z) < 0.1f && p.x > at.x &&
+                (!ammo || p.x < ammo->GetTransform().Position().x))
+                ammo = root.get();
+        }
+        ASSERT_NE(ammo, nullptr) << "no ammunition behind the shotgun";
+        const float beyond = ammo->GetTransform().Position().x + 0.6f;
+
+        engine::SceneObject* player = engine->FindWithTag("Player");
+        auto* controller = player->GetComponent<Kestrum::Player>();
+        controller->TeleportTo({at.x - 2.5f, 0.05f, at.z}, true);
+        controller->SetLookAngles({90, 0});
+        controller->SetTargetLookAngles({90, 0});
+        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 1);
+        for (int i = 0; i < int(hz * 6) && player->GetTransform().Position().x < beyond; ++i) engine->Step(1.0f / hz);
+        engine::InputManager::Of(*engine).ScriptAxis("Vertical", 0);
+        const engine::Vector3 end = player->GetTransform().Position();
+        EXPECT_GE(end.x, beyond) << "stopped at x " << end.x << " (the gun's pick-up at " << at.x << ", the box at "
+                                 << ammo->GetTransform().Position().x << ")";
+        EXPECT_NEAR(end.z, at.z, 0.2f) << "pushed aside";
+
+        // Back 1.5 m west of the gun, looking down at it: the hand shows and
+        // the use control takes the shotgun.
+        controller->TeleportTo({at.x - 1.5f, 0.05f, at.z}, true);
+        const float eye = controller->Main().CameraHeight();
+        const float pitch = -std::atan2(eye - (at.y - 0.05f), 1.5f) * 57.29578f;
+        controller->SetLookAngles({90, pitch});
+        controller->SetTargetLookAngles({90, pitch});
+        for (int i = 0; i < int(hz / 4); ++i) engine->Step(1.0f / hz);
+        InteractController* interact = InteractController::_instance.Get();
+        ASSERT_NE(interact, nullptr);
+        EXPECT_TRUE(interact->interactIcon->ActiveSelf()) << "the look ray misses the gun's pick-up";
+        interact->Interact();
+        const WeaponBase* inHand = WeaponManager::_instance->currentWeapon.Get();
+        EXPECT_TRUE(inHand && inHand->Object().Name() == "Shotgun") << "the use control missed the gun's pick-up";
+    }
+}
+
+// Pipe Dreams' halls are dark: the Mp5's pick-up there, seen from 5 m, must
+// stand out at every moment of its pulse. Drawn with it and without it, the
+// frames differ over a patch the box's size, and that patch holds px of a
+// plainly visible brightness even at the dim end of the swing.
+TEST_F(LoadedLevelTest, AGunsPickUpStandsOutOfADarkHallThroughItsWholePulse) {
+    std::string error;
+    auto window = engine::testing_support::OpenOffscreenWindow(engine::GraphicsApi::DesktopGl, 320, 180, &error);
+    if (!window) GTEST_SKIP() << "no GL context can be created here: " << error;
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    engine::Engine engine;
+    SetUpGame(engine);
+    engine::Renderer& renderer = engine.AddService(std::make_unique<engine::Renderer>(engine, *window));
+    ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+    engine.Run(30);
+    if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);  // out of the view
+    engine::SceneObject* gun = nullptr;
+    for (const auto& root : engine.Roots())
+        if (const auto* trigger = root->GetComponent<GetWeaponTrigger>();
+            trigger && trigger->weapon.Get() && trigger->weapon->Object().Name() == "Mp5")
+            gun = root.get();
+    ASSERT_NE(gun, nullptr) << "no Mp5 to pick up";
+    const engine::Vector3 at = gun->GetTransform().Position();
+    auto* controller = engine.FindWithTag("Player")->GetComponent<Kestrum::Player>();
+    controller->TeleportTo({at.x, 0.05f, at.z + 5}, true);
+    const float pitch = -std::atan2(controller->Main().CameraHeight() - at.y, 5.0f) * 57.29578f;
+    controller->SetLookAngles({180, pitch});
+    controller->SetTargetLookAngles({180, pitch});
+    engine.Run(20);
+    const auto frame = [&] {
+        renderer.RequestCapture();
+        engine.Step(1.0f / 60);
+        return renderer.LastCapture();
+    };
+    int dimmest = 1000, smallest = 1 << 30;
+    for (int sample = 0; sample < 12; ++sample) {  // over a period and a half
+        engine.Run(8);
+        const engine::Image with = frame();
+        gun->SetActive(false);
+        const engine::Image without = frame();
+        gun->SetActive(true);
+        ASSERT_EQ(with.pixels.size(), without.pixels.size());
+        int patch = 0, brightest = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                const int a = engine::testing_support::Brightness(with, x, y);
+                if (std::abs(a - engine::testing_support::Brightness(without, x, y)) < 24) continue;
+                ++patch;
+                brightest = std::max(brightest, a);
+            }
+        dimmest = std::min(dimmest, brightest);
+        smallest = std::min(smallest, patch);
+    }
+    EXPECT_GE(smallest, 40) << "the pick-up's patch in a 320 x 180 frame";
+    EXPECT_GE(dimmest, 300) << "the brightest px of the pick-up at the dim end of its pulse (r + g + b)";
 }
 
 double Rms(const engine::AudioClip& clip) {

@@ -120,7 +120,7 @@ std::shared_ptr<engine::Mesh> WorldTiledBox(const Vector3& centre, const Vector3
     return mesh;
 }
 
-// A dropped `crate` with a Pulse on each pick-up it carries, sounding like
+// A dropped `crate` with a Glow on each pick-up it carries, sounding like
 // the footstep record `surface` underfoot.
 engine::ObjectTemplate Dropped(engine::ObjectTemplate crate, const std::string& surface) {
     const std::string name = crate.Name();
@@ -129,7 +129,7 @@ engine::ObjectTemplate Dropped(engine::ObjectTemplate crate, const std::string& 
         if (!o) return o;
         o->AddComponent<Kestrum::FootstepOverride>().footstepOverrideName = surface;
         for (const auto& child : o->Children())
-            if (child->GetComponent<Item_Bullets>() || child->GetComponent<Item_Generic>()) child->AddComponent<Pulse>();
+            if (child->GetComponent<Item_Bullets>() || child->GetComponent<Item_Generic>()) Glow(*child);
         return o;
     });
 }
@@ -681,7 +681,7 @@ private:
         auto& r = o.AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(0.45f, 0.3f, 0.45f)));
         r.materials = {d.Build()};
-        o.AddComponent<Pulse>();
+        Glow(o);
         return o;
     }
 

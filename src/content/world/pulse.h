@@ -1,6 +1,7 @@
 // Pulse: makes a pick-up's glow breathe, so that guns, ammunition and
-// medical kits catch the eye in the levels' dim light. Added by the level
-// builder to every pick-up on the floor and on the air-drop crates; at start
+// medical kits catch the eye in the levels' dim light. Added (with Glow) by
+// the level builder to every pick-up on the floor and on the air-drop
+// crates, and to the pick-up's rim; at start
 // it gives its object's renderer a material of its own (a copy of the shared
 // one, so that one pick-up's pulse never changes the others'), and each frame
 // sets that material's emission to the colour times a level that swings
@@ -15,7 +16,8 @@
 
 namespace engine {
 class Material;
-}
+class SceneObject;
+}  // namespace engine
 
 class Pulse : public engine::Component {
 public:
@@ -40,3 +42,10 @@ private:
     engine::Colour colour_{1, 1, 1, 1};
     float phase_ = 0;  // from the position: neighbours do not blink in step
 };
+
+// Makes the pick-up `o` (a box-shaped MeshRenderer) catch the eye: a Pulse
+// on its own surface and a rim, a thin frame along the box's edges (a child
+// "Rim", one mesh) in a paler tint of the pick-up's colour that glows
+// brighter, so its shape reads where the level is too dark for its faces to
+// show. One more draw a pick-up; the frame has no collider.
+void Glow(engine::SceneObject& o);

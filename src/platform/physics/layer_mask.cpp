@@ -33,10 +33,12 @@ void LayerCollisionMatrix::SetIgnored(int a, int b, bool ignore) {
 LayerCollisionMatrix LayerCollisionMatrix::FromContent() {
     LayerCollisionMatrix m;
     // With the game's own table of layers (the file was unusable, and the
-    // layer names said so) comes its own pair: the player's body parts.
+    // layer names said so) come its own pairs: the player's body parts, and
+    // the player and the usable things it walks through (pick-ups).
     if (!LayerNamesFromFile()) {
         const int player = LayerFromName("Player");
         m.SetIgnored(player, player, true);
+        m.SetIgnored(player, LayerFromName("Interactive"), true);
         return m;
     }
     auto text = Assets::ReadText("/layers.json");
