@@ -254,11 +254,14 @@ int RunWindow(const Options& o) {
     // The window outlives the engine: the renderer's GL objects go first.
     std::unique_ptr<engine::Window> window;
     engine::Engine engine;
-    // The sound device, the game's set-up and the interface font's glyphs
-    // are made on workers while the window and its GL driver open; the
-    // engine waits for each below, where it is first needed. The device
-    // first: choosing its back ends sets the environment.
-    std::future<engine::AudioSystem::OpenedDevice> audio = engine::AudioSystem::OpenDeviceAside();
+    // The GL driver's libraries, the sound device, the game's set-up and
+    // the interface font's glyphs are made on workers while the window
+    // opens; the engine waits for each below, where it is first needed. The
+    // driver first: it takes longest. Before it, the sound's back ends are
+    // chosen: that sets the environment, which the workers read.
+    engine::AudioSystem::OpenedDevice sound = engine::AudioSystem::ChooseBackEnds();
+    engine::Window::LoadDriverAside();
+    std::future<engine::AudioSystem::OpenedDevice> audio = engine::AudioSystem::OpenDeviceAside(std::move(sound));
     std::future<void> setUp = SetUpGameAside(engine);
     std::future<void> font = engine::Renderer::PrepareFontAside();
     engine::WindowError kind = engine::WindowError::None;
@@ -455,9 +458,6 @@ int main(int argc, char** argv) {
         case engine::CommandLine::Outcome::Run: break;
     }
     const Options& options = line.options;
-    // A window's GL driver takes longest to come: its libraries start
-    // loading before anything else.
-    if (!options.headless && options.replay.empty()) engine::Window::LoadDriverAside();
     engine::ApplyOptions(options);
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");

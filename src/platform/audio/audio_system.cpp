@@ -40,39 +40,33 @@ AudioSystem& AudioSystem::Of(Engine& engine) {
 
 namespace {
 
-// The back ends for the default device (setting ALSOFT_DRIVERS), then the
-// device itself; logs nothing.
-AudioSystem::OpenedDevice OpenNow(std::string_view deviceName, HeadphoneMode headphones,
-                                  AudioSystem::OpenedDevice opened = {}) {
-    opened.headphones = headphones;
-    if (deviceName.empty() && opened.backEnds.empty()) {
-        // Only back ends with something behind them: no ALSA noise.
-        opened.backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
-        if (opened.backEnds.empty()) {
-            opened.nothingToTry = true;
-            return opened;
-        }
-        ::setenv("ALSOFT_DRIVERS", opened.backEnds.c_str(), 1);
-    }
-    if (!opened.nothingToTry) opened.output = OpenAlOutput::OpenDevice(deviceName, headphones);
-    return opened;
+// The device, on the back ends chosen; logs nothing.
+AudioSystem::OpenedDevice Open(std::string_view deviceName, HeadphoneMode headphones, AudioSystem::OpenedDevice chosen) {
+    chosen.headphones = headphones;
+    if (!chosen.nothingToTry) chosen.output = OpenAlOutput::OpenDevice(deviceName, headphones);
+    return chosen;
 }
 
 }  // namespace
 
 bool AudioSystem::OpenDevice(std::string_view deviceName) {
-    return UseDevice(OpenNow(deviceName, headphoneMode_), deviceName);
+    OpenedDevice chosen = deviceName.empty() ? ChooseBackEnds() : OpenedDevice{};
+    return UseDevice(Open(deviceName, headphoneMode_, std::move(chosen)), deviceName);
 }
 
-std::future<AudioSystem::OpenedDevice> AudioSystem::OpenDeviceAside() {
+// Only back ends with something behind them: no ALSA noise.
+AudioSystem::OpenedDevice AudioSystem::ChooseBackEnds() {
     OpenedDevice chosen;
     chosen.backEnds = ChooseAudioBackEnds(ProbeAudioBackEnds());
     if (chosen.backEnds.empty()) chosen.nothingToTry = true;
     else ::setenv("ALSOFT_DRIVERS", chosen.backEnds.c_str(), 1);
-    auto open = [chosen = std::move(chosen)]() mutable {
-        return OpenNow({}, HeadphoneMode::Automatic, std::move(chosen));
-    };
-    return RunAside(std::move(open));
+    return chosen;
+}
+
+std::future<AudioSystem::OpenedDevice> AudioSystem::OpenDeviceAside(OpenedDevice chosen) {
+    return RunAside([chosen = std::move(chosen)]() mutable {
+        return Open({}, HeadphoneMode::Automatic, std::move(chosen));
+    });
 }
 
 bool AudioSystem::UseDevice(OpenedDevice opened, std::string_view deviceName) {

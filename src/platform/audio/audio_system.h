@@ -45,21 +45,22 @@ public:
     // result is false.
     // The device opens with the headphone mode last set.
     bool OpenDevice(std::string_view deviceName = {});
-    // The same in two halves, for a start-up that hides the opening (tens
-    // of milliseconds; more with a sound server) behind other work.
-    // OpenDeviceAside chooses the back ends at once (it sets ALSOFT_DRIVERS:
-    // call it before threads that read the environment run) and opens the
-    // system's default device on a worker thread; UseDevice switches to what
-    // it opened, before anything plays (voices on the old output stop),
-    // with the headphone mode set meanwhile, and logs and answers as
-    // OpenDevice does.
+    // The same in three steps, for a start-up that hides the opening (tens
+    // of milliseconds; more with a sound server) behind other work:
+    // ChooseBackEnds picks the back ends of the system's default device (it
+    // sets ALSOFT_DRIVERS: call it before threads that read the environment
+    // run); OpenDeviceAside opens that device on a worker thread; UseDevice
+    // switches to what it opened, before anything plays (voices on the old
+    // output stop), with the headphone mode set meanwhile, and logs and
+    // answers as OpenDevice does.
     struct OpenedDevice {
         std::unique_ptr<AudioOutput> output;  // nullptr when none opened
         std::string backEnds;   // those chosen; empty when named or none
         bool nothingToTry = false;  // no back end had anything behind it
         HeadphoneMode headphones = HeadphoneMode::Automatic;  // opened with
     };
-    static std::future<OpenedDevice> OpenDeviceAside();
+    static OpenedDevice ChooseBackEnds();
+    static std::future<OpenedDevice> OpenDeviceAside(OpenedDevice chosen);
     bool UseDevice(OpenedDevice opened, std::string_view deviceName = {});
     // Replaces the output; every playing voice stops.
     void SetOutput(std::unique_ptr<AudioOutput> output);

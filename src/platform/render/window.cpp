@@ -108,9 +108,10 @@ void PreloadGlDriver() {
 
 // Starts PreloadGlDriver on a worker; an empty thread when none can be had
 // (SDL then loads the driver as usual). Sanitizer builds pin the driver on
-// the calling thread instead.
+// the calling thread instead (it sets the environment: before other threads).
 std::jthread StartGlDriverPreload() {
 #ifdef GORVANE_ASAN
+    PinGlDriver();
     return {};
 #else
     try {

@@ -46,7 +46,9 @@ public:
                                         std::string* error = nullptr);
     // Open loads the GL driver's libraries on a worker while SDL's video
     // starts. A program can start that loading earlier, before its other
-    // start-up work; Open then waits for it. Once per process; main thread.
+    // start-up work; Open then waits for it. Once per process; main thread,
+    // before other threads that read the environment (sanitizer builds set
+    // it here).
     static void LoadDriverAside();
     ~Window();
     Window(const Window&) = delete;

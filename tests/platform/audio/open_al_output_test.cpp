@@ -298,7 +298,7 @@ TEST(OpenAlDeviceTest, ADeviceOpenedAsideTakesTheHeadphoneModeSetMeanwhile) {
     ASSERT_TRUE(kNullBackend);
     Engine engine;
     AudioSystem& audio = AudioSystem::Of(engine);
-    std::future<AudioSystem::OpenedDevice> opened = AudioSystem::OpenDeviceAside();
+    std::future<AudioSystem::OpenedDevice> opened = AudioSystem::OpenDeviceAside(AudioSystem::ChooseBackEnds());
     audio.SetHeadphoneMode(HeadphoneMode::On);
     if (!audio.UseDevice(opened.get())) GTEST_SKIP() << "no OpenAL device opens here, not even the null backend";
     EXPECT_NE(audio.Output().Name().find("OpenAL"), std::string_view::npos);
