@@ -11,6 +11,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transform.h"
 
 namespace engine {
 
@@ -58,6 +59,7 @@ protected:
 private:
     friend class PhysicsWorld;
     int slot_ = -1;  // record index in the world, -1 when not registered
+    TransformWatch watch_;  // tells the world of moves while registered
 };
 
 }  // namespace engine

@@ -154,6 +154,7 @@ void PhysicsWorld::Impl::RemoveStandalone(ColliderRecord& r) {
 void PhysicsWorld::Impl::InvalidateBody(int b) {
     BodyRecord& body = bodies[std::size_t(b)];
     recordsChanged = true;
+    MarkBody(b);
     if (body.rb && body.inWorld) {
         world.removeRigidBody(body.rb.get());
         TreeChanged();
@@ -356,6 +357,15 @@ bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const {
     return s == r.built;
 }
 
+namespace {
+// A pending list in slot order, each slot once: a pass over it visits its
+// records in the order a walk over all of them would.
+void Ordered(std::vector<int>& slots) {
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+}
+}  // namespace
+
 void PhysicsWorld::Impl::Sync(bool full) {
     if (attachmentsDirty) full = true;
     const Engine* e = Engine::Current();
@@ -364,34 +374,80 @@ void PhysicsWorld::Impl::Sync(bool full) {
     // collider is new this frame: every record is where its object is.
     const std::uint64_t transformChanges = Transform::ChangeCount();
     if (!full && !recordsChanged && transformChanges == syncedTransformChanges && lastAddFrame != frame) return;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        ColliderRecord& r = colliders[i];
-        if (!r.collider) continue;
-        // The cheap part every time: placement, layer, trigger flag. The
-        // shape's own fields (a virtual read) only on a full pass, and all
-        // through the frame a collider was added in: code sets the fields
-        // right after AddComponent, after it has joined the world.
-        if (!full && r.addedFrame != frame && Placed(r)) continue;
-        if (!Current(r)) SyncCollider(int(i));
+    if (full) {
+        for (std::size_t i = 0; i < colliders.size(); ++i) {
+            ColliderRecord& r = colliders[i];
+            r.pending = false;
+            if (r.collider && !Current(r)) SyncCollider(int(i));
+        }
+        pendingColliders.clear();
+    } else {
+        // The cheap part: placement, layer, trigger flag, of the records
+        // told of a move or a layer change (every other one is where it was
+        // built: its transform has not gone out of date since it was last
+        // read here). The shape's own fields (a virtual read) only on a full
+        // pass, and all through the frame a collider was added in: code sets
+        // the fields right after AddComponent, after it has joined the world.
+        if (freshFrame == frame)
+            for (int slot : freshColliders) MarkCollider(slot);
+        Ordered(pendingColliders);
+        for (std::size_t k = 0; k < pendingColliders.size(); ++k) {
+            const int slot = pendingColliders[k];
+            ColliderRecord& r = colliders[std::size_t(slot)];
+            r.pending = false;
+            if (!r.collider || (r.addedFrame != frame && Placed(r))) continue;
+            if (!Current(r)) SyncCollider(slot);
+        }
+        pendingColliders.clear();
     }
     attachmentsDirty = false;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        BodyRecord& b = bodies[i];
-        if (!b.body) continue;
-        const RigidBody& c = *b.body;
-        if (full && !b.dirty &&
-            (c.isKinematic != b.kinematic || c.mass != b.mass || c.useGravity != b.gravity || c.drag != b.drag ||
-             c.angularDrag != b.angularDrag))
-            InvalidateBody(int(i));
-        if (b.dirty)
-            RebuildBody(int(i));
-        else
-            SyncBodyPose(int(i));
+    // Bodies: every one on a full pass (their fields), else those moved or
+    // invalidated (the records' pass above may have invalidated some).
+    // Rebuilding a body marks it again (its own invalidation, done with
+    // here): the flag is cleared after, and the list past its first `n`.
+    const auto syncBody = [&](int i) {
+        BodyRecord& b = bodies[std::size_t(i)];
+        if (b.body) {
+            const RigidBody& c = *b.body;
+            if (full && !b.dirty &&
+                (c.isKinematic != b.kinematic || c.mass != b.mass || c.useGravity != b.gravity ||
+                 c.drag != b.drag || c.angularDrag != b.angularDrag))
+                InvalidateBody(i);
+            if (b.dirty)
+                RebuildBody(i);
+            else
+                SyncBodyPose(i);
+        }
+        b.pending = false;
+    };
+    if (full) {
+        for (std::size_t i = 0; i < bodies.size(); ++i) syncBody(int(i));
+    } else {
+        Ordered(pendingBodies);
+        const std::size_t n = pendingBodies.size();
+        for (std::size_t k = 0; k < n; ++k) syncBody(pendingBodies[k]);
     }
+    for (int slot : pendingBodies) bodies[std::size_t(slot)].pending = false;
+    pendingBodies.clear();
     // Reading world placements recomputes caches but changes no transform.
     syncedTransformChanges = transformChanges;
     recordsChanged = false;
     ownMoveTree = nullptr;
+    if (audit) Audit(frame);
+}
+
+void PhysicsWorld::Impl::Audit(std::int64_t frame) {
+    for (const ColliderRecord& r : colliders) {
+        if (!r.collider || r.addedFrame == frame) continue;
+        const SceneObject& o = r.collider->Object();
+        const Transform& t = o.GetTransform();
+        if (!t.WorldUpToDate() || t.WorldStamp() != r.stamp || o.Layer() != r.layer) ++auditMisses;
+    }
+    for (const BodyRecord& b : bodies) {
+        if (!b.body || !b.rb) continue;
+        const Transform& t = b.body->GetTransform();
+        if (!t.WorldUpToDate() || t.WorldStamp() != b.stamp) ++auditMisses;
+    }
 }
 
 bool PhysicsWorld::Impl::StartsInside(const ColliderRecord& r, const Vector3& c, float radius) const {

@@ -69,6 +69,9 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     }
 }
 
+void PhysicsWorld::SetCatchUpAudit(bool on) { impl_->audit = on; }
+std::int64_t PhysicsWorld::CatchUpMisses() const { return impl_->auditMisses; }
+
 int PhysicsWorld::ColliderCount() const { return impl_->colliderCount; }
 int PhysicsWorld::BodyCount() const { return impl_->bodyCount; }
 int PhysicsWorld::TriggerPairCount() const { return int(impl_->pairs.size()); }
@@ -86,6 +89,12 @@ int AcquireSlot(Records& records, std::vector<int>& freeSlots) {
     freeSlots.reserve(records.capacity());  // so that freeing a slot in play never allocates
     return int(records.size() - 1);
 }
+
+// Room for every slot in a list of slots, so that filling it in play never
+// allocates.
+void KeepRoom(std::vector<int>& slots, std::size_t capacity) {
+    if (slots.capacity() < capacity) slots.reserve(capacity);
+}
 }  // namespace
 
 void PhysicsWorld::Add(Collider& c) {
@@ -101,6 +110,17 @@ void PhysicsWorld::Add(Collider& c) {
     r.isController = dynamic_cast<CapsuleController*>(&c) != nullptr;
     c.slot_ = slot;
     ++m.colliderCount;
+    KeepRoom(m.pendingColliders, m.colliders.capacity());
+    KeepRoom(m.freshColliders, m.colliders.capacity());
+    if (m.freshFrame != r.addedFrame) {
+        m.freshColliders.clear();
+        m.freshFrame = r.addedFrame;
+    }
+    m.freshColliders.push_back(slot);
+    c.watch_.changed = &Impl::ColliderMoved;
+    c.watch_.context = &m;
+    c.watch_.id = slot;
+    c.Object().GetTransform().AddWatch(c.watch_);
     m.SyncCollider(slot);
 }
 
@@ -124,6 +144,7 @@ void PhysicsWorld::Remove(Collider& c) {
         i = 0;  // the callbacks may have changed the list
     }
     m.Detach(slot);
+    c.watch_.Unlink();
     ColliderRecord& r = m.colliders[std::size_t(slot)];
     r = ColliderRecord{};
     m.freeColliders.push_back(slot);
@@ -142,6 +163,11 @@ void PhysicsWorld::Add(RigidBody& b) {
     r.body = &b;
     b.slot_ = slot;
     ++m.bodyCount;
+    KeepRoom(m.pendingBodies, m.bodies.capacity());
+    b.watch_.changed = &Impl::BodyMoved;
+    b.watch_.context = &m;
+    b.watch_.id = slot;
+    b.GetTransform().AddWatch(b.watch_);
     m.attachmentsDirty = true;
     m.recordsChanged = true;
 }
@@ -154,6 +180,7 @@ void PhysicsWorld::Remove(RigidBody& b) {
     // Its colliders become standalone (static) until re-attached.
     for (std::size_t i = 0; i < m.colliders.size(); ++i)
         if (m.colliders[i].collider && m.colliders[i].attached == slot) m.Detach(int(i));
+    b.watch_.Unlink();
     m.bodies[std::size_t(slot)] = BodyRecord{};
     m.freeBodies.push_back(slot);
     b.slot_ = -1;

@@ -103,6 +103,13 @@ public:
     // `before` is Transform::ChangeCount() just before that move.
     void NoteOwnMove(const Collider& self, std::uint64_t before) override;
 
+    // Tests: when on, every catch-up checks afterwards that no registered
+    // collider or body is left where it was built while its object moved
+    // or changed layer (a change the world was not told of), without
+    // reading anything that would hide one; CatchUpMisses counts them.
+    void SetCatchUpAudit(bool on);
+    std::int64_t CatchUpMisses() const;
+
     // Number of colliders and bodies registered (tests).
     int ColliderCount() const;
     int BodyCount() const;

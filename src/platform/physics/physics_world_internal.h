@@ -54,6 +54,7 @@ struct ColliderRecord {
     Vector3 builtScale{1.0f};
     bool builtTrigger = false;
     int attached = -1;  // body slot of the attached rigid body, or -1
+    bool pending = false;  // in the world's list of records to catch up
     bool wantsChild = false;  // part of the attached body's compound shape
     int child = -1;      // index in that compound, once built
     Motion motion = Motion::Static;
@@ -82,6 +83,7 @@ struct BodyRecord {
     bool inWorld = false;
     std::uint64_t stamp = 0;
     bool movedByCode = false;   // this step's pose change is a kinematic move
+    bool pending = false;       // in the world's list of bodies to catch up
     // Built from these.
     float mass = 1;
     bool kinematic = false;
@@ -181,6 +183,24 @@ struct PhysicsWorld::Impl {
     void AddStandalone(int slot);
     void RemoveStandalone(ColliderRecord& r);
     void InvalidateBody(int b);
+    // A record or body to look at in the next pass (its transform moved, its
+    // layer changed, it was added or invalidated).
+    void MarkCollider(int slot) {
+        ColliderRecord& r = colliders[std::size_t(slot)];
+        if (r.pending) return;
+        r.pending = true;
+        pendingColliders.push_back(slot);
+    }
+    void MarkBody(int slot) {
+        BodyRecord& b = bodies[std::size_t(slot)];
+        if (b.pending) return;
+        b.pending = true;
+        pendingBodies.push_back(slot);
+    }
+    static void ColliderMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkCollider(w.id); }
+    static void BodyMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkBody(w.id); }
+    // Test audit: records and bodies left out of date by a pass.
+    void Audit(std::int64_t frame);
     void RebuildBody(int b);
     void SyncBodyPose(int b);
     btTransform BodyFrame(const BodyRecord& b) const;
@@ -263,6 +283,17 @@ struct PhysicsWorld::Impl {
     // since (added, removed, invalidated) and the frame of the latest add
     // (whose shape fields are watched all through that frame).
     std::uint64_t syncedTransformChanges = 0;
+    // What a cheap pass looks at instead of every record: the records and
+    // bodies told of a change (transform, layer, invalidation) since the
+    // last pass, and those added in frame freshFrame (their shape fields
+    // are watched all through that frame). Each slot at most once in each
+    // pending list (its flag); the lists keep room for every slot.
+    std::vector<int> pendingColliders;
+    std::vector<int> pendingBodies;
+    std::vector<int> freshColliders;
+    std::int64_t freshFrame = -1;
+    bool audit = false;
+    std::int64_t auditMisses = 0;
     bool recordsChanged = true;
     std::int64_t lastAddFrame = -1;
     // The object whose capsule controller made every transform change since

@@ -7,6 +7,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transform.h"
 
 namespace engine {
 
@@ -70,6 +71,7 @@ protected:
 private:
     friend class PhysicsWorld;
     int slot_ = -1;
+    TransformWatch watch_;  // tells the world of moves while registered
     Vector3 velocity_{0.0f};
     Vector3 angularVelocity_{0.0f};
     bool velocitySet_ = false;

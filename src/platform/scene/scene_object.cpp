@@ -28,8 +28,10 @@ void SceneObject::SetLayer(int layer) {
     }
     // What physics follows of an object is its placement and its layer: a
     // layer change counts as a change for services that skip unchanged worlds.
-    if (layer != layer_) ++Transform::changeCount_;
+    if (layer == layer_) return;
+    ++Transform::changeCount_;
     layer_ = layer;
+    if (transform_.watches_) transform_.NotifyWatches();
 }
 
 void SceneObject::SetActive(bool active) {

@@ -105,7 +105,42 @@ void Transform::MarkWorldDirty() {
     // parent first), so a dirty transform already has dirty descendants.
     if (worldDirty_) return;
     worldDirty_ = true;
+    if (watches_) NotifyWatches();
     for (const auto& child : owner_.Children()) child->GetTransform().MarkWorldDirty();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void TransformWatch::Unlink() {
+    if (!prev_) return;
+    *prev_ = next_;
+    if (next_) next_->prev_ = prev_;
+    next_ = nullptr;
+    prev_ = nullptr;
+}
+
+Transform::~Transform() {
+    while (watches_) watches_->Unlink();
+}
+
+void Transform::AddWatch(TransformWatch& w) {
+    w.Unlink();
+    w.next_ = watches_;
+    if (watches_) watches_->prev_ = &w.next_;
+    w.prev_ = &watches_;
+    watches_ = &w;
+}
+
+void Transform::NotifyWatches() {
+    // A callback may not unlink others; it may unlink itself only after
+    // reading its next (kept here first).
+    for (TransformWatch* w = watches_; w;) {
+        TransformWatch* next = w->next_;
+        if (w->changed) w->changed(*w);
+        w = next;
+    }
 }
 
 }  // namespace engine

@@ -14,10 +14,36 @@
 namespace engine {
 
 class SceneObject;
+class Transform;
+
+// A change notice on one transform's world placement, for a service that
+// follows a few objects among many (physics): `changed` is called each time
+// the placement goes out of date (a change of this transform, of a parent's,
+// a new parent) or the object's layer changes. A placement that is already
+// out of date and not read since is not told again: read it (WorldStamp)
+// when taking a notice. Owned by the watcher; it may outlive the transform
+// and the transform it (either end unlinks).
+struct TransformWatch {
+    void (*changed)(TransformWatch&) = nullptr;
+    void* context = nullptr;
+    int id = -1;
+    TransformWatch() = default;
+    TransformWatch(const TransformWatch&) = delete;
+    TransformWatch& operator=(const TransformWatch&) = delete;
+    ~TransformWatch() { Unlink(); }
+    bool Linked() const { return prev_ != nullptr; }
+    void Unlink();
+
+private:
+    friend class Transform;
+    TransformWatch* next_ = nullptr;
+    TransformWatch** prev_ = nullptr;  // the pointer that points at this one
+};
 
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -73,6 +99,12 @@ public:
     // of any object's layer), in every engine: a service that follows many
     // objects can tell at once that none of them has moved since it last looked.
     static std::uint64_t ChangeCount() { return changeCount_; }
+    // False while the world placement awaits recomputing (a read of any
+    // world value does it); reading this recomputes nothing.
+    bool WorldUpToDate() const { return !worldDirty_; }
+    // Adds a change notice (unlinked from any other transform first).
+    void AddWatch(TransformWatch& w);
+
 
 private:
     friend class SceneObject;
@@ -89,6 +121,7 @@ private:
     }
     void RecomputeWorld() const;
     void MarkWorldDirty();  // this and every descendant
+    void NotifyWatches();
 
     static inline std::uint64_t changeCount_ = 0;
 
@@ -98,6 +131,7 @@ private:
     Vector3 localScale_{1.0f};
     mutable WorldCache world_;
     mutable bool worldDirty_ = true;
+    TransformWatch* watches_ = nullptr;
 };
 
 }  // namespace engine
