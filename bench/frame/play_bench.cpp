@@ -38,6 +38,7 @@
 #include "platform/navigation/navigation_system.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/texture.h"
 #include "player/player.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -148,6 +149,9 @@ Row Measure(const std::string& level, long long frames, long long warmUp, int cr
     // they are in the game by the time the menu has been up a moment (a load
     // started at once waits for them, which is set-up, not load).
     engine::AudioSystem::Of(engine).WaitForClipsAside();
+    // So are the levels' textures, which the splash starts making aside.
+    engine::Texture::MakeBuiltinsAside();
+    engine::Texture::WaitForBuiltinsAside();
 
     // The first load of the process (with the mesh the build shipped, or
     // building it where there is none), once more building it (and storing
@@ -295,7 +299,7 @@ int main(int argc, char** argv) {
                     r.level.c_str(), r.firstLoadMs, r.shipped ? '*' : ' ', r.storedLoadMs, r.builtLoadMs, r.botMeshMs,
                     r.medianUs, r.p99Us,
                     r.maxUs, r.stepAllocs, r.maxAllocsInAFrame, r.botAllocs, r.heapPeakMb, r.peakMb);
-    std::printf("\n1st load: the process's first, once the set-up's sounds made aside are done (* with the mesh the build"
+    std::printf("\n1st load: the process's first, once the sounds and textures made aside are done (* with the mesh the build"
                 " shipped, else building it); built: again,"
                 " building the mesh (and storing it in the data folder); stored: again, with the stored mesh.\n");
     std::printf("allocs: heap allocations in all %lld measured frames of the level (the goal is 0); max/frame: the most"

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <iterator>
+
+#include "platform/core/aside.h"
+#include "platform/core/log.h"
 
 #include "platform/core/noise.h"
 
@@ -120,32 +123,115 @@ std::shared_ptr<Texture> Texture::Tiles(int size, int count, float grout, const 
     return std::make_shared<Texture>("tiles", std::move(image));
 }
 
+namespace {
+
+// The recipes of the built-in textures, in the order the worker makes them:
+// the levels' largest first, the menu's (none today) would not wait long.
+struct Recipe {
+    std::string_view name;
+    std::shared_ptr<Texture> (*make)();
+};
+constexpr Recipe kRecipes[] = {
+    {"grime", [] { return Texture::Grime(256, 23u); }},
+    {"tiles",
+     [] {
+         return Texture::Tiles(256, Texture::kTiles.count, Texture::kTiles.line, Grey(Texture::kTiles.light),
+                               Grey(Texture::kTiles.dark), 0.12f, 5u);
+     }},
+    {"noise", [] { return Texture::Noise(128, 4, 0.7f, 1.0f, 11u); }},
+    {"panels",
+     [] {
+         return Texture::Tiles(128, Texture::kPanels.count, Texture::kPanels.line, Grey(Texture::kPanels.light),
+                               Grey(Texture::kPanels.dark), 0.05f, 9u);
+     }},
+    {"checker",
+     [] {
+         return Texture::Checker(128, Texture::kChecker.count, Grey(Texture::kChecker.light),
+                                 Grey(Texture::kChecker.dark));
+     }},
+    {"stripes",
+     [] {
+         return Texture::Stripes(128, Texture::kStripes.count, Texture::kStripes.line, Grey(Texture::kStripes.light),
+                                 Grey(Texture::kStripes.dark), true);
+     }},
+    {"white", [] { return Texture::Solid({1, 1, 1, 1}); }},
+};
+constexpr std::size_t kRecipeCount = std::size(kRecipes);
+
+// Index into kRecipes; kRecipeCount for an unknown name.
+std::size_t RecipeOf(std::string_view name) {
+    std::size_t i = 0;
+    while (i < kRecipeCount && kRecipes[i].name != name) ++i;
+    return i;
+}
+
+}  // namespace
+
 std::vector<std::string_view> Texture::BuiltinNames() {
     return {"white", "checker", "noise", "grime", "stripes", "tiles", "panels"};
 }
 
-std::shared_ptr<Texture> Texture::Named(std::string_view name) {
-    // Weak entries: a texture no material uses any more is freed, and made
-    // again when a later scene names it.
-    static std::unordered_map<std::string, std::weak_ptr<Texture>> cache;
-    std::string key(name);
-    if (auto it = cache.find(key); it != cache.end())
-        if (auto alive = it->second.lock()) return alive;
-    std::shared_ptr<Texture> t;
-    if (name == "white") t = Solid({1, 1, 1, 1});
-    else if (name == "checker") t = Checker(128, kChecker.count, Grey(kChecker.light), Grey(kChecker.dark));
-    else if (name == "noise") t = Noise(128, 4, 0.7f, 1.0f, 11u);
-    else if (name == "grime") t = Grime(256, 23u);
-    else if (name == "stripes")
-        t = Stripes(128, kStripes.count, kStripes.line, Grey(kStripes.light), Grey(kStripes.dark), true);
-    else if (name == "tiles")
-        t = Tiles(256, kTiles.count, kTiles.line, Grey(kTiles.light), Grey(kTiles.dark), 0.12f, 5u);
-    else if (name == "panels")
-        t = Tiles(128, kPanels.count, kPanels.line, Grey(kPanels.light), Grey(kPanels.dark), 0.05f, 9u);
-    else return nullptr;
-    t->name = key;
-    cache[key] = t;
+std::shared_ptr<Texture> Texture::MakeBuiltin(std::string_view name) {
+    const std::size_t i = RecipeOf(name);
+    if (i == kRecipeCount) return nullptr;
+    std::shared_ptr<Texture> t = kRecipes[i].make();
+    t->name = std::string(name);
     return t;
 }
+
+struct BuiltinTextures::Slot {
+    std::mutex mutex;  // held while the texture is made
+    std::shared_ptr<Texture> texture;
+};
+
+BuiltinTextures::BuiltinTextures() : slots_(std::make_unique<Slot[]>(kRecipeCount)) {}
+
+BuiltinTextures::~BuiltinTextures() { WaitForAside(); }
+
+BuiltinTextures& BuiltinTextures::Shared() {
+    static BuiltinTextures shared;
+    return shared;
+}
+
+std::shared_ptr<Texture> BuiltinTextures::Get(std::string_view name) {
+    const std::size_t i = RecipeOf(name);
+    if (i == kRecipeCount) return nullptr;
+    Slot& slot = slots_[i];
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.texture) {
+        slot.texture = Texture::MakeBuiltin(name);
+        made_.fetch_add(1);
+    }
+    return slot.texture;
+}
+
+void BuiltinTextures::MakeAllAside() {
+    const std::lock_guard<std::mutex> lock(asideMutex_);
+    if (asideStarted_) return;
+    asideStarted_ = true;
+    aside_ = RunAside([this] {
+        try {
+            for (const Recipe& recipe : kRecipes) Get(recipe.name);
+        } catch (const std::exception& e) {
+            // What is left is made on first use.
+            LogError("textures: making the built-in textures aside failed: ", e.what());
+        }
+    });
+}
+
+void BuiltinTextures::WaitForAside() {
+    std::future<void> work;
+    {
+        const std::lock_guard<std::mutex> lock(asideMutex_);
+        work = std::move(aside_);
+    }
+    if (work.valid()) work.get();
+}
+
+std::shared_ptr<Texture> Texture::Named(std::string_view name) { return BuiltinTextures::Shared().Get(name); }
+
+void Texture::MakeBuiltinsAside() { BuiltinTextures::Shared().MakeAllAside(); }
+
+void Texture::WaitForBuiltinsAside() { BuiltinTextures::Shared().WaitForAside(); }
 
 }  // namespace engine

@@ -6,8 +6,11 @@
 // material's colour tints them. Every generated pattern tiles seamlessly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,13 +70,56 @@ public:
 
     // The built-in textures that scene files name: "white", "checker",
     // "noise", "grime", "stripes", "tiles", "panels" (ceiling panels).
-    // The same object is returned for the same name while anyone holds it;
-    // nullptr for an unknown name.
+    // The same object for the same name for the whole run: made once, on
+    // first use or by the worker MakeBuiltinsAside starts, and kept (under
+    // a megabyte in all), so a level whose material is gone is not made
+    // again at the next load. nullptr for an unknown name. Any thread.
     static std::shared_ptr<Texture> Named(std::string_view name);
     static std::vector<std::string_view> BuiltinNames();
+    // The built-in texture `name` made anew, outside any cache (nullptr for
+    // an unknown name): the pixels Named hands out.
+    static std::shared_ptr<Texture> MakeBuiltin(std::string_view name);
+    // Makes every built-in texture (the pixels; uploads stay with the
+    // renderer) on a worker thread for Named, so that a level's first load
+    // finds them made. Once a run; later calls do nothing.
+    static void MakeBuiltinsAside();
+    // Waits until the worker MakeBuiltinsAside started is done.
+    static void WaitForBuiltinsAside();
 
 private:
     std::uint64_t version_ = 1;
+};
+
+// The built-in textures by name, each made at most once (Texture::Named
+// uses one for the whole run; a test may make its own). Safe from any
+// thread: each texture has a lock of its own, held while it is made, so a
+// Get for a texture another thread is making waits for just that one, and
+// one nobody has reached yet is made by the caller.
+class BuiltinTextures {
+public:
+    BuiltinTextures();
+    ~BuiltinTextures();  // waits for its worker
+    BuiltinTextures(const BuiltinTextures&) = delete;
+    BuiltinTextures& operator=(const BuiltinTextures&) = delete;
+
+    static BuiltinTextures& Shared();
+
+    // nullptr for an unknown name.
+    std::shared_ptr<Texture> Get(std::string_view name);
+    // Starts a worker that makes every texture not made yet (once; later
+    // calls do nothing), on the calling thread where no thread is to be had.
+    void MakeAllAside();
+    void WaitForAside();
+    // How many textures this cache has made (each name counts once at most).
+    int Made() const { return made_.load(); }
+
+private:
+    struct Slot;
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<int> made_{0};
+    std::mutex asideMutex_;
+    std::future<void> aside_;  // under asideMutex_
+    bool asideStarted_ = false;
 };
 
 }  // namespace engine

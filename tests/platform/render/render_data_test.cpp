@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_system.h"
@@ -182,14 +185,60 @@ TEST(Textures, NoiseAndGrimeTileSeamlessly) {
     }
 }
 
-TEST(Textures, NamedAreSharedWhileUsed) {
+// Kept while nobody holds them too: a level whose only user of a texture
+// (a material it builds and drops) is gone must not make it again.
+TEST(Textures, NamedAreSharedAndKept) {
     for (std::string_view name : Texture::BuiltinNames()) {
-        auto a = Texture::Named(name);
-        ASSERT_TRUE(a) << name;
-        EXPECT_EQ(Texture::Named(name), a);
-        EXPECT_FALSE(a->image.Empty());
+        std::weak_ptr<Texture> kept = Texture::Named(name);
+        ASSERT_FALSE(kept.expired()) << name;
+        EXPECT_EQ(Texture::Named(name), kept.lock());
+        EXPECT_FALSE(kept.lock()->image.Empty());
+        EXPECT_EQ(kept.lock()->name, name);
     }
     EXPECT_EQ(Texture::Named("velvet"), nullptr);
+    EXPECT_EQ(Texture::MakeBuiltin("velvet"), nullptr);
+}
+
+// Made by the worker, each texture has the pixels it has when made on
+// first use, and the same sampling.
+TEST(Textures, MadeAsideAreThePixelsOfFirstUse) {
+    BuiltinTextures onFirstUse, aside;
+    aside.MakeAllAside();
+    aside.WaitForAside();
+    EXPECT_EQ(aside.Made(), int(Texture::BuiltinNames().size()));
+    for (std::string_view name : Texture::BuiltinNames()) {
+        const auto a = onFirstUse.Get(name), b = aside.Get(name);
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_EQ(b->name, name);
+        EXPECT_EQ(b->Width(), a->Width()) << name;
+        EXPECT_EQ(b->Height(), a->Height()) << name;
+        EXPECT_TRUE(b->image.pixels == a->image.pixels) << name;
+        EXPECT_EQ(b->repeat, a->repeat) << name;
+        EXPECT_EQ(b->smooth, a->smooth) << name;
+    }
+    EXPECT_EQ(aside.Made(), int(Texture::BuiltinNames().size()));
+}
+
+// The main thread asks for every texture (in the worker's order and
+// against it) while the worker fills the cache: each is made once, by
+// one of the two, and both see the same object.
+TEST(Textures, AskedWhileTheWorkerMakesThemEachIsMadeOnce) {
+    std::vector<std::string_view> names = Texture::BuiltinNames();
+    for (int round = 0; round < 12; ++round) {
+        BuiltinTextures cache;
+        cache.MakeAllAside();
+        if (round % 2) std::reverse(names.begin(), names.end());
+        std::vector<std::shared_ptr<Texture>> seen;
+        for (std::string_view name : names) seen.push_back(cache.Get(name));
+        cache.MakeAllAside();  // once a cache: no second worker
+        cache.WaitForAside();
+        EXPECT_EQ(cache.Made(), int(names.size())) << "round " << round;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(seen[i]) << names[i];
+            EXPECT_EQ(cache.Get(names[i]), seen[i]) << names[i];
+            EXPECT_FALSE(seen[i]->image.Empty()) << names[i];
+        }
+    }
 }
 
 TEST(Materials, EqualDescriptionsShareOneMaterial) {
