@@ -413,7 +413,10 @@ SceneObject& Tube(SceneObject& parent, const char* name, float radius, float len
 }
 
 void AddWeaponAssets(Engine& engine) {
-    AddSounds(AudioSystem::Of(engine));
+    // The guns' sounds are synthesised aside, like the creature's: the set-up
+    // (and the window's start, which waits for it) does not wait for them;
+    // the first look-up of one does.
+    AudioSystem::Of(engine).AddClipsAside(&AddSounds);
     AddClips(ClipLibrary::Of(engine));
 }
 
