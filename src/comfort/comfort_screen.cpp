@@ -119,6 +119,12 @@ std::string ActionLabel(const engine::BindingSlot& s) {
 
 }  // namespace
 
+std::string BindingLabel(const engine::InputManager& input, const engine::BindingSlot& slot) {
+    const int code = input.BoundTo(slot);
+    if (slot.device == engine::BindingDevice::Keyboard) return KeyLabel(code);
+    return code >= 0 ? PadLabel(code) : TriggerLabel(input, slot.action);
+}
+
 engine::Button& ComfortButton(engine::SceneObject& parent, const char* name, Vector2 position, Vector2 size,
                               engine::UiText** label) {
     engine::SceneObject& o = Element(parent, name, position, size);
@@ -499,11 +505,7 @@ void ComfortScreen::ShowBindings() {
     for (std::size_t i = 0; i < slots_.size() && i < slotLabels_.size(); ++i) {
         engine::UiText* t = slotLabels_[i].Get();
         if (!t || !input) continue;
-        const engine::BindingSlot& s = slots_[i];
-        const bool pad = s.device == engine::BindingDevice::Gamepad;
-        if (int(i) == waiting_) t->text = "…";
-        else if (!pad) t->text = KeyLabel(input->BoundTo(s));
-        else t->text = input->BoundTo(s) >= 0 ? PadLabel(input->BoundTo(s)) : TriggerLabel(*input, s.action);
+        t->text = int(i) == waiting_ ? "…" : BindingLabel(*input, slots_[i]);
     }
 }
 

@@ -103,6 +103,11 @@ private:
     std::int64_t answeredFrame_ = -1;  // frame of the last press that ended a rebinding
 };
 
+// What a binding slot's key or gamepad button is called on screen: a key by
+// what is printed on it, a mouse button by its place (in the current
+// language), a pad button by its mark ("D←", "LT"); "—" for none.
+std::string BindingLabel(const engine::InputManager& input, const engine::BindingSlot& slot);
+
 // Adds a (hidden) comfort screen under `parent` and returns it.
 ComfortScreen& AddComfortScreen(engine::SceneObject& parent);
 

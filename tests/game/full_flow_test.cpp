@@ -13,6 +13,7 @@
 #include "ads/rewarded_controller.h"
 #include "platform/app/application.h"
 #include "platform/ui/toggle.h"
+#include "comfort/comfort_options.h"
 #include "comfort/comfort_screen.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
@@ -553,6 +554,39 @@ TEST_F(PowerUpKeysTest, AKeyOrAPadButtonDoesNothingWhereATapOnTheIconDoesNothing
     engine.Run(2);
     ASSERT_TRUE(Interface("Game Over Panel")->ActiveSelf());
     pressAll("on the game-over panel");
+}
+
+// Under each icon its key, or its pad button once the pad was used last,
+// as bound now (a rebinding shows); nothing after a touch.
+TEST_F(PowerUpKeysTest, EachIconShowsItsKeyOrItsPadButton) {
+    engine::InputDevices& devices = engine::InputDevices::Of(engine);
+    const auto use = [&](engine::DeviceEvent::Type type, int code, float x = 0, float y = 0, int value = 0) {
+        engine::DeviceEvent e;
+        e.type = type;
+        e.code = code;
+        e.x = x, e.y = y;
+        e.value = value;
+        devices.Handle(e);
+        engine.Run(1);
+    };
+    const auto hints = [&] {
+        std::string all;
+        for (const PowerUp& p : PowerUps())
+            all += Interface((std::string(p.name) + "/Key").c_str())->GetComponent<engine::UiText>()->Text() + " ";
+        return all;
+    };
+    use(engine::DeviceEvent::Type::KeyDown, 'w');
+    use(engine::DeviceEvent::Type::KeyUp, 'w');
+    EXPECT_EQ(hints(), "1 2 3 4 5 ");
+    use(engine::DeviceEvent::Type::PadAxis, 0, 0, 0, 20000);  // the left stick
+    use(engine::DeviceEvent::Type::PadAxis, 0);
+    EXPECT_EQ(hints(), "D← D↓ D→ Back LT ");
+    use(engine::DeviceEvent::Type::FingerDown, 0, 0.7f, 0.5f);
+    use(engine::DeviceEvent::Type::FingerUp, 0, 0.7f, 0.5f);
+    EXPECT_EQ(hints(), "     ");
+    comfort::ComfortOptions::Of(engine).Rebind({"Tracker", 0, engine::BindingDevice::Keyboard}, 't');
+    use(engine::DeviceEvent::Type::KeyDown, 'w');
+    EXPECT_EQ(hints(), "T 2 3 4 5 ");
 }
 
 // While the settings panel is up, nothing of the HUD under it can be used:

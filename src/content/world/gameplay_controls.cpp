@@ -6,6 +6,8 @@
 #include "items/interact_controller.h"
 #include "life/player_life_controller.h"
 #include "platform/input/virtual_input.h"
+#include "platform/render/input_devices.h"
+#include "platform/ui/ui_text.h"
 #include "platform/ui/button.h"
 #include "player/player.h"
 #include "weapons/weapon_manager.h"
@@ -41,6 +43,7 @@ void GameplayControls::OnUpdate() {
                 game->UnPauseGame();
         }
     }
+    ShowPowerUpKeys();
     WeaponManager* weapons = WeaponManager::_instance.Get();
     // A trigger let go while the controls are off (behind the pause's panel)
     // is let go all the same, or a pistol would take the first press after
@@ -58,4 +61,34 @@ void GameplayControls::OnUpdate() {
         if (PlayerLifeController* life = PlayerLifeController::_instance.Get()) life->Medkit_RestoreLife();
     for (const engine::Ref<engine::Button>& ref : powerUps)
         if (engine::Button* button = ref.Get(); button && input.GetButtonDown(button->Object().Name())) button->Click();
+}
+
+void GameplayControls::ShowPowerUpKeys() {
+    if (hints_.size() != powerUpKeys.size()) {
+        hints_.clear();
+        for (std::size_t i = 0; i < powerUpKeys.size(); ++i) {
+            const engine::Button* b = i < powerUps.size() ? powerUps[i].Get() : nullptr;
+            const std::string name = b ? b->Object().Name() : std::string();
+            hints_.push_back({{name, 0, engine::BindingDevice::Keyboard}, {name, 0, engine::BindingDevice::Gamepad}});
+        }
+    }
+    const engine::InputManager& input = engine::InputManager::Get();
+    const auto* devices = engine::Engine::Get().GetService<engine::InputDevices>();
+    const engine::InputDeviceKind last = devices ? devices->LastDevice() : engine::InputDeviceKind::None;
+    const Hint::Shown shown = last == engine::InputDeviceKind::Touch     ? Hint::Shown::Nothing
+                              : last == engine::InputDeviceKind::Gamepad ? Hint::Shown::Pad
+                                                                         : Hint::Shown::Key;
+    for (std::size_t i = 0; i < hints_.size(); ++i) {
+        engine::UiText* text = powerUpKeys[i].Get();
+        Hint& h = hints_[i];
+        if (!text) continue;
+        const engine::BindingSlot& slot = shown == Hint::Shown::Pad ? h.pad : h.key;
+        const int code = shown == Hint::Shown::Nothing ? -1 : input.BoundTo(slot);
+        if (code == h.code && shown == h.shown) continue;
+        h.code = code;
+        h.shown = shown;
+        std::string label = shown == Hint::Shown::Nothing ? std::string() : comfort::BindingLabel(input, slot);
+        if (label == "—") label.clear();  // bound to nothing there
+        text->SetText(std::move(label));
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "platform/input/input_manager.h"
 #include "platform/scene/component.h"
 #include "platform/scene/handle.h"
 
@@ -20,7 +21,8 @@ class Player;
 }
 namespace engine {
 class Button;
-}
+class UiText;
+}  // namespace engine
 
 class GameplayControls : public engine::Component {
 public:
@@ -30,13 +32,32 @@ public:
     // object's name clicks it, exactly as a tap does: nothing happens while
     // the button is not usable (a power-up still running).
     std::vector<engine::Ref<engine::Button>> powerUps;
+    // On each power-up's icon, in the same order: its key, or its pad
+    // button once the gamepad was used last; empty after a touch (fingers
+    // tap the icon) and for a button bound to nothing.
+    std::vector<engine::Ref<engine::UiText>> powerUpKeys;
 
     template <class V> void describe(V& v) {
         v.ref("player", player);
         v.ref("settingsPanel", settingsPanel);
         v.field("powerUps", powerUps);
+        v.field("powerUpKeys", powerUpKeys);
     }
 
 protected:
     void OnUpdate() override;
+
+private:
+    void ShowPowerUpKeys();
+    // What each hint shows: the input button's slot on the keyboard and on
+    // the pad (made once: no allocation a frame), and the code and the kind
+    // of label last written (a new text only when one of them changes; a
+    // trigger's button has no code, and keeps its label).
+    struct Hint {
+        enum class Shown { None, Nothing, Key, Pad };
+        engine::BindingSlot key, pad;
+        int code = -2;
+        Shown shown = Shown::None;
+    };
+    std::vector<Hint> hints_;
 };

@@ -113,6 +113,9 @@ constexpr TextPlace kSlotCount{At(kBottomRight, {-14, 12}, {40, 24}), 20};
 // its left; the gun in hand and its magazine count under them.
 constexpr Place kLastPowerUp = At(kTopRight, {-50, -90}, {60, 60});
 constexpr float kPowerUpStep = 70;
+// A power-up's key or pad button, right under its icon (above the magazine
+// count).
+constexpr TextPlace kPowerUpKey{At({0.5f, 0}, {0, -7}, {66, 14}), 15};
 constexpr TextPlace kAmmunition{At(kTopRight, {-85, -160}, {130, 40}), 30};
 constexpr Place kGunInHand = At(kTopRight, {-210, -160}, {96, 48});
 
@@ -582,8 +585,11 @@ void AddPowerUps(Build& s) {
             if (RewardedController* r = self.Get()) r->CallPowerUp(name);
         });
         if (kind.button) rewards.*kind.button = &button;
-        // Its key and pad button press it as a tap does.
+        // Its key and pad button press it as a tap does, and show under it.
         s.controls->powerUps.push_back(&button);
+        engine::UiText& key = Text(o, "Key", place::kPowerUpKey);
+        key.colour = Vector4(0.91f, 0.89f, 0.85f, 0.95f);
+        s.controls->powerUpKeys.push_back(&key);
     }
     // It moves over the look area.
     engine::SceneObject& markerObject = Element(ui, "Tracker Marker", place::kTrackerMarker);
