@@ -348,11 +348,15 @@ bool PhysicsWorld::Impl::Placed(const ColliderRecord& r) const {
            (c.isTrigger && !r.isController) == r.builtTrigger;
 }
 
-bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const {
+bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const { return FieldsCurrent(r) && Placed(r); }
+
+bool PhysicsWorld::Impl::FieldsCurrent(const ColliderRecord& r) const {
     // On a body its compound, mass and motion hang on the body too: those
     // records always go through SyncCollider.
-    if (attachmentsDirty || r.attached >= 0 || !Placed(r)) return false;
-    ColliderShape s = r.collider->Shape();
+    if (attachmentsDirty || r.attached >= 0 || !r.builtOnce) return false;
+    const Collider& c = *r.collider;
+    if ((c.isTrigger && !r.isController) != r.builtTrigger) return false;
+    ColliderShape s = c.Shape();
     if (r.isController) s.upright = true;
     return s == r.built;
 }
@@ -377,8 +381,12 @@ void PhysicsWorld::Impl::Sync(bool full) {
     if (full) {
         for (std::size_t i = 0; i < colliders.size(); ++i) {
             ColliderRecord& r = colliders[i];
+            // A record not told of a change since the last pass is where it
+            // was built (its transform was read then and has not gone out of
+            // date since): only its fields need looking at.
+            const bool current = r.collider && (r.pending ? Current(r) : FieldsCurrent(r));
             r.pending = false;
-            if (r.collider && !Current(r)) SyncCollider(int(i));
+            if (r.collider && !current) SyncCollider(int(i));
         }
         pendingColliders.clear();
     } else {

@@ -90,9 +90,12 @@ public:
     // What every query does first: moved objects, changed layers, colliders
     // and bodies that joined or left at once. The shapes' own fields (size,
     // radius...) and the trigger flag: at the first query of each frame, all
-    // through the frame a collider joined in, at each physics step, and
-    // otherwise whenever some transform or layer changed. Free when nothing
-    // moved, changed layer, joined or left since the last catch-up.
+    // through the frame a collider joined in, at each physics step, and for
+    // a collider whose object moved or changed layer at the next query.
+    // Between those full passes it looks only at the colliders and bodies
+    // whose transforms told it of a change (TransformWatch): its own move, a
+    // parent's, a new parent, a layer change. Free when nothing moved,
+    // changed layer, joined or left since the last catch-up.
     void CatchUp();
     // The capsule controller's catch-up before a move: as CatchUp, except
     // that when the only changes since the last one are `self`'s own moves
