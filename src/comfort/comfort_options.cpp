@@ -141,9 +141,15 @@ std::vector<engine::BindingSlot> ComfortOptions::Slots() const {
     return slots;
 }
 
+bool ComfortOptions::Takes(const engine::BindingSlot& slot, int code) {
+    if (slot.action != "Pause" || slot.side != 0) return true;
+    if (slot.device == engine::BindingDevice::Gamepad) return code != int(engine::GamepadButton::A);
+    return code != int(engine::KeyCode::Mouse0) && code != int(engine::KeyCode::Return);
+}
+
 std::string ComfortOptions::Rebind(const engine::BindingSlot& slot, int code) {
     engine::InputManager* input = engine_.GetService<engine::InputManager>();
-    if (!input || !input->Rebind(slot, code)) return {};
+    if (!input || !Takes(slot, code) || !input->Rebind(slot, code)) return {};
     StoreBindings();
     return input->BindingUser(slot, code);
 }
@@ -177,12 +183,12 @@ void ComfortOptions::RestoreBindings() {
         }
         int side = 0, code = 0;
         const bool pad = field[2] == "pad";
-        const bool ok = n == 4 && from > line.size() && ParseInt(field[1], side) && ParseInt(field[3], code) &&
-                        (pad || field[2] == "key") &&
-                        input->Rebind({field[0], side, pad ? engine::BindingDevice::Gamepad : engine::BindingDevice::Keyboard}, code);
-        if (!ok) ++skipped;
+        const bool parsed = n == 4 && from > line.size() && ParseInt(field[1], side) && ParseInt(field[3], code) &&
+                            (pad || field[2] == "key");
+        const engine::BindingSlot slot{field[0], side, pad ? engine::BindingDevice::Gamepad : engine::BindingDevice::Keyboard};
+        if (!parsed || !Takes(slot, code) || !input->Rebind(slot, code)) ++skipped;
     }
-    if (skipped) engine::LogWarning("stored key bindings: ", skipped, " line(s) name no control or key; skipped");
+    if (skipped) engine::LogWarning("stored key bindings: ", skipped, " line(s) name no control, or a key it cannot take; skipped");
 }
 
 }  // namespace comfort

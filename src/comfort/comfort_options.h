@@ -51,6 +51,13 @@ public:
     // another control that uses the same key or button ("" when none); the
     // binding is made either way, the other control keeps it too.
     std::string Rebind(const engine::BindingSlot& slot, int code);
+    // Whether the slot may take `code` (Rebind and the stored bindings make
+    // no other). Pause keeps a key that is not how the interface is used:
+    // never the left mouse button, Return or the pad's A (a click, the menus'
+    // confirm). Bound there, each click on a control would pause, and the
+    // comfort screen that could undo it would close on the very press that
+    // chooses anything on it.
+    static bool Takes(const engine::BindingSlot& slot, int code);
     // The player's bindings as stored ("Comfort.Bindings"): one slot a line,
     // "action<TAB>side<TAB>device<TAB>code".
     void StoreBindings() const;

@@ -578,7 +578,9 @@ void ComfortScreen::FinishRebind(int code) {
     answeredFrame_ = engine::Engine::Get().Time().frameCount;
     navigatorFrom_ = answeredFrame_ + 1;
     std::string message;
-    if (code >= 0) {
+    // A press the slot cannot take (Pause on a click) gives up, as Escape
+    // does: a click beside the slots is the player's "never mind".
+    if (code >= 0 && ComfortOptions::Takes(slot, code)) {
         const std::string user = ComfortOptions::Of(engine::Engine::Get()).Rebind(slot, code);
         if (!user.empty()) {
             engine::BindingSlot other{user, 0, slot.device};

@@ -1085,6 +1085,62 @@ TEST_F(ComfortTest, EscapeGoesBackOnePanelInTheMenuAndNotOutOfARebinding) {
     EXPECT_TRUE(shown("Main Panel"));
 }
 
+// Pause never takes a press that uses the interface: the left mouse button,
+// Return or the pad's A. Bound there, every click on a control paused the
+// game and closed the comfort screen that could undo it (a stray click while
+// Pause waited for its key did it). Such a press gives the rebinding up, as
+// Escape does; other actions take them as ever, and a store that holds Pause
+// there (an older run's) comes back with Pause's own keys.
+TEST_F(ComfortTest, PauseNeverTakesTheClickOrTheConfirmButtons) {
+    const BindingSlot pauseKey{"Pause", 0, BindingDevice::Keyboard};
+    const BindingSlot pausePad{"Pause", 0, BindingDevice::Gamepad};
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    screen.ShowPage(3);
+    struct Case {
+        BindingSlot slot;
+        bool pad;
+        int code;
+    };
+    const Case refused[] = {
+        {pauseKey, false, int(KeyCode::Mouse0)},
+        {pauseKey, false, int(KeyCode::Return)},
+        {pausePad, true, int(GamepadButton::A)},
+    };
+    auto press = [&](const Case& c, bool down) {
+        if (c.pad) Input().ReportGamepadButton(GamepadButton(c.code), down);
+        else Input().ReportKey(KeyCode(c.code), down);
+        Frames(1);
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.code);
+        screen.BeginRebind(SlotIndex(c.slot));
+        Frames(1);
+        press(c, true);
+        press(c, false);
+        EXPECT_FALSE(screen.Waiting());
+        EXPECT_EQ(Input().BoundTo(c.slot), c.pad ? int(GamepadButton::Start) : int(KeyCode::Escape));
+        EXPECT_TRUE(screen.IsShown());
+        // And the same press once more: the screen stays (it is not Pause).
+        press(c, true);
+        press(c, false);
+        EXPECT_TRUE(screen.IsShown()) << "the press closed the comfort screen";
+    }
+    EXPECT_EQ(Options().Rebind(pauseKey, int(KeyCode::Mouse0)), "");
+    EXPECT_EQ(Input().BoundTo(pauseKey), int(KeyCode::Escape));
+    Options().Rebind(kJumpKey, int(KeyCode::Return));
+    Options().Rebind(pauseKey, int(KeyCode::Tab));
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::Return));
+    EXPECT_EQ(Input().BoundTo(pauseKey), int(KeyCode::Tab));
+
+    engine::PreferenceStore::Shared().SetString("Comfort.Bindings",
+                                                "Pause\t0\tkey\t323\nPause\t0\tpad\t0\nJump\t0\tkey\t107\n");
+    Restart();
+    EXPECT_EQ(Input().BoundTo(pauseKey), int(KeyCode::Escape));
+    EXPECT_EQ(Input().BoundTo(pausePad), int(GamepadButton::Start));
+    EXPECT_EQ(Input().BoundTo(kJumpKey), int(KeyCode::K));
+}
+
 // The keys page names a mouse button by its place in the current language,
 // as the fire button's and a rebound jump's keys show, never "Mouse 0".
 TEST_F(ComfortTest, TheKeysPageNamesMouseButtonsInEveryLanguage) {
