@@ -19,6 +19,14 @@ public:
         s.size = size;
         return s;
     }
+    // Member for member as Shape() == built, the rest at their defaults.
+    bool ShapeIs(const ColliderShape& built) const override {
+        static const ColliderShape kDefaults;
+        return built.kind == ColliderShape::Kind::Box && built.center == center && built.size == size &&
+               built.radius == kDefaults.radius && built.height == kDefaults.height && built.axis == kDefaults.axis &&
+               built.mesh == kDefaults.mesh && built.meshVersion == kDefaults.meshVersion &&
+               built.upright == kDefaults.upright;
+    }
 
     template <class V> void describe(V& v) {
         v.field("isTrigger", isTrigger);

@@ -47,6 +47,9 @@ public:
 
     // The shape to build from the current field values.
     virtual ColliderShape Shape() const = 0;
+    // Shape() == built, without building one (the world asks it of every
+    // collider at each full pass; kinds may answer faster).
+    virtual bool ShapeIs(const ColliderShape& built) const { return Shape() == built; }
 
     // True between OnEnable and OnDisable (registered with the world).
     bool InPhysicsWorld() const { return slot_ >= 0; }

@@ -356,8 +356,9 @@ bool PhysicsWorld::Impl::FieldsCurrent(const ColliderRecord& r) const {
     if (attachmentsDirty || r.attached >= 0 || !r.builtOnce) return false;
     const Collider& c = *r.collider;
     if ((c.isTrigger && !r.isController) != r.builtTrigger) return false;
+    if (!r.isController) return c.ShapeIs(r.built);
     ColliderShape s = c.Shape();
-    if (r.isController) s.upright = true;
+    s.upright = true;
     return s == r.built;
 }
 

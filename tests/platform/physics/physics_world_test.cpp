@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physics_test_util.h"
@@ -272,6 +273,34 @@ TEST_F(PhysicsWorldTest, CollidersFollowMovesActivationAndDestruction) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit));
     EXPECT_EQ(world.ColliderCount(), 0);
+}
+
+TEST_F(PhysicsWorldTest, ABoxAnswersWhetherItsShapeIsTheBuiltOneAsComparingShapesWould) {
+    BoxCollider& box = engine.CreateObject("Box").AddComponent<BoxCollider>();
+    box.center = {0.5f, 0, -1};
+    box.size = {1, 2, 3};
+    // Each row changes one member of the built shape (or of the box).
+    const std::vector<std::pair<const char*, void (*)(ColliderShape&, BoxCollider&)>> changes = {
+        {"unchanged", [](ColliderShape&, BoxCollider&) {}},
+        {"kind", [](ColliderShape& s, BoxCollider&) { s.kind = ColliderShape::Kind::Sphere; }},
+        {"centre", [](ColliderShape&, BoxCollider& b) { b.center.y = 1e-6f; }},
+        {"size", [](ColliderShape&, BoxCollider& b) { b.size.z = 3.0001f; }},
+        {"radius", [](ColliderShape& s, BoxCollider&) { s.radius = 0.25f; }},
+        {"height", [](ColliderShape& s, BoxCollider&) { s.height = 1.0f; }},
+        {"axis", [](ColliderShape& s, BoxCollider&) { s.axis = 2; }},
+        {"mesh version", [](ColliderShape& s, BoxCollider&) { s.meshVersion = 3; }},
+        {"upright", [](ColliderShape& s, BoxCollider&) { s.upright = true; }},
+        {"a NaN size", [](ColliderShape&, BoxCollider& b) { b.size.x = std::nanf(""); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const Vector3 center = box.center, size = box.size;
+        ColliderShape built = box.Shape();
+        change(built, box);
+        EXPECT_EQ(box.ShapeIs(built), box.Shape() == built) << what;
+        EXPECT_EQ(box.ShapeIs(built), std::string(what) == "unchanged") << what;
+        box.center = center;
+        box.size = size;
+    }
 }
 
 // Moves its object to `to` in its Update, between the frame's first query
