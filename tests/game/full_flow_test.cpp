@@ -806,6 +806,52 @@ TEST_F(FullFlowTest, ALevelsExitLeadsToTheNextLevel) {
     EXPECT_EQ(engine::PreferenceStore::Shared().GetString("Habitable Zone"), "Unlocked");
 }
 
+// The panels that end a game take the pad and the keys as the settings panel
+// does: with no pointer, the player who died or finished the last level was
+// left on them. The d-pad (or an arrow) reaches their first button and A (or
+// Return) presses it: Play again on the game-over panel, Main menu on the
+// closing screen.
+TEST_F(FullFlowTest, TheGameOverPanelAndTheClosingScreenTakeThePadAndTheKeys) {
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    struct Way {
+        const char* name;
+        std::function<void(bool)> down, confirm;
+    };
+    const Way ways[] = {
+        {"pad", [&](bool d) { input.ReportGamepadButton(engine::GamepadButton::DpadDown, d); },
+         [&](bool d) { input.ReportGamepadButton(engine::GamepadButton::A, d); }},
+        {"keys", [&](bool d) { input.ReportKey(engine::KeyCode::DownArrow, d); },
+         [&](bool d) { input.ReportKey(engine::KeyCode::Return, d); }},
+    };
+    auto press = [&](const std::function<void(bool)>& report) {
+        report(true);
+        engine.Run(1);
+        report(false);
+        engine.Run(1);
+    };
+    for (const Way& way : ways) {
+        for (const bool died : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (died ? ", game over" : ", closing screen"));
+            ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
+            engine.Run(5);
+            if (died) PlayerLifeController::_instance.Get()->SetDamage(1000);
+            else WalkIntoTheExit();
+            engine.Run(2);
+            engine::SceneObject* panel = Interface(died ? "Game Over Panel" : "End Panel");
+            ASSERT_TRUE(panel->ActiveSelf());
+            press(way.down);
+            auto* first = Interface(died ? "Game Over Panel/Play Again" : "End Panel/Main Menu")
+                              ->GetComponent<engine::Button>();
+            EXPECT_TRUE(first->Focused()) << "the first button has no focus";
+            press(way.confirm);
+            EXPECT_TRUE(Interface("Loading Panel")->ActiveSelf()) << "nothing was pressed";
+            if (!died) EXPECT_TRUE(RunUntil("MainMenu", 600));
+            for (int i = 0; i < 600 && Interface("Loading Panel") && Interface("Loading Panel")->ActiveSelf(); ++i)
+                engine.Run(1);  // Play again's load
+        }
+    }
+}
+
 TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScreen) {
     ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
     engine.Run(5);

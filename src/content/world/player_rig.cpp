@@ -480,6 +480,9 @@ void AddGameOverPanel(Build& s) {
     texts.PlayAgain_GameOver = label;
     PanelButton(*s.gameOver, "Main Menu", place::kRightButton, game, &GameController::GoMainMenu, label);
     texts.MainMenu_GameOver = label;
+    // The pad's and the keys' way to its buttons, as on the settings panel:
+    // without it a player with no pointer stayed on the panel.
+    s.gameOver->AddComponent<engine::FocusNavigator>();
     s.gameOver->SetActive(false);
 }
 
@@ -511,6 +514,7 @@ void AddEndPanel(Build& s) {
     SetLocalizedText(label, {"GamePlayScene", "Settings", "MainMenu"});
     PanelButton(end, "Rate Us", place::kRightButton, ending, &EndGameController::RateUs, label);
     SetLocalizedText(label, {"MainMenuScene", "Main_Panel", "RateUs_Button"});  // as the main menu's button
+    end.AddComponent<engine::FocusNavigator>();  // as on the game-over panel
     end.SetActive(false);
 }
 

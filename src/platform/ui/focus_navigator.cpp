@@ -21,10 +21,14 @@ struct Entry {
     FocusNavigator* navigator;
     int order;
 };
-std::vector<Entry>& Stack() {
-    static std::vector<Entry> stack;
-    return stack;
-}
+// Room made at start-up, not on a first use: a panel shown in play (game
+// over, the closing screen) enables its navigator without allocating.
+std::vector<Entry> g_stack = [] {
+    std::vector<Entry> s;
+    s.reserve(16);
+    return s;
+}();
+std::vector<Entry>& Stack() { return g_stack; }
 FocusNavigator* Top() { return Stack().empty() ? nullptr : Stack().back().navigator; }
 
 int CanvasOrder(const SceneObject& o) {
