@@ -68,7 +68,7 @@ endfunction()
 function(gorvane_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE gorvane_options ${ARG_DEPS} GTest::gtest GTest::gmock gorvane_test_main)
+  target_link_libraries(${name} PRIVATE gorvane_options ${ARG_DEPS} GTest::gtest gorvane_test_main)
   gorvane_test_code(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
