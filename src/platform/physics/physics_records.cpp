@@ -348,12 +348,18 @@ bool PhysicsWorld::Impl::Placed(const ColliderRecord& r) const {
            (c.isTrigger && !r.isController) == r.builtTrigger;
 }
 
-bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const { return FieldsCurrent(r) && Placed(r); }
+bool PhysicsWorld::Impl::Current(const ColliderRecord& r) const {
+    // On a body its compound, mass and motion hang on the body too: a record
+    // on one that moved always goes through SyncCollider.
+    return r.attached < 0 && FieldsCurrent(r) && Placed(r);
+}
 
 bool PhysicsWorld::Impl::FieldsCurrent(const ColliderRecord& r) const {
-    // On a body its compound, mass and motion hang on the body too: those
-    // records always go through SyncCollider.
-    if (attachmentsDirty || r.attached >= 0 || !r.builtOnce) return false;
+    // Unmoved, with the same layer, trigger flag and shape, SyncCollider
+    // changes nothing on a body either: the same body, the same part of its
+    // compound, and a record outside the compound stays kinematic (the
+    // body's own fields are the body pass's).
+    if (attachmentsDirty || !r.builtOnce) return false;
     const Collider& c = *r.collider;
     if ((c.isTrigger && !r.isController) != r.builtTrigger) return false;
     if (!r.isController) return c.ShapeIs(r.built);

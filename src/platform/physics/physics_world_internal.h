@@ -211,8 +211,9 @@ struct PhysicsWorld::Impl {
     // And on no body, built from the collider's current fields: a full pass
     // has nothing to do for it (the usual case: a level's walls).
     bool Current(const ColliderRecord& r) const;
-    // Current but for the placement and layer (what the change notices
-    // tell): trigger flag and shape fields.
+    // For a record not told of a move or layer change (so where it was
+    // built): its trigger flag and shape fields are as built, so that
+    // SyncCollider would change nothing, on a body or not.
     bool FieldsCurrent(const ColliderRecord& r) const;
     // What queries do first: a full pass once per frame, else the cheap one.
     void CatchUp() {
