@@ -368,6 +368,16 @@ void Window::WindowedGeometry(int& x, int& y, int& width, int& height) const {
     SDL_GetWindowSize(handles_->window, &width, &height);
 }
 
+DesktopRect FitOnDisplay(DesktopRect window, DesktopRect display) {
+    auto fit = [](int at, int size, int start, int room) {
+        if (size >= room) return start;
+        return std::clamp(at, start, start + room - size);
+    };
+    window.x = fit(window.x, window.width, display.x, display.width);
+    window.y = fit(window.y, window.height, display.y, display.height);
+    return window;
+}
+
 namespace {
 
 // True when the rectangle's top-left part (a title bar's worth) lies on one
@@ -411,9 +421,21 @@ void Window::Apply(const DisplaySettings& s) {
     if (mode_ == WindowMode::Windowed) {
         int x = 0, y = 0, w = 0, h = 0;
         WindowedGeometry(x, y, w, h);
-        if (sized && (w != s.width || h != s.height)) SDL_SetWindowSize(window, s.width, s.height);
-        if (s.x != INT_MIN && s.y != INT_MIN && (x != s.x || y != s.y) && OnSomeDisplay(s.x, s.y))
-            SDL_SetWindowPosition(window, s.x, s.y);
+        const bool resized = sized && (w != s.width || h != s.height);
+        if (resized) SDL_SetWindowSize(window, s.width, s.height);
+        const bool moved = s.x != INT_MIN && s.y != INT_MIN && (x != s.x || y != s.y) && OnSomeDisplay(s.x, s.y);
+        if (moved) SDL_SetWindowPosition(window, s.x, s.y);
+        // A window grown (or stored) past its display's edge moves back onto
+        // it: a size as large as the screen kept the old place, and the next
+        // start opened it there again, its far edge and buttons off screen.
+        // X11 answers a resize late, so the wanted place and size are used.
+        SDL_Rect usable{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if ((resized || moved) && display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+            const DesktopRect want{moved ? s.x : x, moved ? s.y : y, resized ? s.width : w, resized ? s.height : h};
+            const DesktopRect fit = FitOnDisplay(want, {usable.x, usable.y, usable.w, usable.h});
+            if (fit.x != want.x || fit.y != want.y) SDL_SetWindowPosition(window, fit.x, fit.y);
+        }
     }
     if (s.vsync != vsyncAsked_) SetVsync(s.vsync);
     double cap = s.frameCap;

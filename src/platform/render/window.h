@@ -39,6 +39,17 @@ struct WindowOptions {
 
 enum class WindowError { None, NoDisplay, NoContext };
 
+// A rectangle on the desktop, in screen units.
+struct DesktopRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a window must go to lie wholly on a display whose usable area is
+// `display`: moved in by the least, and to the display's left or top edge
+// where it is wider or taller than the display (its title bar stays on it).
+// A window that fits is left where it is.
+DesktopRect FitOnDisplay(DesktopRect window, DesktopRect display);
+
 class Window {
 public:
     // nullptr on failure, with the kind and a message.

@@ -67,5 +67,35 @@ TEST_F(WindowVsyncTest, ATakenVsyncNeedsNoCap) {
     EXPECT_EQ(log.Count("vsync"), 0);
 }
 
+// A window is moved onto its display only as far as it must be; one larger
+// than the display keeps its title bar on it (left and top edges).
+TEST(WindowPlace, AWindowPastItsDisplaysEdgeMovesBackOntoIt) {
+    const DesktopRect screen{0, 0, 1280, 720};
+    struct Case {
+        const char* what;
+        DesktopRect window, expected;
+    };
+    const Case cases[] = {
+        {"fits: stays", {160, 90, 960, 540}, {160, 90, 960, 540}},
+        {"grown to the screen's size at its old place", {160, 90, 1280, 720}, {0, 0, 1280, 720}},
+        {"past the right and bottom", {500, 400, 960, 540}, {320, 180, 960, 540}},
+        {"past the left and top", {-50, -20, 960, 540}, {0, 0, 960, 540}},
+        {"larger than the screen", {300, 200, 1600, 900}, {0, 0, 1600, 900}},
+    };
+    for (const Case& c : cases) {
+        const DesktopRect got = FitOnDisplay(c.window, screen);
+        EXPECT_EQ(got.x, c.expected.x) << c.what;
+        EXPECT_EQ(got.y, c.expected.y) << c.what;
+        EXPECT_EQ(got.width, c.window.width) << c.what;
+        EXPECT_EQ(got.height, c.window.height) << c.what;
+    }
+    // A second display to the right: the place is kept within that display.
+    const DesktopRect second = FitOnDisplay({2400, 100, 800, 600}, {1280, 0, 1920, 1080});
+    EXPECT_EQ(second.x, 2400);
+    const DesktopRect pastSecond = FitOnDisplay({3000, 700, 800, 600}, {1280, 0, 1920, 1080});
+    EXPECT_EQ(pastSecond.x, 2400);
+    EXPECT_EQ(pastSecond.y, 480);
+}
+
 }  // namespace
 }  // namespace engine
