@@ -768,6 +768,11 @@ TEST_F(FullFlowTest, AFailedLoadFromAPausedPanelLeavesTheGamePausedBehindIt) {
             << "play goes on behind the panel";
         EXPECT_EQ(engine.Find("Gorvane"), nullptr) << "the creature hunts behind the panel";
         EXPECT_FALSE(Interface("Touch Controls")->ActiveSelf());
+        // The failure is said over the panel and its shade, not dimmed under them.
+        const engine::SceneObject* message = Interface("Message");
+        EXPECT_EQ(message->GetComponent<engine::UiText>()->text, "This level could not be loaded.");
+        EXPECT_GT(message->SiblingIndex(), Interface(c.panel)->SiblingIndex());
+        EXPECT_GT(message->SiblingIndex(), Interface("Settings Shade")->SiblingIndex());
     }
 }
 

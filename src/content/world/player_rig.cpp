@@ -315,6 +315,7 @@ struct Build {
     LocalizationGamePlay* texts = nullptr;
     engine::SceneObject* settings = nullptr;
     engine::SceneObject* settingsShade = nullptr;
+    engine::SceneObject* message = nullptr;  // the message line
     engine::Slider* sensitivitySlider = nullptr;
     engine::SceneObject* gameOver = nullptr;
     engine::SceneObject* loading = nullptr;
@@ -375,6 +376,7 @@ void AddBloodOverlay(Build& s) {
 
 void AddMessageLine(Build& s) {
     engine::UiText& message = Text(*s.ui, "Message", place::kMessage);
+    s.message = &message.Object();
     s.ui->AddComponent<FeedBackPlayerController>().feedBackText = &message;
 }
 
@@ -619,8 +621,12 @@ void AddComfort(Build& s) {
 // indicator, captions): last in drawing order, so also the first to take a
 // pointer; the settings panel's shade right under it; the loading panel over
 // all.
+// The message line goes over the pause and game-over panels (a failed
+// Restart or Main menu says so while its panel is still up: under the shade
+// it could hardly be read), and under the closing screen and loading panel.
 void RaisePanels(Build& s) {
-    for (engine::SceneObject* panel : {s.settingsShade, s.settings, s.gameOver, s.rig.endPanel, s.loading})
+    for (engine::SceneObject* panel :
+         {s.settingsShade, s.settings, s.gameOver, s.message, s.rig.endPanel, s.loading})
         panel->SetAsLastSibling();
 }
 
