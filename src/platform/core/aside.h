@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -14,16 +15,21 @@ namespace engine {
 
 template <class Work> auto RunAside(Work work) -> std::future<std::invoke_result_t<Work&>> {
     using Result = std::invoke_result_t<Work&>;
+    // Shared, not moved into std::async: when no thread can be had, async
+    // has already moved its copy of the work out of `work`, and the work
+    // done here would be a moved-from one (its captured texts and lists
+    // empty).
+    const auto shared = std::make_shared<Work>(std::move(work));
     try {
-        return std::async(std::launch::async, std::move(work));
+        return std::async(std::launch::async, [shared] { return (*shared)(); });
     } catch (const std::system_error&) {
         std::promise<Result> done;
         try {
             if constexpr (std::is_void_v<Result>) {
-                work();
+                (*shared)();
                 done.set_value();
             } else {
-                done.set_value(work());
+                done.set_value((*shared)());
             }
         } catch (...) {
             done.set_exception(std::current_exception());
