@@ -130,6 +130,10 @@ void MainMenuController::OnStart() {
         if (engine::Button* b = level.button.Get()) b->SetEnabled(true);
         if (engine::SceneObject* label = level.lockedLabel.Get()) label->SetActive(false);
     }
+    // The chosen-level box shows what Start loads from the first frame: the
+    // level chosen on an earlier visit (or run), else the first. Shown only,
+    // not stored: "LevelToLoad" stays as it was.
+    if (const Level* level = LevelToStart()) ShowChosen(*level);
 }
 
 const MainMenuController::Level* MainMenuController::Find(const std::string& name) const {
@@ -144,19 +148,28 @@ std::vector<std::string> MainMenuController::LevelNames() const {
     return names;
 }
 
+const MainMenuController::Level* MainMenuController::LevelToStart() const {
+    // Nothing (or something unknown) chosen yet: the first level.
+    const Level* level = Find(engine::PreferenceStore::Shared().GetString(kLevelToLoad));
+    return level || levels_.empty() ? level : &levels_.front();
+}
+
+void MainMenuController::ShowChosen(const Level& level) {
+    if (engine::UiImage* image = levelImage.Get()) image->sprite = level.picture;
+    if (engine::UiText* name = levelName.Get()) name->SetText(level.name);
+}
+
 void MainMenuController::SelectLevel(std::string _levelName) {
     if (_levelName.empty()) return;
     const Level* level = Find(_levelName);
     if (!level) return;
-    if (engine::UiImage* image = levelImage.Get()) image->sprite = level->picture;
-    if (engine::UiText* name = levelName.Get()) name->SetText(_levelName);
+    ShowChosen(*level);
     engine::PreferenceStore::Shared().SetString(kLevelToLoad, _levelName);
 }
 
 void MainMenuController::StartGame() {
-    std::string level = engine::PreferenceStore::Shared().GetString(kLevelToLoad);
-    // Nothing (or something unknown) chosen yet: the first level.
-    if (!Find(level) && !levels_.empty()) level = levels_.front().name;
+    const Level* chosen = LevelToStart();
+    const std::string level = chosen ? chosen->name : engine::PreferenceStore::Shared().GetString(kLevelToLoad);
     if (engine::SceneObject* panel = loadingPanel.Get()) panel->SetActive(true);
     StartRoutine(LoadSceneSequence(level, loading_Progress_Slider, loadingPanel));
 }

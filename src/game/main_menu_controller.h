@@ -90,6 +90,11 @@ private:
         engine::Ref<engine::SceneObject> lockedLabel;
     };
     const Level* Find(const std::string& name) const;
+    // What Start loads: the stored "LevelToLoad" when it is a listed level,
+    // else the first (null with no levels at all).
+    const Level* LevelToStart() const;
+    // The chosen-level box: the level's picture and name.
+    void ShowChosen(const Level& level);
     // The button of the scene named after `level` in `levelRow`.
     engine::SceneObject* ButtonObject(const std::string& level) const;
     // A button for `level` from `levelButton`, after the level before's;

@@ -414,15 +414,17 @@ TEST_F(ComfortTest, TheDisplayPageOpensFromTheMenuAndTheSettingsWithEveryDevice)
             if (child->Name() == name && !child->GetComponent<engine::Button>()) return child.get();
         return nullptr;
     };
-    constexpr int kDown = 0x40000000 | 81, kReturn = 13;  // SDL keycodes
-    constexpr int kPadA = 0, kPadDown = 12;               // SDL pad buttons
-    // Moves the focus down through the controls (in drawing order: the open
-    // page's rows come after its tab) to the Display tab, and uses it.
-    auto byFocus = [&](comfort::ComfortScreen& s, T press, T release, int down, int use) {
+    constexpr int kDown = 0x40000000 | 81, kRight = 0x40000000 | 79, kReturn = 13;  // SDL keycodes
+    constexpr int kPadA = 0, kPadDown = 12, kPadRight = 14;                          // SDL pad buttons
+    // Moves the focus down to the top row (the tabs), along it to the Display
+    // tab, and uses it.
+    auto byFocus = [&](comfort::ComfortScreen& s, T press, T release, int down, int right, int use) {
         auto* tab = s.Panel()->FindChild("Display")->GetComponent<engine::Button>();
-        for (int i = 0; i < 40 && !tab->Focused(); ++i) {
-            send(press, down);
-            send(release, down);
+        send(press, down);
+        send(release, down);
+        for (int i = 0; i < 10 && !tab->Focused(); ++i) {
+            send(press, right);
+            send(release, right);
         }
         EXPECT_TRUE(tab->Focused());
         send(press, use);
@@ -433,8 +435,8 @@ TEST_F(ComfortTest, TheDisplayPageOpensFromTheMenuAndTheSettingsWithEveryDevice)
         std::function<void(comfort::ComfortScreen&)> open;
     };
     const Way ways[] = {
-        {"keyboard", [&](comfort::ComfortScreen& s) { byFocus(s, T::KeyDown, T::KeyUp, kDown, kReturn); }},
-        {"gamepad", [&](comfort::ComfortScreen& s) { byFocus(s, T::PadDown, T::PadUp, kPadDown, kPadA); }},
+        {"keyboard", [&](comfort::ComfortScreen& s) { byFocus(s, T::KeyDown, T::KeyUp, kDown, kRight, kReturn); }},
+        {"gamepad", [&](comfort::ComfortScreen& s) { byFocus(s, T::PadDown, T::PadUp, kPadDown, kPadRight, kPadA); }},
         {"mouse",
          [&](comfort::ComfortScreen& s) {
              const engine::Vector2 at = windowPoint(*s.Panel()->FindChild("Display"));
@@ -808,9 +810,9 @@ TEST_F(ComfortTest, TheGamepadReachesTheComfortScreenFromTheSettingsPanel) {
         Input().ReportGamepadButton(b, false);
         Frames(1);
     };
-    // Sensitivity, the three quality toggles, restart, main menu, then the
-    // way to the comfort screen; up from the first wraps round to the last.
-    press(GamepadButton::DpadDown);
+    // Up from nothing: the bottom row (Restart, Main menu), then the way to
+    // the comfort screen above it.
+    press(GamepadButton::DpadUp);
     press(GamepadButton::DpadUp);
     auto* open = panel->FindChild("Comfort")->GetComponent<engine::Button>();
     EXPECT_TRUE(open->Focused());
@@ -1014,14 +1016,14 @@ TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALeve
     ASSERT_TRUE(levels->ActiveSelf());
 
     // The level selection: the first level's picture, then, wrapping up from
-    // the first control past Back, the start button.
+    // the top row to the bottom one, Back under it and Start beside Back.
     press(GamepadButton::DpadDown);
     ASSERT_TRUE(focused("Level Selection Panel/The Lobby"));
     press(GamepadButton::A);
     EXPECT_EQ(engine::PreferenceStore::Shared().GetString("LevelToLoad"), "The Lobby");
     press(GamepadButton::DpadUp);
     EXPECT_TRUE(focused("Level Selection Panel/Back"));
-    press(GamepadButton::DpadUp);
+    press(GamepadButton::DpadRight);
     ASSERT_TRUE(focused("Level Selection Panel/Start"));
     press(GamepadButton::A);
     for (int i = 0; i < 600 && Game().Scenes().ActiveSceneName() != "The Lobby"; ++i) Frames(1);

@@ -359,7 +359,8 @@ protected:
 // meanwhile and comes back where it was; the video plays on to its reward.
 TEST_F(AdvertisementPadTest, UnderAVideoThePadPressesNothingBelowAndTheFocusWaits) {
     auto* mainMenu = Interface("Settings Panel/Main Menu")->GetComponent<engine::Button>();
-    for (int i = 0; i < 12 && !mainMenu->Focused(); ++i) Pad(engine::GamepadButton::DpadDown);
+    Pad(engine::GamepadButton::DpadUp);  // the bottom row: Restart, Main menu
+    Pad(engine::GamepadButton::DpadRight);
     ASSERT_TRUE(mainMenu->Focused());
     life->SetDamage(40);
     Interface("Full Heal")->GetComponent<engine::Button>()->Click();
@@ -854,6 +855,75 @@ TEST_F(FullFlowTest, TheGameOverPanelAndTheClosingScreenTakeThePadAndTheKeys) {
             for (int i = 0; i < 600 && Interface("Loading Panel") && Interface("Loading Panel")->ActiveSelf(); ++i)
                 engine.Run(1);  // Play again's load
         }
+    }
+}
+
+// Up and down on the settings panel go by rows as the panel shows them: down
+// leaves the quality row at once (it walked Low, Medium, High before), goes
+// on to the comfort button and then to Restart and Main menu below it (it went
+// from Main menu up to the comfort button before), and round from the last
+// row to the first; left and right walk a row.
+TEST_F(FullFlowTest, UpAndDownOnTheSettingsPanelGoRowByRowAsOnScreen) {
+    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
+    engine.Run(5);
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    struct Way {
+        const char* name;
+        std::function<void(int, bool)> report;  // -2 left, -1 up, 1 down, 2 right
+    };
+    using engine::GamepadButton;
+    using engine::KeyCode;
+    const Way ways[] = {
+        {"pad",
+         [&](int d, bool down) {
+             input.ReportGamepadButton(d == 1    ? GamepadButton::DpadDown
+                                       : d == -1 ? GamepadButton::DpadUp
+                                       : d == 2  ? GamepadButton::DpadRight
+                                                 : GamepadButton::DpadLeft,
+                                       down);
+         }},
+        {"keys",
+         [&](int d, bool down) {
+             input.ReportKey(d == 1 ? KeyCode::DownArrow : d == -1 ? KeyCode::UpArrow : d == 2 ? KeyCode::RightArrow : KeyCode::LeftArrow,
+                             down);
+         }},
+    };
+    engine::SceneObject* panel = Interface("Settings Panel");
+    auto focused = [&] {
+        std::vector<engine::Selectable*> controls;
+        panel->GetComponentsInChildren<engine::Selectable>(controls);
+        std::string names;
+        for (engine::Selectable* c : controls)
+            if (c->Focused()) names += (names.empty() ? "" : ", ") + c->Object().Name();
+        return names;
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        GameController::_instance->PauseGame();
+        panel->SetActive(true);
+        engine.Run(2);
+        auto press = [&](int d) {
+            way.report(d, true);
+            engine.Run(1);
+            way.report(d, false);
+            engine.Run(1);
+            return focused();
+        };
+        EXPECT_EQ(press(1), "Sensitivity");
+        EXPECT_EQ(press(1), "Medium") << "the quality toggle under the slider";
+        EXPECT_EQ(press(1), "Comfort") << "down walked along the quality row";
+        EXPECT_EQ(press(1), "Restart");
+        EXPECT_EQ(press(2), "Main Menu");
+        EXPECT_EQ(press(-1), "Comfort") << "up from Main menu";
+        EXPECT_EQ(press(-1), "Medium");
+        EXPECT_EQ(press(-2), "Low");
+        EXPECT_EQ(press(1), "Comfort");
+        EXPECT_EQ(press(1), "Restart");
+        EXPECT_EQ(press(1), "Sensitivity") << "round from the last row to the first";
+        EXPECT_EQ(press(-1), "Restart") << "round from the first row to the last";
+        panel->SetActive(false);
+        GameController::_instance->UnPauseGame();
+        engine.Run(2);
     }
 }
 

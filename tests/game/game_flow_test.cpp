@@ -144,6 +144,37 @@ TEST_F(FlowTest, MenuKeepsTheLockWithoutTheKeyAndStartsTheLobbyWhenNothingWasCho
     EXPECT_EQ(engine.Scenes().ActiveSceneName(), "The Lobby");
 }
 
+// The chosen-level box shows, from the menu's first frame, the level Start
+// loads: the one stored on an earlier visit, else the first. It was empty on
+// each visit while Start loaded the stored one. Showing stores nothing.
+TEST_F(FlowTest, TheChosenLevelBoxShowsWhatStartLoadsFromTheFirstFrame) {
+    struct Case {
+        const char* stored;  // null: never chosen
+        const char* sprite;
+        const char* shown;
+        const char* loads;
+    };
+    const Case cases[] = {
+        {nullptr, "lobby", "The Lobby", "The Lobby"},  // first: the store keeps what a case stores
+        {"pipe dreams", "lobby", "The Lobby", "The Lobby"},  // not a level's name
+        {"Pipe Dreams", "pipes", "Pipe Dreams", "Pipe Dreams"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(never chosen)");
+        LoadScene("Pipe Dreams", Scene(R"J({"name": "Elsewhere"})J").c_str());
+        if (c.stored) Store().SetString("LevelToLoad", c.stored);
+        LoadScene("MainMenu", Scene(kMenuObjects).c_str());
+        Frames(1);
+        EXPECT_EQ(Get<engine::UiImage>("Menu/Picture").sprite, c.sprite);
+        EXPECT_EQ(Get<engine::UiText>("Menu/Name").Text(), c.shown);
+        EXPECT_EQ(Store().HasKey("LevelToLoad"), c.stored != nullptr);
+        if (c.stored) EXPECT_EQ(Store().GetString("LevelToLoad"), c.stored);
+        Get<MainMenuController>("Menu").StartGame();
+        Frames(3);
+        EXPECT_EQ(engine.Scenes().ActiveSceneName(), c.loads);
+    }
+}
+
 constexpr const char* kDifficultyObjects = R"J(
     {"name": "Difficulty", "components": [{"type": "ToggleGroup"},
       {"type": "SelectDifficultyController", "toggle_Practice": "Difficulty/Practice", "toggle_Easy": "Difficulty/Easy",

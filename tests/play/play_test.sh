@@ -428,7 +428,7 @@ pad() {  # pad BUTTON: a press and a release of an SDL game controller button
     ask "pad-button $1 0"
     sleep 0.08
 }
-A=0 B=1 BACK=4 START=6 DOWN=12 UP=11
+A=0 B=1 BACK=4 START=6 DOWN=12 UP=11 LEFT=13 RIGHT=14
 pad $DOWN
 wait_for 2 '[ "$(control Play | cut -f9)" = 1 ] && [ "$(fact device)" = gamepad ]'
 pad $A
@@ -436,8 +436,11 @@ wait_for 2 'has_control "The Lobby"'
 pad $DOWN
 wait_for 2 '[ "$(control "The Lobby" | cut -f9)" = 1 ]'
 pad $A
+# Up and down go by rows as on screen: up from the top row round to the
+# bottom one (Back), Start beside it.
 pad $UP
-pad $UP
+wait_for 2 '[ "$(control "Level Selection Panel/Back" | cut -f9)" = 1 ]'
+pad $RIGHT
 wait_for 2 '[ "$(control Start | cut -f9)" = 1 ]'
 pad $A
 wait_for 15 '[ "$(fact scene)" = "The Lobby" ] && [ -n "$(fact player)" ]'
@@ -465,10 +468,11 @@ pad $START
 wait_for 2 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart"'
 # The comfort screen by the pad: one highlight on screen, its own; right
 # walks the tabs to Keys; B goes back to the panel's highlight.
-LEFT=13 RIGHT=14
 focused() { awk -F'\t' '$1 == "control" && $9 == 1 { print $2 }' "$work/answer"; }
 # only_focus NAME: one highlight on screen, on the control whose path ends with /NAME.
 only_focus() { [ "$(focused | wc -l)" = 1 ] && focused | grep -q "/$1\$"; }
+pad $UP
+wait_for 2 '[ "$(control "Settings Panel/Restart" | cut -f9)" = 1 ]'
 pad $UP
 wait_for 2 '[ "$(control "Settings Panel/Comfort" | cut -f9)" = 1 ]'
 pad $A
@@ -484,7 +488,8 @@ wait_for 2 'only_focus "Settings Panel/Comfort"'
 # An advertisement takes every press: A under the video does not press the
 # highlighted Main menu, whose highlight waits for the video's end; B, then,
 # closes the interstitial once its X shows, and the game stays paused.
-pad $UP
+pad $DOWN
+pad $RIGHT
 wait_for 2 '[ "$(control "Settings Panel/Main Menu" | cut -f9)" = 1 ]'
 ask "damage 30"
 ask "advertisement rewarded"

@@ -106,23 +106,81 @@ void FocusNavigator::ShowFocus(bool shown) {
     if (Selectable* s = focused_.Get()) s->SetFocused(shown);
 }
 
+namespace {
+
+// Two controls are on one row when their heights overlap by half the lower
+// one's.
+bool SameRow(const ScreenRect& a, const ScreenRect& b) {
+    const float overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return overlap >= 0.5f * std::min(a.height, b.height);
+}
+
+const RectLayout* RectOf(const Selectable* s) { return s ? s->Object().GetComponent<RectLayout>() : nullptr; }
+
+}  // namespace
+
 Selectable* FocusNavigator::Beside(int direction) {
     const Selectable* from = focused_.Get();
-    const RectLayout* fromRect = from ? from->Object().GetComponent<RectLayout>() : nullptr;
+    const RectLayout* fromRect = RectOf(from);
     if (!fromRect) return nullptr;
     const ScreenRect a = fromRect->Rect();
     Collect();
     Selectable* nearest = nullptr;
     float nearestDistance = 0;
     for (Selectable* s : controls_) {
-        const RectLayout* rect = s->Object().GetComponent<RectLayout>();
+        const RectLayout* rect = RectOf(s);
         if (s == from || !rect) continue;
         const ScreenRect b = rect->Rect();
-        // On the same row: their heights overlap by half the lower one.
-        const float overlap = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-        if (overlap < 0.5f * std::min(a.height, b.height)) continue;
+        if (!SameRow(a, b)) continue;
         const float distance = (b.Centre().x - a.Centre().x) * float(direction);
         if (distance < 1 || (nearest && distance >= nearestDistance)) continue;  // px
+        nearest = s;
+        nearestDistance = distance;
+    }
+    return nearest;
+}
+
+Selectable* FocusNavigator::RowAcross(int step) {
+    Collect();
+    const Selectable* from = focused_.Get();
+    const RectLayout* fromRect = RectOf(from);
+    // How far down (step +1) or up (-1) a rect's centre is from the focused
+    // one's (the interface's y grows upwards); with no focus, from beyond
+    // the other edge of the screen, so that the first row is the top (or
+    // bottom) one and the control the leftmost.
+    const ScreenRect a = fromRect ? fromRect->Rect() : ScreenRect{};
+    const auto ahead = [&](const ScreenRect& b) {
+        return fromRect ? (a.Centre().y - b.Centre().y) * float(step) : -b.Centre().y * float(step);
+    };
+    // The row: the nearest control ahead that is not on the focused one's
+    // row, or past the last row the farthest back (round to the first).
+    const RectLayout* rowOf = nullptr;
+    bool wrapped = false;
+    float best = 0;
+    for (Selectable* s : controls_) {
+        const RectLayout* rect = RectOf(s);
+        if (s == from || !rect || (fromRect && SameRow(a, rect->Rect()))) continue;
+        const float d = ahead(rect->Rect());
+        const bool forward = fromRect && d > 0;
+        // Forward ones win over backward ones; the nearest forward, the
+        // farthest backward.
+        const bool better = !rowOf || (forward && (wrapped || d < best)) || (!forward && wrapped && d < best);
+        if (!better) continue;
+        rowOf = rect;
+        wrapped = !forward;
+        best = d;
+    }
+    if (!rowOf) return nullptr;
+    // In that row, the control nearest across (the leftmost with no focus).
+    const ScreenRect row = rowOf->Rect();
+    const float x = fromRect ? a.Centre().x : -1e9f;
+    Selectable* nearest = nullptr;
+    float nearestDistance = 0;
+    for (Selectable* s : controls_) {
+        const RectLayout* rect = RectOf(s);
+        if (s == from || !rect || !SameRow(row, rect->Rect())) continue;
+        const float distance = std::fabs(rect->Rect().Centre().x - x);
+        if (nearest && distance >= nearestDistance) continue;
         nearest = s;
         nearestDistance = distance;
     }
@@ -136,6 +194,11 @@ void FocusNavigator::Move(int step) {
     const int n = int(controls_.size());
     int index = at == controls_.end() ? (step > 0 ? 0 : n - 1) : (int(at - controls_.begin()) + step % n + n) % n;
     SetFocus(controls_[std::size_t(index)]);
+}
+
+void FocusNavigator::Vertical(int step) {
+    if (Selectable* s = RowAcross(step)) return SetFocus(s);
+    Move(step);  // one row only
 }
 
 void FocusNavigator::Step(int direction) {
@@ -177,7 +240,7 @@ void FocusNavigator::OnUpdate() {
     const int stickY = StickEdge(input.GamepadAxisValue(GamepadAxis::LeftY), lastY_);
     const int stickX = StickEdge(input.GamepadAxisValue(GamepadAxis::LeftX), lastX_);
     if (!mine) return;
-    if (vertical || stickY) Move(vertical ? vertical : stickY);
+    if (vertical || stickY) Vertical(vertical ? vertical : stickY);
     if (horizontal || stickX) Step(horizontal ? horizontal : stickX);
     if (pressed(GamepadButton::A, KeyCode::Return)) Confirm();
     // Escape goes back as B does, for keyboard players.

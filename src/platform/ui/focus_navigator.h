@@ -1,8 +1,9 @@
 // FocusNavigator: gamepad use of an interface panel. On the panel's root
 // object; while it has the gamepad, the d-pad or the left stick moves a focus
-// highlight through the panel's usable controls (in drawing order), left and
-// right step a focused slider or walk the focused control's row (tabs,
-// choices side by side), A uses the focused control (clicks a button, flips
+// highlight through the panel's usable controls: up and down to the row
+// above or below (as they are on screen, round from the last row to the
+// first), left and right step a focused slider or walk the focused
+// control's row (tabs, choices side by side), A uses the focused control (clicks a button, flips
 // a toggle) and B clicks `backButton`; the arrow keys, Return and Escape work
 // as the d-pad, A and B. Reads the gamepad from the InputManager in its
 // frame step; the focus shows only once the gamepad has moved it.
@@ -33,8 +34,15 @@ public:
     // not the game's pause key while it is up (an advertisement).
     bool startGoesBack = false;
 
-    // One step through the controls: +1 next, -1 previous (wrapping round).
+    // One step through the controls in drawing order: +1 next, -1 previous
+    // (wrapping round).
     void Move(int step);
+    // Down (+1) or up (-1): to the nearest row below or above the focused
+    // control (controls whose heights overlap by half are a row), there to
+    // the control nearest across; past the last row round to the first;
+    // with no focus, the top row's (or the bottom row's) leftmost. With one
+    // row only, as Move.
+    void Vertical(int step);
     // Left / right: a focused slider moves by a twentieth of its range (one
     // with whole numbers by 1); anything else hands the focus to the nearest
     // control beside it on its row, or, with none there, takes it on as Move.
@@ -70,6 +78,7 @@ private:
     // The ring on the focused control, as this navigator has the gamepad or not.
     void ShowFocus(bool shown);
     Selectable* Beside(int direction);
+    Selectable* RowAcross(int step);
 
     Ref<Selectable> focused_;
     std::vector<Selectable*> controls_;  // reused every frame
