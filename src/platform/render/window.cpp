@@ -128,6 +128,13 @@ std::jthread& DriverLoad() {
     return load;
 }
 
+// Whether LoadDriverAside started SDL's events; Open hands that start over
+// to the video subsystem (which holds events itself).
+bool& EventsStartedAside() {
+    static bool started = false;
+    return started;
+}
+
 bool IsDisplaylessDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
                       std::strcmp(driver, "evdev") == 0);
@@ -144,6 +151,14 @@ void Window::LoadDriverAside() {
     static bool started = false;
     if (started) return;
     started = true;
+    // SDL's first subsystem start looks for the desktop's session bus: it
+    // dlopen's libdbus and, with no bus named, libdbus forks a bus launcher
+    // and waits for it. Done first, while the process is small and no other
+    // thread runs: started after the driver's load, that dlopen waited
+    // behind the loader's lock for the whole load (tens of ms) and the
+    // X connection, input method and the rest of the video start with it.
+    // libdbus may also set the bus's address in the environment here.
+    EventsStartedAside() = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     DriverLoad() = StartGlDriverPreload();
 }
 
@@ -159,6 +174,10 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowError* 
     bool driverNamed = asked && *asked;
     LoadDriverAside();
     const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (EventsStartedAside()) {
+        EventsStartedAside() = false;
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
     if (DriverLoad().joinable()) DriverLoad().join();
     if (!videoStarted)
         return fail(WindowError::NoDisplay, std::string("no video driver could start: ") + SDL_GetError());

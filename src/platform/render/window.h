@@ -59,7 +59,7 @@ public:
     // starts. A program can start that loading earlier, before its other
     // start-up work; Open then waits for it. Once per process; main thread,
     // before other threads that read the environment (sanitizer builds set
-    // it here).
+    // it here; SDL's events start here first, and libdbus may set it).
     static void LoadDriverAside();
     ~Window();
     Window(const Window&) = delete;
