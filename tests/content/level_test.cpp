@@ -497,11 +497,9 @@ TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
         ASSERT_NE(crate(), nullptr) << "nothing released within a minute";
         engine->Run(5 * 60);  // the fall and the settling
         const engine::Vector3 at = crate()->GetTransform().Position();
-        // Upright at 0.45 m; one that glanced off the player's head may have
-        // turned over onto the pick-ups on its lid (0.2 m): 0.65 m.
-        EXPECT_NEAR(at.y, 0.55f, 0.15f) << "not resting on the floor";
+        EXPECT_NEAR(at.y, 0.45f, 0.03f) << "not resting upright on the floor";
         if (special) {
-            // It falls onto the player's head and glances off beside them.
+            // It lands beside the player, never on them.
             EXPECT_LT(engine::Distance(engine::Vector3(at.x, 0, at.z), engine::Vector3(stood.x, 0, stood.z)), 2.5f);
             EXPECT_EQ(crate()->Name(), "Special Crate");
         } else {
@@ -514,6 +512,90 @@ TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
         EXPECT_NE(crate()->GetComponentInChildren<Item_Bullets>(), nullptr) << "no ammunition on it";
         EXPECT_NE(crate()->GetComponentInChildren<Pulse>(), nullptr) << "its pick-ups do not pulse";
     }
+}
+
+// Drops called again and again while the player stands still, under each
+// of a few seeds (planes from other entries come over in another order):
+// however many come down, every crate lands flat on the floor or the deck,
+// never on the player or another crate, with a player's width free between
+// it and the player or any other crate, and the player can walk off
+// afterwards. Pipe Dreams: its start, under its first catwalk, a corner, and
+// a drop point under its shaft (ordinary drops).
+TEST_F(LoadedLevelTest, DropsNeverWallThePlayerIn) {
+    engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
+    const struct {
+        const char* where;
+        engine::Vector3 at;
+        engine::KeyCode key;
+        int presses;
+    } cases[] = {
+        {"the start", {3.5f, 0, 49}, engine::KeyCode::O, 8},
+        {"under the catwalk", {10.5f, 0, 49}, engine::KeyCode::O, 8},
+        {"a corner", {2.4f, 0, 50.2f}, engine::KeyCode::O, 8},
+        {"a drop point", {28, 0, 45.5f}, engine::KeyCode::P, 12},
+    };
+    constexpr float kDeck = 3.2f, kHalf = 0.45f, kWidth = 0.7f;  // catwalk top; crate; player
+    for (const std::uint64_t seed : {1u, 2u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + ", seed " + std::to_string(seed));
+            engine::SharedRandom().Seed(seed);
+            auto engine = Load("Pipe Dreams");
+            if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);
+            engine::SceneObject* player = engine->FindWithTag("Player");
+            auto* controller = player->GetComponent<Kestrum::Player>();
+            controller->TeleportTo(c.at, true);
+            engine->Run(10);
+            const engine::Vector3 stood = player->GetTransform().Position();
+            engine::InputManager& input = engine::InputManager::Of(*engine);
+            for (int i = 0; i < c.presses; ++i) {
+                input.ReportKey(c.key, true);
+                engine->Step(1.0f / 60);
+                input.ReportKey(c.key, false);
+                engine->Run(20);
+            }
+            engine->Run(60 * 60);  // every plane over, every crate down
+            const engine::Vector3 after = player->GetTransform().Position();
+            EXPECT_LT(engine::Distance(after, stood), 0.05f) << "a crate moved the player";
+
+            std::vector<engine::Vector3> crates;
+            for (const auto& root : engine->Roots())
+                if (root->GetComponent<PlaneBehaviour>() == nullptr && root->Name().ends_with(" Crate") &&
+                    root->GetComponentInChildren<Pulse>())
+                    crates.push_back(root->GetTransform().Position());
+            EXPECT_GE(crates.size(), 4u) << "hardly any crate came down";
+            // Chebyshev distance between centres: the crates come down square
+            // to the axes and stay so.
+            auto apart = [](const engine::Vector3& a, const engine::Vector3& b) {
+                return std::max(std::fabs(a.x - b.x), std::fabs(a.z - b.z));
+            };
+            for (std::size_t i = 0; i < crates.size(); ++i) {
+                const engine::Vector3& p = crates[i];
+                const bool onFloor = std::fabs(p.y - kHalf) < 0.05f, onDeck = std::fabs(p.y - kDeck - kHalf) < 0.05f;
+                EXPECT_TRUE(onFloor || onDeck) << "a crate at (" << p.x << ", " << p.y << ", " << p.z
+                                               << ") is not resting flat on the floor or the deck";
+                if (onFloor)
+                    EXPECT_GE(apart(p, stood), kHalf + kWidth * 1.5f)
+                        << "a crate at (" << p.x << ", " << p.z << ") leaves no way past it beside the player";
+                for (std::size_t j = i + 1; j < crates.size(); ++j)
+                    if (std::fabs(p.y - crates[j].y) < 0.5f)
+                        EXPECT_GE(apart(p, crates[j]), 2 * kHalf + kWidth)
+                            << "no way between the crates at (" << p.x << ", " << p.z << ") and (" << crates[j].x
+                            << ", " << crates[j].z << ")";
+            }
+            // Off on foot: the longest of eight walks of 2 s from there.
+            float best = 0;
+            for (int heading = 0; heading < 8; ++heading) {
+                controller->TeleportTo(after, true);
+                controller->SetLookAngles({heading * 45.0f, 0});
+                controller->SetTargetLookAngles({heading * 45.0f, 0});
+                input.ScriptAxis("Vertical", 1);
+                engine->Run(120);
+                input.ScriptAxis("Vertical", 0);
+                const engine::Vector3 d = player->GetTransform().Position() - after;
+                best = std::max(best, std::hypot(d.x, d.z));
+            }
+            EXPECT_GT(best, 2.5f) << "walled in";
+        }
 }
 
 // Every pick-up on the floor pulses on a material of its own, between 0.2

@@ -32,7 +32,10 @@ struct Content {
 // A crate of `mass` kg carrying `contents` (at most four) on its top. Where
 // it is released above the roof, over no opening to the floor, it starts
 // its fall just under the ceiling instead (`ceilingHeight`, m above the
-// floor at 0): a crate must land where the player can reach it.
+// floor at 0): a crate must land where the player can reach it. It never
+// lands on or around the player or another crate: it comes down on the
+// nearest flat, free patch with a player's width clear all round it, within
+// 6 m, or not at all (see Landing in the source).
 engine::ObjectTemplate Crate(std::string name, std::vector<Content> contents, float mass, float ceilingHeight,
                              std::shared_ptr<engine::Material> look);
 
