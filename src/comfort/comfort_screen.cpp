@@ -408,49 +408,77 @@ void ComfortScreen::ChoiceRow(engine::SceneObject& page, int row, std::string na
 
 // Each action with its key and its gamepad button, in two columns of eight,
 // each from its left edge: the action, its key, its pad button; the
-// conflict's message in the second column's free last row.
+// conflict's message right of the back button. More than sixteen lines go
+// on further sheets of the page, which the sheet button left of the back
+// button turns: eight rows a column are what fits at 50 px apart, and so
+// slots of 48 px, the touch target the interface keeps to.
 void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
     slots_ = ComfortOptions::Of(engine::Engine::Get()).Slots();
+    keySheets_.clear();
+    keySheet_ = 0;
     constexpr float kColumns[] = {-470, 0};
     constexpr float kAction = 125, kKey = 305, kPad = 420;
-    // The lines (one per action, its keyboard slot first) fill the left
-    // column, then the right one, between the column heads and the back
-    // button: 50 px apart while 8 a column fit, closer when there are more.
-    constexpr float kLinesTop = 174, kLinesBottom = -264;
-    const int lines = int(std::count_if(slots_.begin(), slots_.end(), [](const engine::BindingSlot& s) {
-        return s.device == engine::BindingDevice::Keyboard;
-    }));
-    const int rows = std::max(1, (lines + 1) / 2);
-    const float step = std::min(50.0f, (kLinesTop - kLinesBottom) / float(rows));
-    const float height = step - 2, font = step >= 50 ? 20 : 18;
-    for (float x : kColumns) {
-        Label(keys, "Keyboard", {x + kKey, kLinesTop + 14}, {130, 28}, 20, Text("Screen", "Keyboard"));
-        Label(keys, "Gamepad", {x + kPad, kLinesTop + 14}, {110, 28}, 20, Text("Screen", "Gamepad"));
-    }
+    // Between the column heads and the back button.
+    constexpr float kLinesTop = 174, kStep = 50, kHeight = 48, kFont = 20;
+    constexpr int kRows = 8, kLinesPerSheet = 2 * kRows;
     const engine::Ref<ComfortScreen> self(this);
     int line = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const engine::BindingSlot& s = slots_[i];
         const bool pad = s.device == engine::BindingDevice::Gamepad;
         if (!pad) ++line;  // a new action: its keyboard slot comes first
-        const int l = line - 1, column = l < rows ? 0 : 1, row = l % rows;
-        const float y = kLinesTop - step * (float(row) + 0.5f), x = kColumns[column];
-        if (!pad) Label(keys, "Action", {x + kAction, y}, {220, height}, font, ActionLabel(s), engine::TextAlign::Left);
+        const int l = line - 1, sheet = l / kLinesPerSheet, column = (l % kLinesPerSheet) / kRows, row = l % kRows;
+        const float y = kLinesTop - kStep * (float(row) + 0.5f), x = kColumns[column];
+        if (int(keySheets_.size()) <= sheet) keySheets_.emplace_back();
+        std::vector<engine::Ref<engine::SceneObject>>& objects = keySheets_[std::size_t(sheet)];
+        // A column's heads come with its first line.
+        if (!pad && row == 0) {
+            objects.push_back(&Label(keys, "Keyboard", {x + kKey, kLinesTop + 14}, {130, 28}, 20,
+                                     Text("Screen", "Keyboard")).Object());
+            objects.push_back(
+                &Label(keys, "Gamepad", {x + kPad, kLinesTop + 14}, {110, 28}, 20, Text("Screen", "Gamepad")).Object());
+        }
+        if (!pad)
+            objects.push_back(&Label(keys, "Action", {x + kAction, y}, {220, kHeight}, kFont, ActionLabel(s),
+                                     engine::TextAlign::Left)
+                                   .Object());
         engine::UiText* label = nullptr;
         engine::Button& b = ComfortButton(keys, pad ? "Pad" : "Key", {x + (pad ? kPad : kKey), y},
-                                          {pad ? 90.0f : 130.0f, height}, &label);
-        label->fontSize = font;
+                                          {pad ? 90.0f : 130.0f, kHeight}, &label);
+        label->fontSize = kFont;
+        objects.push_back(&b.Object());
         b.OnClick.Subscribe([self, i] {
             if (ComfortScreen* screen = self.Get()) screen->BeginRebind(int(i));
         });
         slotLabels_.push_back(label);
     }
+    if (keySheets_.size() > 1) {
+        engine::UiText* label = nullptr;
+        engine::Button& turn = ComfortButton(keys, "Sheet", {-300, kBackY}, {200, kBackHeight}, &label);
+        label->fontSize = 22;
+        keySheetLabel_ = label;
+        turn.OnClick.Subscribe([self] {
+            if (ComfortScreen* screen = self.Get()) screen->ShowKeySheet(screen->keySheet_ + 1);
+        });
+    }
+    ShowKeySheet(0);
     // Beside the back button, right of it.
     conflict_ = &Label(keys, "Conflict", {300, kBackY}, {330, kBackHeight}, 18, {});
     conflict_.Get()->colour = look::kAccent;
     refresh_.push_back([self] {
         if (ComfortScreen* screen = self.Get()) screen->ShowBindings();
     });
+}
+
+void ComfortScreen::ShowKeySheet(int sheet) {
+    const int count = int(keySheets_.size());
+    if (count == 0) return;
+    keySheet_ = (sheet % count + count) % count;  // round from the last to the first
+    for (int i = 0; i < count; ++i)
+        for (const engine::Ref<engine::SceneObject>& o : keySheets_[std::size_t(i)])
+            if (engine::SceneObject* object = o.Get()) object->SetActive(i == keySheet_);
+    if (engine::UiText* t = keySheetLabel_.Get())
+        t->text = std::to_string(keySheet_ + 1) + " / " + std::to_string(count) + "  ▶";
 }
 
 // The resolution: the display's modes in turn (largest first). The row
@@ -518,6 +546,7 @@ void ComfortScreen::Show() {
         tabs_.clear();
         refresh_.clear();
         slotLabels_.clear();
+        keySheets_.clear();
     }
     if (!panel_.Get()) Build();
     if (engine::SceneObject* p = panel_.Get()) p->SetActive(true);

@@ -81,6 +81,8 @@ private:
                    std::function<int()> get, std::function<void(int)> set);
     void ResolutionRow(engine::SceneObject& page, int row);
     void BuildKeysPage(engine::SceneObject& keys);
+    // Shows one sheet of the keys page's lines (round past the last).
+    void ShowKeySheet(int sheet);
     void RefreshAll();
     void FinishRebind(int code);
     void ShowBindings();
@@ -95,6 +97,11 @@ private:
     std::vector<engine::BindingSlot> slots_;
     std::vector<engine::Ref<engine::UiText>> slotLabels_;
     engine::Ref<engine::UiText> conflict_;
+    // The keys page's sheets: each one's objects (heads, names, slots), the
+    // one shown and the sheet button's label (none with one sheet).
+    std::vector<std::vector<engine::Ref<engine::SceneObject>>> keySheets_;
+    int keySheet_ = 0;
+    engine::Ref<engine::UiText> keySheetLabel_;
     engine::Ref<engine::FocusNavigator> navigator_;
     std::string builtLanguage_;
     int waiting_ = -1;

@@ -78,6 +78,13 @@ protected:
         screen->Show();
         return *screen;
     }
+    // A press and a release of a pad button, a frame each.
+    void Pad(GamepadButton b) {
+        Input().ReportGamepadButton(b, true);
+        Frames(1);
+        Input().ReportGamepadButton(b, false);
+        Frames(1);
+    }
     int SlotIndex(const BindingSlot& wanted) {
         const auto slots = Options().Slots();
         for (std::size_t i = 0; i < slots.size(); ++i)
@@ -804,12 +811,7 @@ TEST_F(ComfortTest, TheGamepadReachesTheComfortScreenFromTheSettingsPanel) {
     Input().ReportGamepadButton(GamepadButton::Start, false);
     Frames(1);
     ASSERT_TRUE(panel->ActiveSelf());
-    auto press = [&](GamepadButton b) {
-        Input().ReportGamepadButton(b, true);
-        Frames(1);
-        Input().ReportGamepadButton(b, false);
-        Frames(1);
-    };
+    auto press = [&](GamepadButton b) { Pad(b); };
     // Up from nothing: the bottom row (Restart, Main menu), then the way to
     // the comfort screen above it.
     press(GamepadButton::DpadUp);
@@ -982,12 +984,7 @@ TEST_F(ComfortTest, InALevelLeftCtrlHoldsACrouchAndCToggles) {
 TEST_F(ComfortTest, AGamepadGoesFromTheMainMenuThroughTheLevelSelectionIntoALevel) {
     ASSERT_TRUE(Game().Scenes().Load("MainMenu"));
     Frames(2);
-    auto press = [&](GamepadButton b) {
-        Input().ReportGamepadButton(b, true);
-        Frames(1);
-        Input().ReportGamepadButton(b, false);
-        Frames(1);
-    };
+    auto press = [&](GamepadButton b) { Pad(b); };
     engine::SceneObject* menu = Game().Find("Menu");
     ASSERT_NE(menu, nullptr);
     auto focused = [&](const char* path) { return menu->FindChild(path)->GetComponent<engine::Button>()->Focused(); };
@@ -1178,6 +1175,57 @@ TEST_F(ComfortTest, TheKeysPageNamesMouseButtonsInEveryLanguage) {
         EXPECT_EQ(keyLabel(text("Actions", "Jump")), right);
     }
     EXPECT_EQ(keyLabel(LocalizationController::Text({"Comfort", "Actions", "Fire"})), "Левая кнопка мыши");
+}
+
+// Every slot of the keys page is a touch target of at least 48 px at 720p,
+// none overlaps another, and each is on screen on one sheet of the page: the
+// sheet button (a click, or the pad's d-pad and A) turns them round. The 20
+// lines were squeezed onto one sheet in slots of 42 px before.
+TEST_F(ComfortTest, TheKeysPagesSlotsAreFullTouchTargetsOnSheetsThePadTurns) {
+    LoadLevel();
+    comfort::ComfortScreen& screen = OpenScreen();
+    screen.ShowPage(3);
+    Frames(1);
+    ASSERT_EQ(engine::UiScreen::Size().y, 720);
+    engine::SceneObject* keys = nullptr;
+    for (const auto& child : screen.Panel()->Children())
+        if (child->Name() == "Keys" && !child->GetComponent<engine::Button>()) keys = child.get();
+    ASSERT_NE(keys, nullptr);
+    engine::SceneObject* sheet = keys->FindChild("Sheet");
+    ASSERT_NE(sheet, nullptr) << "20 lines and no sheet button";
+    const std::size_t slots = Options().Slots().size();
+    std::vector<int> shown(slots, 0);
+    const auto seeSheet = [&] {
+        std::vector<engine::ScreenRect> rects;
+        std::size_t i = 0;
+        for (const auto& child : keys->Children()) {
+            if (child->Name() != "Key" && child->Name() != "Pad") continue;
+            if (child->ActiveSelf()) {
+                const engine::ScreenRect r = child->GetComponent<engine::RectLayout>()->Rect();
+                EXPECT_GE(r.height, 48) << "slot " << i;
+                for (const engine::ScreenRect& o : rects)
+                    EXPECT_FALSE(r.x < o.x + o.width && o.x < r.x + r.width && r.y < o.y + o.height && o.y < r.y + r.height)
+                        << "slot " << i << " overlaps another";
+                rects.push_back(r);
+                ++shown[i];
+            }
+            ++i;
+        }
+        EXPECT_EQ(i, slots);
+    };
+    seeSheet();
+    sheet->GetComponent<engine::Button>()->Click();
+    seeSheet();
+    for (std::size_t i = 0; i < slots; ++i) EXPECT_EQ(shown[i], 1) << "slot " << i << " shown on " << shown[i] << " sheets";
+    // The pad, on the last sheet: up from nothing to the bottom row (the
+    // sheet button, Back beside it), A turns round to the first sheet.
+    auto press = [&](GamepadButton b) { Pad(b); };
+    press(GamepadButton::DpadUp);
+    EXPECT_TRUE(sheet->GetComponent<engine::Button>()->Focused());
+    const std::string before = sheet->FindChild("Label")->GetComponent<engine::UiText>()->Text();
+    press(GamepadButton::A);
+    EXPECT_NE(sheet->FindChild("Label")->GetComponent<engine::UiText>()->Text(), before);
+    EXPECT_TRUE(keys->FindChild("Key")->ActiveSelf()) << "the first sheet's first slot";
 }
 
 // The power-ups' keys and pad buttons are on the keys page, each under its
