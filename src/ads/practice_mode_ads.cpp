@@ -2,6 +2,7 @@
 
 #include "ads/ads_system.h"
 #include "localization/localization_controller.h"
+#include "platform/input/virtual_input.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/ui_text.h"
 
@@ -31,10 +32,19 @@ void PracticeModeADS::OnDestroy() {
 }
 
 engine::Routine PracticeModeADS::PracticeLoop() {
+    engine::VirtualInput& input = engine::VirtualInput::Get();
     for (;;) {
         co_await engine::WaitSeconds{kRound};
-        StartRoutine(Warning());
-        co_await engine::WaitSeconds{kWarningToAd};
+        // Never over a paused game (the settings panel up, the player dead,
+        // another advertisement on screen): the round waits for play, and its
+        // warning comes then, 3 s before the interstitial as always. In play
+        // nothing changes: 250 s, then 3 s.
+        for (;;) {
+            while (input.GamePaused()) co_await engine::NextFrame{};
+            StartRoutine(Warning());
+            co_await engine::WaitSeconds{kWarningToAd};
+            if (!input.GamePaused()) break;
+        }
         if (ADS_System* ads = ADS_System::_instance.Get()) ads->OnShow_Interstitial();
         co_await engine::NextFrame{};
     }

@@ -1,7 +1,8 @@
 // PracticeModeADS: makes the Practice difficulty an advertisement-supported
 // mode. When the stored difficulty is "Practice" it shows the banner for the
 // level and, every 250 s, a warning on its line followed 3 s later by an
-// interstitial. It takes the banner down again when its scene ends, so the
+// interstitial; a round that falls while the game is paused waits for
+// play, warning included. It takes the banner down again when its scene ends, so the
 // banner does not follow the player out of the level. One per gameplay
 // scene; the loop is a timed routine that ends with the scene.
 #pragma once

@@ -8,6 +8,7 @@
 #include "ads/practice_mode_ads.h"
 #include "ads_fixture.h"
 #include "platform/core/log.h"
+#include "platform/input/virtual_input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
@@ -256,6 +257,50 @@ TEST_F(PracticeTest, BannerAtStartWarningEvery250SecondsAndInterstitial3SecondsL
     EXPECT_NEAR(warnings[1], 503 + kDt, 1e-4);  // one frame later each round
     EXPECT_NEAR(interstitials[1], 506 + kDt, 1e-4);
     EXPECT_EQ(warningText, "An advertisement starts in a few seconds.");
+}
+
+// A round that falls while the game is paused (a panel up, the player dead)
+// waits for play: no warning and no interstitial over the pause; on resuming,
+// the warning, and the interstitial 3 s later unless the game was paused
+// again meanwhile, in which case it waits once more. The next round counts
+// from the interstitial shown.
+TEST_F(PracticeTest, ARoundThatFallsInAPauseWaitsForPlay) {
+    SetDifficulty("Practice");
+    const std::string level = Level("Lobby");
+    LoadScene("The Lobby", level.c_str());
+    Frames(1);
+    const double start = engine.Time().time;
+    engine::VirtualInput& input = engine::VirtualInput::Get();
+    // When the game is paused and resumed, in seconds from the start.
+    const std::vector<std::pair<double, bool>> pauses = {{240, true}, {300, false}, {301, true}, {320, false}};
+    std::size_t next = 0;
+    std::vector<double> warnings, interstitials;
+    std::string lastLine, lastShowing;
+    bool overAPause = false;
+    while (engine.Time().time - start < 580) {
+        const double now = engine.Time().time - start;
+        if (next < pauses.size() && now >= pauses[next].first) input.SetGamePaused(pauses[next++].second);
+        Frames(1);
+        if (Line().Text() != lastLine) {
+            lastLine = Line().Text();
+            if (!lastLine.empty()) warnings.push_back(engine.Time().time - start);
+            overAPause = overAPause || (!lastLine.empty() && input.GamePaused());
+        }
+        if (Sdk().Showing() != lastShowing) {
+            lastShowing = Sdk().Showing();
+            if (!lastShowing.empty()) interstitials.push_back(engine.Time().time - start);
+        }
+        overAPause = overAPause || (input.GamePaused() && !Sdk().Showing().empty());
+        if (engine::Button* close = Sdk().CloseButton()) close->Click();
+    }
+    EXPECT_FALSE(overAPause) << "a warning or an interstitial came over the paused game";
+    ASSERT_EQ(warnings.size(), 3u);
+    ASSERT_EQ(interstitials.size(), 2u);
+    EXPECT_NEAR(warnings[0], 300, 2 * kDt);
+    EXPECT_NEAR(warnings[1], 320, 2 * kDt);  // paused again 1 s after the first
+    EXPECT_NEAR(interstitials[0], warnings[1] + 3, 1e-4);
+    EXPECT_NEAR(warnings[2], interstitials[0] + 250 + kDt, 1e-4);
+    EXPECT_NEAR(interstitials[1], warnings[2] + 3, 1e-4);
 }
 
 TEST_F(PracticeTest, OtherDifficultiesAndNoStoredDifficultyShowNoAdvertisement) {
