@@ -98,7 +98,7 @@ void Player::OnUpdate() {
     AfterUpdate();
     // The capsule's outline, while debug lines are on.
     if (engine::DebugLines::Enabled())
-        Extensions::GizmosDrawCapsule(GetTransform().Position() + Capsule().center, Capsule().height, Capsule().radius,
+        Extensions::GizmosDrawCapsule(GetTransform().Position() + Capsule().center.Get(), Capsule().height, Capsule().radius,
                                       Capsule().radius);
 }
 

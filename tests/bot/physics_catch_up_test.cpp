@@ -93,7 +93,7 @@ TEST_P(PhysicsCatchUp, EveryChangeReachesTheNextQuery) {
 
         // A field change: from the next frame (or the next physics step).
         auto* box = p->GetComponent<engine::BoxCollider>();
-        box->size.y += 1.0f;
+        box->size = box->size.Get() + engine::Vector3(0.0f, 1.0f, 0.0f);
         engine.Step(kFrame);
         EXPECT_NEAR(Down(above), before - 1.5f, 1e-3f) << "a thicker slab, its top 0.5 m higher";
         ++checked;

@@ -194,8 +194,8 @@ TEST_P(LevelContract, EverythingToPickUpAndEveryLadderIsOnThePlayersRoutesBefore
         if (o.Layer() != ladderLayer || InPlayer(o)) continue;
         ++ladders;
         const Vector3 centre = o.GetTransform().Position();
-        const float top = centre.y + box->size.y * 0.5f, bottom = centre.y - box->size.y * 0.5f;
-        const Vector3 across = box->size.x < box->size.z ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
+        const float top = centre.y + box->size.Get().y * 0.5f, bottom = centre.y - box->size.Get().y * 0.5f;
+        const Vector3 across = box->size.Get().x < box->size.Get().z ? Vector3(1, 0, 0) : Vector3(0, 0, 1);
         bool deck = false, foot = false;
         for (float side : {1.0f, -1.0f}) {
             const Vector3 off = centre + across * (side * 0.8f);
@@ -335,13 +335,13 @@ TEST_P(LevelContract, EverythingToStandOnNamesItsFootstepRecord) {
         for (float x : {-0.5f, 0.5f})
             for (float y : {-0.5f, 0.5f})
                 for (float z : {-0.5f, 0.5f})
-                    top = std::max(top, t.TransformPoint(box->center + box->size * Vector3(x, y, z)).y);
+                    top = std::max(top, t.TransformPoint(box->center.Get() + box->size.Get() * Vector3(x, y, z)).y);
         // Room: at one of five points over the top (its middle and towards
         // its corners) nothing within a standing player's height above it.
         bool room = false;
         for (Vector3 at : {Vector3(0, 0.5f, 0), Vector3(0.35f, 0.5f, 0.35f), Vector3(-0.35f, 0.5f, 0.35f),
                            Vector3(0.35f, 0.5f, -0.35f), Vector3(-0.35f, 0.5f, -0.35f)}) {
-            const Vector3 p = t.TransformPoint(box->center + box->size * at);
+            const Vector3 p = t.TransformPoint(box->center.Get() + box->size.Get() * at);
             const Vector3 above(p.x, top + 0.1f, p.z);
             room = room || (!physics.CheckSphere(above, 0.05f, GameplayRayLayers(), engine::QueryTriggers::Ignore) &&
                             !physics.Raycast(above, {0, 1, 0}, standing, GameplayRayLayers(),

@@ -445,7 +445,7 @@ TEST_F(LoadedLevelTest, TheMovingPlatformSwingsInsideItsRun) {
                     low = std::min(low, c[along] - cell * 0.5f);
                     high = std::max(high, c[along] + cell * 0.5f);
                 }
-        const float half = platform->GetComponent<engine::BoxCollider>()->size.x * 0.5f;
+        const float half = platform->GetComponent<engine::BoxCollider>()->size.Get().x * 0.5f;
         float least = 1e9f, most = -1e9f;
         for (int i = 0; i < 10 * 60; ++i) {
             engine->Step(1.0f / 60);
@@ -915,7 +915,7 @@ TEST_F(LevelFileTest, TheValuesOfTheDescriptionReachTheComponents) {
         {"player.maxLife", 150, [&] { return life->maxLife; }},
         {"player.capsule.radius", 0.3f, [&] { return capsule->radius; }},
         {"player.capsule.height", 1.6f, [&] { return capsule->height; }},
-        {"capsule centre halfway up", 0.8f, [&] { return capsule->center.y; }},
+        {"capsule centre halfway up", 0.8f, [&] { return capsule->center.Get().y; }},
         {"standing height follows the capsule", 1.6f, [&] { return controller->Main().Height(); }},
         {"player.capsule.cameraHeight", 1.4f, [&] { return controller->Main().CameraHeight(); }},
         {"player.capsule.stepOffset", 0.25f, [&] { return capsule->stepOffset; }},

@@ -190,7 +190,7 @@ TEST_P(HuntInPlayTest, AHuntThatCannotReachThePlayerOnTheLedgeEndsAndComesAgain)
     SceneObject* ledge = FindNamed(engine, "Ledge");
     ASSERT_NE(ledge, nullptr);
     const Vector3 centre = ledge->GetTransform().Position();
-    const float top = centre.y + ledge->GetComponent<BoxCollider>()->size.y * 0.5f;
+    const float top = centre.y + ledge->GetComponent<BoxCollider>()->size.Get().y * 0.5f;
     ASSERT_NEAR(top, 0.9f, 0.01f);
     const Vector3 start = player->GetTransform().Position();
     StandAt(Vector3(centre.x, top, centre.z));

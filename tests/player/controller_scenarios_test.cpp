@@ -658,11 +658,11 @@ TEST(ControllerScenarios, SlidingAlongTheLevelsWallsCarriesOnPastTheSeamsBetween
                 const Vector3 ca = a->GetTransform().Position(), cb = b->GetTransform().Position();
                 for (int axis : {0, 2}) {
                     const int across = 2 - axis;
-                    const float lo = ca[axis] + a->size[axis] * 0.5f, hi = cb[axis] - b->size[axis] * 0.5f;
+                    const float lo = ca[axis] + a->size.Get()[axis] * 0.5f, hi = cb[axis] - b->size.Get()[axis] * 0.5f;
                     if (std::fabs(lo - hi) > 1e-3f) continue;
                     for (float side : {-1.0f, 1.0f}) {
-                        const float fa = ca[across] + side * a->size[across] * 0.5f;
-                        const float fb = cb[across] + side * b->size[across] * 0.5f;
+                        const float fa = ca[across] + side * a->size.Get()[across] * 0.5f;
+                        const float fb = cb[across] + side * b->size.Get()[across] * 0.5f;
                         if (std::fabs(fa - fb) > 1e-3f) continue;
                         Seam seam;
                         seam.out = (axis == 0 ? Vector3(0, 0, 1) : Vector3(1, 0, 0)) * side;

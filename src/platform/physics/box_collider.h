@@ -10,7 +10,7 @@ class BoxCollider : public Collider {
 public:
     // Full edge lengths in the object's local space, metres (scaled by the
     // object's scale).
-    Vector3 size{1.0f};
+    ColliderField<Vector3> size{*this, Vector3(1.0f)};
 
     ColliderShape Shape() const override {
         ColliderShape s;

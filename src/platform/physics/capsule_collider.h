@@ -8,11 +8,11 @@ namespace engine {
 
 class CapsuleCollider : public Collider {
 public:
-    float radius = 0.5f;  // metres
+    ColliderField<float> radius{*this, 0.5f};  // metres
     // Full height including both caps, metres; below 2 × radius it is a sphere.
-    float height = 2.0f;
+    ColliderField<float> height{*this, 2.0f};
     // Axis of the capsule: 0 = x, 1 = y, 2 = z (local).
-    int direction = 1;
+    ColliderField<int> direction{*this, 1};
 
     ColliderShape Shape() const override {
         ColliderShape s;

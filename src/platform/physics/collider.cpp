@@ -7,6 +7,10 @@ namespace engine {
 
 RigidBody* Collider::AttachedRigidBody() const { return GetComponentInParent<RigidBody>(); }
 
+void Collider::FieldChanged() {
+    if (slot_ >= 0) PhysicsWorld::FieldChanged(*this);
+}
+
 void Collider::OnEnable() { PhysicsWorld::Of(Engine::Get()).Add(*this); }
 
 void Collider::OnDisable() {

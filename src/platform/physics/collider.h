@@ -4,10 +4,13 @@
 // follows it lazily: its transform and its object's layer before each query
 // and physics step; its trigger flag and shape fields (size, radius...) at the
 // first query of each frame, at each physics step, or at once after
-// PhysicsWorld::Sync (see PhysicsWorld::CatchUp for the details).
+// PhysicsWorld::Sync (see PhysicsWorld::CatchUp for the details). Those
+// fields are ColliderFields: each write tells the world, which then looks at
+// that collider alone instead of reading every collider's fields.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
@@ -34,12 +37,35 @@ struct ColliderShape {
     friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
 };
 
+class Collider;
+
+// A collider's field that shapes what the world builds (trigger flag, centre,
+// size...). It reads as its value; every write tells the collider's world
+// (Collider::FieldChanged). Written whole: `box.size = {2, 1, 1}`, never
+// `box.size.x = 2` (which does not compile, so no write can bypass it).
+template <class T> class ColliderField {
+public:
+    using WrappedValue = T;  // scene files read and write the value itself
+    ColliderField(Collider& owner, T value) : value_(std::move(value)), owner_(&owner) {}
+    ColliderField(const ColliderField&) = delete;
+    ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+    inline ColliderField& operator=(const T& value);
+
+    operator const T&() const { return value_; }
+    const T& Get() const { return value_; }
+    friend bool operator==(const ColliderField& a, const T& b) { return a.value_ == b; }
+
+private:
+    T value_;
+    Collider* owner_;
+};
+
 class Collider : public Component {
 public:
     // A trigger volume reports enter, stay and exit instead of blocking.
-    bool isTrigger = false;
+    ColliderField<bool> isTrigger{*this, false};
     // Centre of the shape in the object's local space, metres.
-    Vector3 center{0.0f};
+    ColliderField<Vector3> center{*this, Vector3(0.0f)};
 
     // The rigid body on this object or the nearest parent that has one, or
     // nullptr: the body this collider moves with.
@@ -55,6 +81,14 @@ public:
     bool InPhysicsWorld() const { return slot_ >= 0; }
 
 protected:
+    template <class T> friend class ColliderField;
+    // Tells the world that a field Shape() reads, or the trigger flag, was
+    // written (nothing while not registered: joining reads them all).
+    // Kinds whose shape also hangs on something else (a mesh's version, a
+    // field of their own that is not a ColliderField) are read at every
+    // full pass instead (see PhysicsWorld::Add).
+    void FieldChanged();
+
     // Derived classes that override these must call them.
     void OnEnable() override;
     void OnDisable() override;
@@ -64,5 +98,11 @@ private:
     int slot_ = -1;  // record index in the world, -1 when not registered
     TransformWatch watch_;  // tells the world of moves while registered
 };
+
+template <class T> ColliderField<T>& ColliderField<T>::operator=(const T& value) {
+    value_ = value;
+    owner_->FieldChanged();
+    return *this;
+}
 
 }  // namespace engine

@@ -15,15 +15,17 @@ namespace engine {
 class MeshCollider : public Collider {
 public:
     // Set by code (level builders); edits to the mesh take effect after
-    // Mesh::MarkChanged.
-    std::shared_ptr<const Mesh> mesh;
+    // Mesh::MarkChanged (the world reads a mesh collider's shape at every
+    // full pass, since the mesh's version changes without a write here).
+    ColliderField<std::shared_ptr<const Mesh>> mesh{*this, nullptr};
 
     ColliderShape Shape() const override {
         ColliderShape s;
         s.kind = ColliderShape::Kind::Mesh;
         s.center = center;
-        s.mesh = mesh.get();
-        s.meshVersion = mesh ? mesh->Version() : 0;
+        const Mesh* m = mesh.Get().get();
+        s.mesh = m;
+        s.meshVersion = m ? m->Version() : 0;
         return s;
     }
 

@@ -218,6 +218,9 @@ void PhysicsWorld::Impl::SyncCollider(int slot) {
             InvalidateBody(attached);
         else
             AddStandalone(slot);
+        // A shape that never equals what it was built from (a NaN field) is
+        // looked at, and built again, at every full pass.
+        if (!r.readEachPass && !c.ShapeIs(r.built)) MarkFields(slot);
         return;
     }
     if (layer != r.layer) {
@@ -386,14 +389,24 @@ void PhysicsWorld::Impl::Sync(bool full) {
     const std::uint64_t transformChanges = Transform::ChangeCount();
     if (!full && !recordsChanged && transformChanges == syncedTransformChanges && lastAddFrame != frame) return;
     if (full) {
-        for (std::size_t i = 0; i < colliders.size(); ++i) {
-            ColliderRecord& r = colliders[i];
-            // A record not told of a change since the last pass is where it
-            // was built (its transform was read then and has not gone out of
-            // date since): only its fields need looking at.
-            const bool current = r.collider && (r.pending ? Current(r) : FieldsCurrent(r));
-            r.pending = false;
-            if (r.collider && !current) SyncCollider(int(i));
+        // Every record while attachments are being worked out (a body joined
+        // or left: each record's body may be another); else only those that
+        // may differ from what was built: told of a move or layer change,
+        // fields written, or read every time. Any other record is where it
+        // was built, from the fields it has now, so a look at it would find
+        // nothing to do. Slot order either way: the same records, looked at
+        // in the same order, as a walk over all of them.
+        if (attachmentsDirty) {
+            writtenColliders.clear();
+            for (std::size_t i = 0; i < colliders.size(); ++i) FullSync(int(i));
+        } else {
+            fullVisit.clear();
+            fullVisit.insert(fullVisit.end(), pendingColliders.begin(), pendingColliders.end());
+            fullVisit.insert(fullVisit.end(), writtenColliders.begin(), writtenColliders.end());
+            fullVisit.insert(fullVisit.end(), readEachPass.begin(), readEachPass.end());
+            writtenColliders.clear();
+            Ordered(fullVisit);
+            for (int slot : fullVisit) FullSync(slot);
         }
         pendingColliders.clear();
     } else {
@@ -451,12 +464,25 @@ void PhysicsWorld::Impl::Sync(bool full) {
     if (audit) Audit(frame);
 }
 
+void PhysicsWorld::Impl::FullSync(int slot) {
+    ColliderRecord& r = colliders[std::size_t(slot)];
+    // A record not told of a change since the last pass is where it was
+    // built (its transform was read then and has not gone out of date
+    // since): only its fields need looking at.
+    const bool current = r.collider && (r.pending ? Current(r) : FieldsCurrent(r));
+    r.pending = false;
+    r.fieldsWritten = false;
+    if (r.collider && !current) SyncCollider(slot);
+}
+
 void PhysicsWorld::Impl::Audit(std::int64_t frame) {
     for (const ColliderRecord& r : colliders) {
         if (!r.collider || r.addedFrame == frame) continue;
         const SceneObject& o = r.collider->Object();
         const Transform& t = o.GetTransform();
         if (!t.WorldUpToDate() || t.WorldStamp() != r.stamp || o.Layer() != r.layer) ++auditMisses;
+        // Fields written with no notice: no full pass would look at them.
+        else if (!r.fieldsWritten && !r.readEachPass && !FieldsCurrent(r)) ++auditMisses;
     }
     for (const BodyRecord& b : bodies) {
         if (!b.body || !b.rb) continue;

@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world_internal.h"
 
 #include "platform/physics/capsule_controller.h"
+#include "platform/physics/mesh_collider.h"
 #include "platform/scene/scene_object.h"
 #include "platform/scene/transform.h"
 
@@ -108,10 +109,17 @@ void PhysicsWorld::Add(Collider& c) {
     m.lastAddFrame = r.addedFrame;
     m.recordsChanged = true;
     r.isController = dynamic_cast<CapsuleController*>(&c) != nullptr;
+    // The controller's own size fields are plain members, and a mesh's
+    // edits (Mesh::MarkChanged) do not go through its collider.
+    r.readEachPass = r.isController || dynamic_cast<MeshCollider*>(&c) != nullptr;
     c.slot_ = slot;
     ++m.colliderCount;
     KeepRoom(m.pendingColliders, m.colliders.capacity());
     KeepRoom(m.freshColliders, m.colliders.capacity());
+    KeepRoom(m.writtenColliders, m.colliders.capacity());
+    KeepRoom(m.readEachPass, m.colliders.capacity());
+    KeepRoom(m.fullVisit, 3 * m.colliders.capacity());
+    if (r.readEachPass) m.readEachPass.push_back(slot);
     if (m.freshFrame != r.addedFrame) {
         m.freshColliders.clear();
         m.freshFrame = r.addedFrame;
@@ -146,6 +154,7 @@ void PhysicsWorld::Remove(Collider& c) {
     m.Detach(slot);
     c.watch_.Unlink();
     ColliderRecord& r = m.colliders[std::size_t(slot)];
+    if (r.readEachPass) std::erase(m.readEachPass, slot);
     r = ColliderRecord{};
     m.freeColliders.push_back(slot);
     c.slot_ = -1;
@@ -187,6 +196,10 @@ void PhysicsWorld::Remove(RigidBody& b) {
     --m.bodyCount;
     m.attachmentsDirty = true;
     m.recordsChanged = true;
+}
+
+void PhysicsWorld::FieldChanged(Collider& c) {
+    static_cast<Impl*>(c.watch_.context)->MarkFields(c.slot_);
 }
 
 void PhysicsWorld::Sync() { impl_->Sync(true); }

@@ -95,7 +95,10 @@ public:
     // Between those full passes it looks only at the colliders and bodies
     // whose transforms told it of a change (TransformWatch): its own move, a
     // parent's, a new parent, a layer change. Free when nothing moved,
-    // changed layer, joined or left since the last catch-up.
+    // changed layer, joined or left since the last catch-up. A full pass
+    // too looks only at the colliders told of a move or layer change and
+    // those whose fields were written since (ColliderField), plus capsule
+    // controllers and mesh colliders (read every time); the bodies all.
     void CatchUp();
     // The capsule controller's catch-up before a move: as CatchUp, except
     // that when the only changes since the last one are `self`'s own moves
@@ -108,8 +111,10 @@ public:
 
     // Tests: when on, every catch-up checks afterwards that no registered
     // collider or body is left where it was built while its object moved
-    // or changed layer (a change the world was not told of), without
-    // reading anything that would hide one; CatchUpMisses counts them.
+    // or changed layer, and no collider whose fields differ from what was
+    // built is left out of the next full pass (changes the world was not
+    // told of), without reading anything that would hide one; CatchUpMisses
+    // counts them.
     void SetCatchUpAudit(bool on);
     std::int64_t CatchUpMisses() const;
 
@@ -133,6 +138,8 @@ private:
     void Remove(Collider& c);
     void Add(RigidBody& b);
     void Remove(RigidBody& b);
+    // A field of a registered collider was written (ColliderField).
+    static void FieldChanged(Collider& c);
 
     std::unique_ptr<Impl> impl_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};

@@ -55,6 +55,11 @@ struct ColliderRecord {
     bool builtTrigger = false;
     int attached = -1;  // body slot of the attached rigid body, or -1
     bool pending = false;  // in the world's list of records to catch up
+    // In the world's list of records whose fields were written since the
+    // last full pass (ColliderField), or read at every full pass anyway
+    // (controllers, mesh colliders: their shape hangs on more than those).
+    bool fieldsWritten = false;
+    bool readEachPass = false;
     bool wantsChild = false;  // part of the attached body's compound shape
     int child = -1;      // index in that compound, once built
     Motion motion = Motion::Static;
@@ -191,6 +196,12 @@ struct PhysicsWorld::Impl {
         r.pending = true;
         pendingColliders.push_back(slot);
     }
+    void MarkFields(int slot) {
+        ColliderRecord& r = colliders[std::size_t(slot)];
+        if (r.fieldsWritten) return;
+        r.fieldsWritten = true;
+        writtenColliders.push_back(slot);
+    }
     void MarkBody(int slot) {
         BodyRecord& b = bodies[std::size_t(slot)];
         if (b.pending) return;
@@ -205,6 +216,9 @@ struct PhysicsWorld::Impl {
     void SyncBodyPose(int b);
     btTransform BodyFrame(const BodyRecord& b) const;
     void Sync(bool full);
+    // A full pass's look at one record (all of them, or those that may have
+    // changed: see Sync).
+    void FullSync(int slot);
     // The record's object is where it was built, with the same layer and
     // trigger flag (what every pass checks).
     bool Placed(const ColliderRecord& r) const;
@@ -296,6 +310,12 @@ struct PhysicsWorld::Impl {
     std::vector<int> pendingBodies;
     std::vector<int> freshColliders;
     std::int64_t freshFrame = -1;
+    // What a full pass looks at besides the told ones: the records whose
+    // fields were written since the last full pass, and those it reads every
+    // time (readEachPass); merged, in slot order, in fullVisit.
+    std::vector<int> writtenColliders;
+    std::vector<int> readEachPass;
+    std::vector<int> fullVisit;
     bool audit = false;
     std::int64_t auditMisses = 0;
     bool recordsChanged = true;

@@ -9,7 +9,7 @@ namespace engine {
 class SphereCollider : public Collider {
 public:
     // Metres, scaled by the largest axis of the object's scale.
-    float radius = 0.5f;
+    ColliderField<float> radius{*this, 0.5f};
 
     ColliderShape Shape() const override {
         ColliderShape s;

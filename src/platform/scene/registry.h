@@ -16,8 +16,9 @@
 // the enum provides EnumNames), Ref<SceneObject>, Ref<component>,
 // ObjectTemplate, ActionList, std::vector of any kind, shared data assets
 // (std::shared_ptr<T> of a type with a static Find(name) library, named in
-// files), and structs that have their own describe. Operations take no argument or one text, bool, float
-// or int.
+// files), structs that have their own describe, and wrappers of any of these
+// that name it as their WrappedValue (ColliderField). Operations take no
+// argument or one text, bool, float or int.
 #pragma once
 
 #include <memory>
@@ -108,7 +109,13 @@ struct LoadVisitor {
 };
 
 template <class T> void ReadValue(FieldReader& r, T& v) {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (requires { typename T::WrappedValue; }) {
+        // A field that tells its owner of each write (a collider's shape
+        // fields): read as the value it wraps, then written whole.
+        typename T::WrappedValue value = v;
+        ReadValue(r, value);
+        v = value;
+    } else if constexpr (std::is_same_v<T, bool>) {
         r.Read(v);
     } else if constexpr (std::is_enum_v<T>) {
         int i = int(v);

@@ -57,7 +57,7 @@ void LadderModule::Player_BeforeFinalMovement(Vector3) {
             p.SetFinalMovement(base + climb * ClimbSpeed);
     } else if (!onTopOfLadder_ && oldOnTopOfLadder && !p.IsJumping() && !p.IsGrounded()) {
         engine::RaycastHit hit;
-        const Vector3 origin = p.GetTransform().Position() + capsule.center;
+        const Vector3 origin = p.GetTransform().Position() + capsule.center.Get();
         if (engine::PhysicsWorld::Get().SphereCast(origin, p.RadiusWithSkinWidth(), -up, hit, engine::kUnlimited,
                                                    LadderLayerMask)) {
             const Vector3 n = engine::Normalize(Vector3(hit.normal.x, 0.0f, hit.normal.z));

@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/log_once.h"
 #include "platform/core/mesh.h"
+#include "platform/physics/capsule_collider.h"
 #include "platform/physics/capsule_controller.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physics_components.h"
@@ -283,14 +284,14 @@ TEST_F(PhysicsWorldTest, ABoxAnswersWhetherItsShapeIsTheBuiltOneAsComparingShape
     const std::vector<std::pair<const char*, void (*)(ColliderShape&, BoxCollider&)>> changes = {
         {"unchanged", [](ColliderShape&, BoxCollider&) {}},
         {"kind", [](ColliderShape& s, BoxCollider&) { s.kind = ColliderShape::Kind::Sphere; }},
-        {"centre", [](ColliderShape&, BoxCollider& b) { b.center.y = 1e-6f; }},
-        {"size", [](ColliderShape&, BoxCollider& b) { b.size.z = 3.0001f; }},
+        {"centre", [](ColliderShape&, BoxCollider& b) { b.center = Vector3(0.0f, 1e-6f, 0.0f); }},
+        {"size", [](ColliderShape&, BoxCollider& b) { b.size = Vector3(b.size.Get().x, b.size.Get().y, 3.0001f); }},
         {"radius", [](ColliderShape& s, BoxCollider&) { s.radius = 0.25f; }},
         {"height", [](ColliderShape& s, BoxCollider&) { s.height = 1.0f; }},
         {"axis", [](ColliderShape& s, BoxCollider&) { s.axis = 2; }},
         {"mesh version", [](ColliderShape& s, BoxCollider&) { s.meshVersion = 3; }},
         {"upright", [](ColliderShape& s, BoxCollider&) { s.upright = true; }},
-        {"a NaN size", [](ColliderShape&, BoxCollider& b) { b.size.x = std::nanf(""); }},
+        {"a NaN size", [](ColliderShape&, BoxCollider& b) { b.size = Vector3(std::nanf(""), b.size.Get().y, b.size.Get().z); }},
     };
     for (const auto& [what, change] : changes) {
         const Vector3 center = box.center, size = box.size;
@@ -406,6 +407,90 @@ TEST_F(PhysicsWorldTest, AQuerySeesChangesMadeAfterAnEarlierQueryOfTheSameFrame)
     engine.Step(kFrame);
     EXPECT_NEAR(move.before, 4.0f, 1e-3f);
     EXPECT_NEAR(move.after, 2.0f, 1e-3f);
+}
+
+// Runs `change` on its object in its next Update once armed: a field set by
+// a component in play, long after the collider joined the world.
+class ChangeInUpdate : public Component {
+public:
+    void (*change)(SceneObject&) = nullptr;
+    bool armed = false;
+protected:
+    void OnUpdate() override {
+        if (!armed) return;
+        armed = false;
+        change(Object());
+    }
+};
+
+TEST_F(PhysicsWorldTest, AFieldWrittenInPlayIsSeenByTheNextFramesQueries) {
+    // One collider at rest in front of a ray along +z from the origin (which
+    // ignores triggers); a component writes one of its fields in play. No
+    // move, no layer change: only the write can tell the world.
+    struct Case {
+        const char* what;
+        void (*make)(SceneObject&);
+        float before;  // ray distance; -1: no hit
+        void (*change)(SceneObject&);
+        float after;
+    };
+    const auto box = [](SceneObject& o) { o.AddComponent<BoxCollider>().size = {1, 1, 2}; };
+    const auto capsuleAlongZ = [](SceneObject& o) {
+        auto& c = o.AddComponent<CapsuleCollider>();
+        c.radius = 0.5f;
+        c.height = 3.0f;
+        c.direction = 2;
+    };
+    const Case cases[] = {
+        {"box size", box, 4.0f, [](SceneObject& o) { o.GetComponent<BoxCollider>()->size = {1, 1, 4}; }, 3.0f},
+        {"box centre", box, 4.0f, [](SceneObject& o) { o.GetComponent<BoxCollider>()->center = {0, 0, -1}; }, 3.0f},
+        {"made a trigger", box, 4.0f, [](SceneObject& o) { o.GetComponent<BoxCollider>()->isTrigger = true; }, -1.0f},
+        {"made solid",
+         [](SceneObject& o) {
+             auto& b = o.AddComponent<BoxCollider>();
+             b.size = {1, 1, 2};
+             b.isTrigger = true;
+         },
+         -1.0f, [](SceneObject& o) { o.GetComponent<BoxCollider>()->isTrigger = false; }, 4.0f},
+        {"sphere radius", [](SceneObject& o) { o.AddComponent<SphereCollider>().radius = 1.0f; }, 4.0f,
+         [](SceneObject& o) { o.GetComponent<SphereCollider>()->radius = 2.0f; }, 3.0f},
+        {"capsule height", capsuleAlongZ, 3.5f,
+         [](SceneObject& o) { o.GetComponent<CapsuleCollider>()->height = 5.0f; }, 2.5f},
+        {"capsule radius", capsuleAlongZ, 3.5f,
+         [](SceneObject& o) { o.GetComponent<CapsuleCollider>()->radius = 2.0f; }, 3.0f},
+        {"capsule axis", capsuleAlongZ, 3.5f,
+         [](SceneObject& o) { o.GetComponent<CapsuleCollider>()->direction = 1; }, 4.5f},
+        {"box on a kinematic body",
+         [](SceneObject& o) {
+             o.AddComponent<RigidBody>().isKinematic = true;
+             o.AddComponent<BoxCollider>().size = {1, 1, 2};
+         },
+         4.0f, [](SceneObject& o) { o.GetComponent<BoxCollider>()->size = {1, 1, 4}; }, 3.0f},
+    };
+    const auto probe = [&] {
+        RaycastHit hit;
+        return world.Raycast({0, 0, 0}, {0, 0, 1}, hit, 50.0f, DefaultRaycastLayers(), QueryTriggers::Ignore)
+                   ? hit.distance
+                   : -1.0f;
+    };
+    constexpr float kNear = 0.01f;  // Bullet's ray against a capsule's side is 5 mm short
+    world.SetCatchUpAudit(true);
+    for (const Case& c : cases) {
+        SceneObject& o = engine.CreateObject("Shape");
+        o.GetTransform().SetPosition({0, 0, 5});
+        c.make(o);
+        auto& writer = o.AddComponent<ChangeInUpdate>();
+        writer.change = c.change;
+        for (int i = 0; i < 3; ++i) engine.Step(kFrame);
+        EXPECT_NEAR(probe(), c.before, kNear) << c.what;
+        writer.armed = true;
+        engine.Step(kFrame);
+        EXPECT_NEAR(probe(), c.after, kNear) << c.what;
+        engine.Step(kFrame);
+        EXPECT_NEAR(probe(), c.after, kNear) << c.what << ", a frame later";
+        engine.DestroyImmediate(&o);
+    }
+    EXPECT_EQ(world.CatchUpMisses(), 0) << "passes that left a written field unread";
 }
 
 // ---- triggers ----
@@ -558,6 +643,12 @@ TEST_F(PhysicsWorldTest, SceneFilesDeclarePhysicsComponents) {
     ASSERT_NE(body, nullptr);
     EXPECT_TRUE(body->isKinematic);
     EXPECT_FLOAT_EQ(body->mass, 4.0f);
+    // Collider fields (written through their notice) read as any other.
+    auto* sphere = engine.Find("Crate")->GetComponent<SphereCollider>();
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_TRUE(sphere->isTrigger);
+    EXPECT_FLOAT_EQ(sphere->radius, 0.25f);
+    EXPECT_EQ(capsule->center, Vector3(0, 0.9f, 0));
     ASSERT_TRUE(world.Raycast({3, 0, -2}, {0, 0, 1}, hit));
     EXPECT_EQ(hit.rigidBody.Get(), body);
 }
