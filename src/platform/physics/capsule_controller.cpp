@@ -1,6 +1,7 @@
 #include "platform/physics/capsule_controller.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/physics/physics_world.h"
@@ -95,6 +96,12 @@ unsigned CapsuleController::Move(const Vector3& motion, float dt, CharacterWorld
         return flags_;
     }
     world.CatchUpFor(*this);
+    const std::uint64_t generation = world.QueryGeneration();
+    if (generation == 0 || generation != probeGeneration_) {
+        probeCount_ = 0;
+        probeNext_ = 0;
+        probeGeneration_ = generation;
+    }
     contacts_.clear();
 
     CapsuleQuery q;
@@ -366,7 +373,7 @@ void CapsuleController::DownPass(CharacterWorld& world, const CapsuleQuery& q, A
         if (sweep < 1e-6f) return;
         const Vector3 d = l > 1e-6f ? remaining / l : VectorDown();
         ShapeSweepHit h;
-        if (!world.SweepCapsule(q, a.c, d * sweep, h)) {
+        if (!SweepGround(world, q, a.c, d * sweep, h)) {
             a.c += remaining;
             a.moved += l;
             return;
@@ -398,6 +405,37 @@ void CapsuleController::DownPass(CharacterWorld& world, const CapsuleQuery& q, A
         if (v.y > -1e-6f) return;
         remaining = v;
     }
+}
+
+namespace {
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace
+
+bool CapsuleController::SweepGround(CharacterWorld& world, const CapsuleQuery& q, const Vector3& centre,
+                                    const Vector3& motion, ShapeSweepHit& hit) {
+    if (probeGeneration_ == 0) return world.SweepCapsule(q, centre, motion, hit);
+    for (int i = 0; i < probeCount_; ++i) {
+        const GroundProbe& p = probes_[i];
+        if (SameBits(p.centre, centre) && SameBits(p.motion, motion) && SameBits(p.radius, q.radius) &&
+            SameBits(p.halfSegment, q.halfSegment) && p.layerMask == q.layerMask) {
+            hit = p.answer;
+            return p.hit;
+        }
+    }
+    GroundProbe& p = probes_[probeNext_];
+    probeNext_ = (probeNext_ + 1) % kGroundProbes;
+    probeCount_ = std::min(probeCount_ + 1, kGroundProbes);
+    p.centre = centre;
+    p.motion = motion;
+    p.radius = q.radius;
+    p.halfSegment = q.halfSegment;
+    p.layerMask = q.layerMask;
+    p.hit = world.SweepCapsule(q, centre, motion, hit);
+    p.answer = hit;
+    return p.hit;
 }
 
 bool CapsuleController::Walkable(CharacterWorld& world, const CapsuleQuery& q, const Attempt& a, const Vector3& point,

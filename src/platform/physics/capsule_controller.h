@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/physics/character_world.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/handle.h"
 
@@ -140,6 +141,12 @@ private:
     // that ground's height.
     bool Supported(CharacterWorld& world, const CapsuleQuery& q, const Vector3& c, float& groundY);
 
+    // The ground probe's sweep, answered from the probes already made under
+    // the same query generation of the same world when one had exactly the
+    // same arguments (bit for bit); asked of the world otherwise.
+    bool SweepGround(CharacterWorld& world, const CapsuleQuery& q, const Vector3& centre, const Vector3& motion,
+                     ShapeSweepHit& hit);
+
     bool grounded_ = false;
     unsigned flags_ = kCollisionNone;
     Vector3 velocity_{0.0f};
@@ -150,6 +157,24 @@ private:
     float groundY_ = 0;
     // The last move ran overlap recovery, so it ended clear of geometry.
     bool recovered_ = false;
+    // The last ground probes' arguments and answers, good while the world's
+    // QueryGeneration is probeGeneration_ (0: none kept). A sweep's move
+    // out and back often ends exactly where the one before it did, and
+    // probes the ground there again.
+    struct GroundProbe {
+        Vector3 centre{0.0f};
+        Vector3 motion{0.0f};
+        float radius = 0;
+        float halfSegment = 0;
+        unsigned layerMask = 0;
+        bool hit = false;
+        ShapeSweepHit answer;
+    };
+    static constexpr int kGroundProbes = 4;
+    GroundProbe probes_[kGroundProbes];
+    int probeCount_ = 0;
+    int probeNext_ = 0;
+    std::uint64_t probeGeneration_ = 0;
     // Reused by every Move: no allocation in steady play.
     std::vector<CapsuleContact> contacts_;
     std::vector<CapsuleContact> delivering_;

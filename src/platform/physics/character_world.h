@@ -84,6 +84,13 @@ public:
     // for a world that never changes.
     virtual void CatchUpFor(const Collider& /*self*/) {}
     virtual void NoteOwnMove(const Collider& /*self*/, std::uint64_t /*before*/) {}
+    // Read right after CatchUpFor: a number that stays the same exactly
+    // while everything the capsule's queries can see stays as it is (the
+    // capsule's own tree aside, which they never see), so that a query asked
+    // again with the same arguments under the same number would give the
+    // same answer bit for bit. Never the same number for two worlds; 0 when
+    // the world cannot tell (its answers are then never reused).
+    virtual std::uint64_t QueryGeneration() { return 0; }
 
     // ---- the Player's casts: every collider on `layerMask`, triggers too ----
     // Nearest hit along a ray within `maxDistance`; a zero direction hits

@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world_internal.h"
 
+#include <atomic>
+
 #include "platform/physics/capsule_controller.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/scene/scene_object.h"
@@ -224,6 +226,18 @@ void PhysicsWorld::CatchUpFor(const Collider& self) {
         !m.attachmentsDirty && frame == m.fullSyncFrame && frame != m.lastAddFrame)
         return;
     m.CatchUp();
+    m.queryGeneration = 0;
+}
+
+std::uint64_t PhysicsWorld::QueryGeneration() {
+    // Numbers from one count for every world, so no two worlds share one.
+    static std::atomic<std::uint64_t> next{0};
+    Impl& m = *impl_;
+    if (m.queryGeneration == 0 || m.queryGenerationTree != m.treeVersion) {
+        m.queryGeneration = ++next;
+        m.queryGenerationTree = m.treeVersion;
+    }
+    return m.queryGeneration;
 }
 
 }  // namespace engine

@@ -108,6 +108,10 @@ public:
     // Called by the capsule controller right after it moved its own object:
     // `before` is Transform::ChangeCount() just before that move.
     void NoteOwnMove(const Collider& self, std::uint64_t before) override;
+    // Changes at every catch-up that is not skipped and at every change of
+    // the broadphase (so at every pass that moved or rebuilt anything, every
+    // collider or body joining or leaving, every step).
+    std::uint64_t QueryGeneration() override;
 
     // Tests: when on, every catch-up checks afterwards that no registered
     // collider or body is left where it was built while its object moved

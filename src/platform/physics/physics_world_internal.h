@@ -331,6 +331,9 @@ struct PhysicsWorld::Impl {
     // is good while this holds.
     std::uint64_t treeVersion = 0;
     void TreeChanged() { ++treeVersion; }
+    // QueryGeneration's number, and the broadphase version it was taken at.
+    std::uint64_t queryGeneration = 0;
+    std::uint64_t queryGenerationTree = ~std::uint64_t(0);
     // The broadphase's leaves around the last sweeps, in the order its walk
     // visits them: the sweeps of a character's moves (a dozen a frame, all
     // within a metre) pick theirs from this instead of walking the tree.

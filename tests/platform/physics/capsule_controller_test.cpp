@@ -6,7 +6,10 @@
 // bottom, tunnelling.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -540,6 +543,165 @@ TEST_F(CapsuleTest, MovesAndQueriesOfOneFrameSeeEachOthersChanges) {
     wall.GetTransform().SetPosition({1.6f, 1, 0});
     capsule->Move({2, 0, 0});
     EXPECT_NEAR(Pos().x, 1.5f - kRadius - capsule->skinWidth, 2e-3f);
+}
+
+
+// The physics world's answers to the controller, counting the capsule sweeps
+// that reach it. With `reuse` off it hides the world's query generation, so
+// the controller asks the world every time, as if it kept no answers.
+class Relay : public CharacterWorld {
+public:
+    Relay(PhysicsWorld& world, bool reuse) : w_(world), reuse_(reuse) {}
+    int sweeps = 0;
+
+    bool SweepCapsule(const CapsuleQuery& q, const Vector3& c, const Vector3& m, ShapeSweepHit& h) override {
+        ++sweeps;
+        return w_.SweepCapsule(q, c, m, h);
+    }
+    int CapsulePenetrations(const CapsuleQuery& q, const Vector3& c, ShapePenetration* out, int n) override {
+        return w_.CapsulePenetrations(q, c, out, n);
+    }
+    bool ProbeRay(const CapsuleQuery& q, const Vector3& o, const Vector3& m, ShapeSweepHit& h) override {
+        return w_.ProbeRay(q, o, m, h);
+    }
+    unsigned LayerCollisionMask(int layer) const override { return w_.LayerCollisionMask(layer); }
+    void CatchUpFor(const Collider& self) override { w_.CatchUpFor(self); }
+    void NoteOwnMove(const Collider& self, std::uint64_t before) override { w_.NoteOwnMove(self, before); }
+    std::uint64_t QueryGeneration() override { return reuse_ ? w_.QueryGeneration() : 0; }
+    bool CastRay(const Vector3& o, const Vector3& d, float m, unsigned l, RaycastHit* h) override {
+        return w_.CastRay(o, d, m, l, h);
+    }
+    bool CastSphere(const Vector3& o, float r, const Vector3& d, float m, unsigned l, RaycastHit* h) override {
+        return w_.CastSphere(o, r, d, m, l, h);
+    }
+    Vector3 Gravity() const override { return w_.Gravity(); }
+
+private:
+    PhysicsWorld& w_;
+    bool reuse_;
+};
+
+// What the ground under a standing capsule can do between two of the
+// Player's sweeps of one frame (its small moves out and back, each ending
+// with a ground probe where the one before ended): the probe after it must
+// see the new ground, never an answer kept from before.
+struct GroundChange {
+    const char* name;
+    // Builds the ground around the origin; returns the object that changes.
+    std::function<SceneObject&(Engine&)> build;
+    std::function<void(Engine&, SceneObject&)> change;
+};
+
+std::string Bits(const Vector3& v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x,%08x,%08x ", std::bit_cast<unsigned>(v.x), std::bit_cast<unsigned>(v.y),
+                  std::bit_cast<unsigned>(v.z));
+    return text;
+}
+
+// Settles a capsule on the case's ground, then plays one frame of sweeps out
+// and back along x with the change between its first two pairs, and the
+// pairs and the frame's own move after it. Returns each move's outcome (its
+// place, flags, velocity and contacts, exactly) and counts the world's sweeps.
+std::vector<std::string> PlaySweeps(const GroundChange& c, bool change, bool reuse, int* sweeps) {
+    Engine engine;
+    SceneObject& ground = c.build(engine);
+    SceneObject& player = engine.CreateObject("Player");
+    player.SetLayer(Layer("Player"));
+    auto& capsule = player.AddComponent<CapsuleController>();
+    capsule.radius = kRadius;
+    capsule.height = kHeight;
+    capsule.center = {0, kHeight / 2, 0};
+    std::string contacts;
+    capsule.onContact = [&](const CapsuleContact& k) {
+        contacts += k.collider ? k.collider->Object().Name() + " " : "? ";
+        contacts += Bits(k.point) + Bits(k.normal);
+    };
+    Relay world(PhysicsWorld::Of(engine), reuse);
+    player.GetTransform().SetPosition({0, 0.05f, 0});
+    std::vector<std::string> outcomes;
+    const auto move = [&](const Vector3& motion) {
+        contacts.clear();
+        const unsigned flags = capsule.Move(motion, kFrame, world);
+        outcomes.push_back(Bits(player.GetTransform().Position()) + Bits(capsule.Velocity()) +
+                           std::to_string(flags) + (capsule.IsGrounded() ? " grounded " : " ") + contacts);
+    };
+    const auto outAndBack = [&](const Vector3& d) {
+        const Vector3 p0 = player.GetTransform().Position();
+        move(d);
+        move(-(player.GetTransform().Position() - p0));
+    };
+    for (int i = 0; i < 12; ++i) {
+        engine.Step(kFrame);
+        move({0, -capsule.stepOffset, 0});
+    }
+    outcomes.clear();
+    engine.Step(kFrame);
+    outAndBack({0.05f, 0, 0});
+    outAndBack({-0.05f, 0, 0});
+    if (change) c.change(engine, ground);
+    outAndBack({0.05f, 0, 0});
+    outAndBack({-0.05f, 0, 0});
+    move({0, -capsule.stepOffset, 0});
+    *sweeps = world.sweeps;
+    return outcomes;
+}
+
+SceneObject& Slab(Engine& engine) { return MakeBox(engine, {0, -0.5f, 0}, {6, 1, 6}, {}, "Slab"); }
+SceneObject& Platform(Engine& engine, const Vector3& velocity) {
+    SceneObject& o = Slab(engine);
+    o.AddComponent<RigidBody>().isKinematic = true;
+    o.AddComponent<Mover>().velocity = velocity;
+    return o;
+}
+
+TEST(CapsuleGroundProbes, AProbeAfterTheGroundChangedSeesTheNewGroundAndOnlyAnUnchangedOneIsReused) {
+    const auto place = [](const Vector3& p, const Vector3& euler = Vector3(0.0f)) {
+        return [p, euler](Engine&, SceneObject& o) { o.GetTransform().SetPositionAndRotation(p, Euler(euler)); };
+    };
+    const GroundChange cases[] = {
+        {"a step down", Slab, place({0, -0.65f, 0})},
+        // Its edge 0.2 m from the capsule's axis, under the round bottom.
+        {"a ledge edge", Slab, place({-3.2f, -0.5f, 0})},
+        {"a slope change", Slab, place({0, -0.5f, 0}, {0, 0, 8})},
+        {"a platform moved by code", [](Engine& e) -> SceneObject& { return Platform(e, Vector3(0.0f)); },
+         place({0, -0.56f, 0})},
+        {"a platform moved by a physics step",
+         [](Engine& e) -> SceneObject& { return Platform(e, Vector3(0.0f)); },
+         [](Engine& e, SceneObject& o) {
+             o.GetComponent<Mover>()->velocity = {0, -1.5f, 0};
+             e.Step(kFrame);
+         }},
+        // Standing on a crate on a lower floor, the crate pushed until its
+        // edge is under the round bottom.
+        {"a crate pushed from under it",
+         [](Engine& e) -> SceneObject& {
+             MakeBox(e, {0, -0.9f, 0}, {6, 1, 6}, {}, "Floor");
+             SceneObject& crate = MakeBox(e, {0, -0.2f, 0}, {1, 0.4f, 1}, {}, "Crate");
+             crate.AddComponent<RigidBody>().mass = 6;
+             return crate;
+         },
+         place({0.3f, -0.2f, 0})},
+        {"the ground switched off", Slab, [](Engine&, SceneObject& o) { o.SetActive(false); }},
+    };
+    int reused = 0, asked = 0;
+    const std::vector<std::string> still = PlaySweeps(cases[0], false, true, &reused);
+    const std::vector<std::string> stillAsked = PlaySweeps(cases[0], false, false, &asked);
+    // Standing still, the moves back end where the ones before them did and
+    // their probes are answered again, exactly as the world answers them.
+    EXPECT_EQ(still, stillAsked);
+    EXPECT_LT(reused, asked);
+    for (const GroundChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        int withReuse = 0, without = 0;
+        const std::vector<std::string> kept = PlaySweeps(c, true, true, &withReuse);
+        const std::vector<std::string> fresh = PlaySweeps(c, true, false, &without);
+        ASSERT_EQ(kept.size(), still.size());
+        // The change reaches the capsule (else this case would show nothing)...
+        EXPECT_NE(fresh.back(), still.back());
+        // ...and every move after it is what the world's own answers give.
+        for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], fresh[i]) << "move " << i;
+    }
 }
 
 }  // namespace
