@@ -15,6 +15,7 @@
 #include "localization/localization_controller.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
+#include "platform/render/texture.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/preference_store.h"
 #include "platform/ui/button.h"
@@ -69,6 +70,22 @@ TEST_F(FlowTest, SplashLoadsTheMenuAfterTwoSeconds) {
     Frames(3);
     EXPECT_EQ(engine.Scenes().ActiveSceneName(), "MainMenu");
     EXPECT_NE(engine.Find("MenuMarker"), nullptr);
+}
+
+// Half a second into the splash (not before: start-up's own work has the
+// cores until then) the built-in textures start being made on a worker, so
+// that the first level load finds them made.
+TEST_F(FlowTest, SplashStartsMakingTheBuiltInTexturesAfterHalfASecond) {
+    std::string scene = Scene(R"J({"name": "Splash", "components": [{"type": "StartGame",
+        "loadingPanel": "Canvas/Loading", "loading_Progress_Slider": "Canvas/Loading/Bar"}]})J");
+    const int before = engine::Texture::BuiltinsAsideCalls();
+    LoadScene("Startup", scene.c_str());
+    Frames(27);  // 0.45 s
+    EXPECT_EQ(engine::Texture::BuiltinsAsideCalls(), before);
+    Frames(6);  // 0.55 s
+    EXPECT_EQ(engine::Texture::BuiltinsAsideCalls(), before + 1);
+    engine::Texture::WaitForBuiltinsAside();
+    EXPECT_EQ(engine::BuiltinTextures::Shared().Made(), int(engine::Texture::BuiltinNames().size()));
 }
 
 TEST_F(FlowTest, BarShowsProgressOverNinetyPercentAndActivationFollowsIt) {

@@ -230,7 +230,16 @@ void BuiltinTextures::WaitForAside() {
 
 std::shared_ptr<Texture> Texture::Named(std::string_view name) { return BuiltinTextures::Shared().Get(name); }
 
-void Texture::MakeBuiltinsAside() { BuiltinTextures::Shared().MakeAllAside(); }
+namespace {
+std::atomic<int> gBuiltinsAsideCalls{0};
+}  // namespace
+
+void Texture::MakeBuiltinsAside() {
+    gBuiltinsAsideCalls.fetch_add(1);
+    BuiltinTextures::Shared().MakeAllAside();
+}
+
+int Texture::BuiltinsAsideCalls() { return gBuiltinsAsideCalls.load(); }
 
 void Texture::WaitForBuiltinsAside() { BuiltinTextures::Shared().WaitForAside(); }
 

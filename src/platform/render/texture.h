@@ -85,6 +85,9 @@ public:
     static void MakeBuiltinsAside();
     // Waits until the worker MakeBuiltinsAside started is done.
     static void WaitForBuiltinsAside();
+    // How many times MakeBuiltinsAside was called this run (tests: that the
+    // splash starts the worker, and when).
+    static int BuiltinsAsideCalls();
 
 private:
     std::uint64_t version_ = 1;
