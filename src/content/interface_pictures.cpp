@@ -363,6 +363,17 @@ float Interact(Vector2 p) {
     return Union(d, Box(p, {0.56f, 0.84f}, {0.13f, 0.08f}, 0.03f));          // wrist
 }
 
+// Where a shot goes: a dot in an open middle and four short ticks round it,
+// outlined dark (Mark) so that it reads on a pale wall as on a dark one.
+float AimPoint(Vector2 p) {
+    const Vector2 o(0.5f, 0.5f);
+    float d = Circle(p, o, 0.08f);
+    d = Union(d, Box(p, {0.5f, 0.17f}, {0.06f, 0.13f}));
+    d = Union(d, Box(p, {0.5f, 0.83f}, {0.06f, 0.13f}));
+    d = Union(d, Box(p, {0.17f, 0.5f}, {0.13f, 0.06f}));
+    return Union(d, Box(p, {0.83f, 0.5f}, {0.13f, 0.06f}));
+}
+
 float Waypoint(Vector2 p) {
     const Vector2 o(0.5f, 0.5f);
     return Union(Ring(Circle(p, o, 0.32f), 0.08f),
@@ -555,7 +566,7 @@ std::vector<Picture> MakeAll() {
                 d = Union(d, Segment(p, a, b, 0.04f));
             return d;
         }),
-        Mark(kInteract, Interact), Mark(kWaypoint, Waypoint),
+        Mark(kInteract, Interact), Mark(kWaypoint, Waypoint), Mark(kAimPoint, AimPoint),
     };
     for (auto* batch : {&marks, &splash})
         for (auto& t : batch->get()) textures.push_back(std::move(t));

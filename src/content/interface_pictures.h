@@ -50,6 +50,8 @@ inline constexpr const char* kTouchPickUp = "touch_pick_up";
 // Marks: the use indicator, the tracker marker, the blood overlay (white,
 // transparent in the middle, thick at the edges: the image's red shows it).
 inline constexpr const char* kInteract = "interact";
+// Marks: the aim point in the middle of the view while a gun is in hand.
+inline constexpr const char* kAimPoint = "aim_point";
 inline constexpr const char* kWaypoint = "waypoint";
 inline constexpr const char* kBloodOverlay = "blood_overlay";
 // The splash screen's picture (16:9, no text: the scene writes the title).

@@ -52,6 +52,7 @@ constexpr LocalizationController::KeyPath kKeyTree[] = {
     {"GamePlayScenes", "FeedBackPlayer", "LoadingBar"},
     {"GamePlayScenes", "FeedBackPlayer", "GorvaneEscaped"},
     {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"},
+    {"GamePlayScenes", "FeedBackPlayer", "GameOver"},
     {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
     {"GamePlayScenes", "Monetization", "PracticeMode_ad"},
     {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},

@@ -218,6 +218,38 @@ TEST_F(InterfaceLayoutTest, TheSettingsPanelAndEveryComfortPageFitTheNarrowestSc
     }
 }
 
+// An aim point marks the middle of the view, where the shot ray goes, while
+// a gun is in hand, on every screen shape; it takes no pointer and keeps
+// clear of the use indicator under it. There was none.
+TEST_F(InterfaceLayoutTest, AnAimPointMarksTheViewsMiddleWhileAGunIsInHand) {
+    engine::SceneObject* aimObject = ui_->FindChild("Aim Point");
+    ASSERT_NE(aimObject, nullptr);
+    auto* aim = aimObject->GetComponent<engine::UiImage>();
+    ASSERT_NE(aim, nullptr);
+    EXPECT_EQ(aim->sprite, interface_pictures::kAimPoint);
+    EXPECT_FALSE(aim->raycastTarget);
+    EXPECT_FALSE(aim->Enabled()) << "no gun in hand yet";
+    std::vector<WeaponBase*> guns;
+    engine_->FindWithTag("Player")->GetComponentsInChildren(guns, true);
+    ASSERT_FALSE(guns.empty());
+    WeaponManager& weapons = *WeaponManager::_instance.Get();
+    weapons.EquipWeapon(guns[0]);
+    engine_->Run(1);
+    EXPECT_TRUE(aim->Enabled());
+    for (const Vector2 screen : {Vector2(960, kHeight), Vector2(1280, kHeight), Vector2(1560, kHeight)}) {
+        engine::UiScreen::SetSize(screen);
+        engine_->Run(1);
+        const ScreenRect r = aimObject->GetComponent<engine::RectLayout>()->Rect();
+        EXPECT_NEAR(r.Centre().x, screen.x / 2, 0.5f) << screen.x;
+        EXPECT_NEAR(r.Centre().y, screen.y / 2, 0.5f) << screen.x;
+        const ScreenRect use = ui_->FindChild("Use Indicator")->GetComponent<engine::RectLayout>()->Rect();
+        EXPECT_FALSE(Overlap(r, use)) << screen.x;
+    }
+    weapons.currentWeapon = nullptr;
+    engine_->Run(1);
+    EXPECT_FALSE(aim->Enabled()) << "shown with no gun in hand";
+}
+
 TEST_F(InterfaceLayoutTest, TheGunsPictureFollowsTheGunInHand) {
     auto* picture = ui_->FindChild("Gun In Hand")->GetComponent<engine::UiImage>();
     ASSERT_NE(picture, nullptr);

@@ -710,6 +710,7 @@ TEST_F(FullFlowTest, EveryMenuLabelIsInTheChosenLanguage) {
     ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
     engine.Run(2);
     EXPECT_EQ(InterfaceText("End Panel/Rate Us/Label"), "Avalie-nos");
+    EXPECT_EQ(InterfaceText("Game Over Panel/Title"), "O Gorvane pegou você");
 }
 
 // A scene that cannot be loaded: the loading panel goes again, the message
@@ -937,6 +938,8 @@ TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScree
     EXPECT_EQ(InterfaceText("Loading Panel/Caption"),
               LocalizationController::Text({"GamePlayScenes", "FeedBackPlayer", "LoadingBar"}));
     EXPECT_EQ(InterfaceText("End Panel/Title"), "You made it through every level");
+    // The game-over panel says what happened above its two buttons.
+    EXPECT_EQ(InterfaceText("Game Over Panel/Title"), "The Gorvane got you");
 
     engine::SceneObject* end = Interface("End Panel");
     ASSERT_NE(end, nullptr);

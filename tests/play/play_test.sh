@@ -372,6 +372,7 @@ step "die, then play again"
 shot alive
 ask "damage 1000"
 wait_for 3 'has_control "Game Over Panel/Play Again" && [ "$(fact cursor)" = free ]'
+[ "$(text_of "Game Over Panel/Title")" = "The Gorvane got you" ] || fail "the game-over panel does not say what happened"
 shot dead
 differs alive dead 0.1
 frame=$(fact frame)

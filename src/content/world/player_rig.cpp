@@ -119,9 +119,10 @@ constexpr TextPlace kPowerUpKey{At({0.5f, 0}, {0, -7}, {66, 14}), 15};
 constexpr TextPlace kAmmunition{At(kTopRight, {-85, -160}, {130, 40}), 30};
 constexpr Place kGunInHand = At(kTopRight, {-210, -160}, {96, 48});
 
-// Over the view: the use indicator under the middle, the tracker's marker
+// Over the view: the aim point in the middle, the use indicator under it, the tracker's marker
 // (it moves with the creature), the captions above the bars.
 constexpr Place kUseIndicator = At(kCentre, {0, -40}, {36, 36});
+constexpr Place kAimPoint = At(kCentre, {0, 0}, {32, 32});  // clear of the use indicator under it
 constexpr Place kTrackerMarker = At(kBottomLeft, {0, 0}, {40, 40});
 constexpr Place kCaptions{{0.5f, 0}, {0.5f, 0}, {0, 130}, {900, 200}, {0.5f, 0}};
 
@@ -155,8 +156,8 @@ constexpr TextPlace kJoystickDescription{At(kCentre, {0, -35}, {700, 30}), 20};
 constexpr Vector2 kComfortButton{0, -122}, kComfortButtonSize{360, 56};
 constexpr Vector2 kRestart{-140, -200}, kSettingsMainMenu{140, -200};
 
-// The full-screen panels' buttons (game over, the end) side by side, and the
-// end's title; the loading panel's bar and caption.
+// The full-screen panels' buttons (game over, the end) side by side, and
+// their title above them; the loading panel's bar and caption.
 constexpr Vector2 kLeftButton{-140, -60}, kRightButton{140, -60};
 constexpr Vector2 kPanelButtonSize{240, 56};
 constexpr float kPanelButtonFont = 26;
@@ -251,17 +252,21 @@ void QualityRow(engine::SceneObject& parent, LocalizationGamePlay& texts) {
     }
 }
 
-// The picture of the gun in hand beside its magazine count: follows the weapon
-// manager's gun in hand (a switch, a pick-up), hidden with no gun in hand.
+// The picture of the gun in hand beside its magazine count, and the aim point
+// in the middle of the view: follow the weapon manager's gun in hand (a
+// switch, a pick-up), hidden with no gun in hand.
 class GunInHandPicture : public engine::Component {
 public:
     engine::Ref<engine::UiImage> image;
+    engine::Ref<engine::UiImage> aimPoint;
 
 protected:
     void OnUpdate() override {
         engine::UiImage* picture = image.Get();
         WeaponManager* weapons = WeaponManager::_instance.Get();
         WeaponBase* gun = weapons ? weapons->currentWeapon.Get() : nullptr;
+        if (engine::UiImage* aim = aimPoint.Get(); aim && aim->Enabled() != (gun != nullptr))
+            aim->SetEnabled(gun != nullptr);
         if (!picture || (gun == shown_.Get() && picture->Enabled() == (gun != nullptr))) return;
         shown_ = gun;
         const char* name = gun ? PictureOf(*gun) : nullptr;
@@ -471,12 +476,13 @@ void AddSettingsPanel(Build& s) {
     settings.SetActive(false);
 }
 
-// Game over: play again or leave.
+// Game over: what happened, then play again or leave.
 void AddGameOverPanel(Build& s) {
     LocalizationGamePlay& texts = *s.texts;
     GameController& game = *s.rig.game;
     s.gameOver = &Element(*s.ui, "Game Over Panel", kWhole);
     s.gameOver->AddComponent<engine::UiImage>().colour = Vector4(0, 0, 0, 0.75f);
+    SetLocalizedText(&Text(*s.gameOver, "Title", place::kEndTitle), {"GamePlayScenes", "FeedBackPlayer", "GameOver"});
     engine::UiText* label = nullptr;
     PanelButton(*s.gameOver, "Play Again", place::kLeftButton, game, &GameController::Restart, label);
     texts.PlayAgain_GameOver = label;
@@ -541,7 +547,13 @@ void AddGuns(Build& s) {
     engine::UiImage& gunImage =
         Mark(Element(*s.ui, "Gun In Hand", place::kGunInHand), "", Vector4(0.91f, 0.89f, 0.85f, 0.9f));
     gunImage.SetEnabled(false);  // no gun in hand yet
-    s.ui->AddComponent<GunInHandPicture>().image = &gunImage;
+    // Where the shot ray goes (the view's middle); under the panels.
+    engine::UiImage& aim = Mark(Element(*s.ui, "Aim Point", place::kAimPoint), pictures::kAimPoint,
+                                Vector4(1, 1, 1, 0.95f));
+    aim.SetEnabled(false);
+    auto& follow = s.ui->AddComponent<GunInHandPicture>();
+    follow.image = &gunImage;
+    follow.aimPoint = &aim;
 }
 
 // Use: the look ray and its indicator, a shape as well as a colour (a hand
