@@ -1,8 +1,7 @@
 #include "game/end_game_controller.h"
 
-#include "game/game_settings.h"
 #include "game/scene_loading.h"
-#include "platform/app/application.h"
+#include "game/store_page.h"
 #include "platform/scene/scene_object.h"
 
 void EndGameController::MainMenu() {
@@ -10,4 +9,4 @@ void EndGameController::MainMenu() {
     StartRoutine(LoadSceneSequence("MainMenu", loading_Progress_Slider, loadingPanel));
 }
 
-void EndGameController::RateUs() { engine::Application::OpenAddress(GameSettings::StorePageAddress()); }
+void EndGameController::RateUs() { StartRoutine(OpenStorePage()); }

@@ -6,6 +6,7 @@
 #include "content/world/level_catalogue.h"
 #include "game/game_settings.h"
 #include "game/scene_loading.h"
+#include "game/store_page.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/scene/engine.h"
@@ -174,7 +175,7 @@ void MainMenuController::StartGame() {
     StartRoutine(LoadSceneSequence(level, loading_Progress_Slider, loadingPanel));
 }
 
-void MainMenuController::RateUSButton() { engine::Application::OpenAddress(GameSettings::StorePageAddress()); }
+void MainMenuController::RateUSButton() { StartRoutine(OpenStorePage()); }
 
 void MainMenuController::QuitButton() {
     engine::LogInfo("menu: quit");

@@ -54,6 +54,7 @@ constexpr LocalizationController::KeyPath kKeyTree[] = {
     {"GamePlayScenes", "FeedBackPlayer", "GameCompleted"},
     {"GamePlayScenes", "FeedBackPlayer", "GameOver"},
     {"GamePlayScenes", "FeedBackPlayer", "SceneLoadFailed"},
+    {"GamePlayScenes", "FeedBackPlayer", "StorePageFailed"},
     {"GamePlayScenes", "Monetization", "PracticeMode_ad"},
     {"GamePlayScenes", "Monetization", "PowerUps", "GorvaneTracking_Description"},
     {"GamePlayScenes", "Monetization", "PowerUps", "DoubleStamina_Description"},

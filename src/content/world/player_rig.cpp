@@ -633,12 +633,13 @@ void AddComfort(Build& s) {
 // indicator, captions): last in drawing order, so also the first to take a
 // pointer; the settings panel's shade right under it; the loading panel over
 // all.
-// The message line goes over the pause and game-over panels (a failed
-// Restart or Main menu says so while its panel is still up: under the shade
-// it could hardly be read), and under the closing screen and loading panel.
+// The message line goes over the pause and game-over panels and the closing
+// screen (a failed Restart or Main menu says so while its panel is still up,
+// and a "Rate us" with no browser on the closing screen: under their shades
+// it could hardly be read), and under the loading panel.
 void RaisePanels(Build& s) {
     for (engine::SceneObject* panel :
-         {s.settingsShade, s.settings, s.gameOver, s.message, s.rig.endPanel, s.loading})
+         {s.settingsShade, s.settings, s.gameOver, s.rig.endPanel, s.message, s.loading})
         panel->SetAsLastSibling();
 }
 

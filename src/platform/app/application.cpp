@@ -1,7 +1,10 @@
 #include "platform/app/application.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,24 +76,97 @@ bool IsWebAddress(std::string_view url, std::string* why) {
     return true;
 }
 
+// Most of what xdg-open says that is kept for the log.
+constexpr std::size_t kOpenerOutputKept = 2048;
+
+// The opener's output as one log line: its lines joined by " / ", control
+// bytes as '?'.
+std::string OutputLine(std::string output) {
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    std::string line;
+    for (char c : output) {
+        if (c == '\n') line += " / ";
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) line += '?';
+        else line += c;
+    }
+    return line;
+}
+
+// Waits for xdg-open to end while keeping what it writes (up to
+// kOpenerOutputKept), then reports to `opening` and the log. What the
+// browser it started writes later on the same pipe is read and dropped until
+// the browser closes it: left unread, a full pipe would stall the browser.
+void WatchXdgOpen(pid_t child, int fd, std::string url, std::shared_ptr<AddressOpening> opening) {
+    std::string output;
+    bool exited = false, open = true;
+    int status = 0;
+    char buffer[512];
+    while (open || !exited) {
+        if (open) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, exited ? -1 : 100) > 0) {
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n > 0 && !exited)
+                    output.append(buffer, std::min(std::size_t(n), kOpenerOutputKept - output.size()));
+                if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) open = false;
+            }
+        }
+        if (exited) continue;
+        const pid_t done = waitpid(child, &status, open ? WNOHANG : 0);
+        if (done == child) {
+            exited = true;
+            const bool opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            const std::string said = OutputLine(output);
+            if (opened) {
+                if (!said.empty()) LogInfo("xdg-open: ", said);
+                opening->Finish(true);
+            } else {
+                std::string problem = WIFEXITED(status) ? "xdg-open ended with status " + std::to_string(WEXITSTATUS(status))
+                                                        : "xdg-open was killed by signal " + std::to_string(WTERMSIG(status));
+                if (!said.empty()) problem += ": " + said;
+                LogWarning("cannot open ", Printable(url), ": ", problem);
+                opening->Finish(false, std::move(problem));
+            }
+        } else if (done < 0 && errno != EINTR) {
+            exited = true;
+            opening->Finish(true);  // reaped elsewhere: nothing known against it
+        }
+    }
+    close(fd);
+}
+
 // Starts `xdg-open url` as a child process, arguments passed as they are (no
-// shell sees the address), and leaves it running: xdg-open may stay until the
-// browser it started exits. A detached thread reaps it so it leaves no zombie.
-bool RunXdgOpen(const std::string& url) {
+// shell sees the address), its input from /dev/null and its output into a
+// pipe that a detached thread reads and reaps it by (WatchXdgOpen), so it
+// leaves no zombie and writes nothing on the game's own stdout and stderr.
+std::shared_ptr<AddressOpening> RunXdgOpen(const std::string& url) {
+    auto opening = std::make_shared<AddressOpening>();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        LogWarning("cannot open ", Printable(url), ": no pipe for xdg-open (", std::strerror(error), ")");
+        opening->Finish(false, "no pipe for xdg-open");
+        return opening;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t child = 0;
-    int error = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
+    const int error = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
     if (error != 0) {
+        close(fds[0]);
         LogWarning("cannot open ", Printable(url), ": xdg-open cannot be started (", std::strerror(error), ")");
-        return false;
+        opening->Finish(false, "xdg-open cannot be started");
+        return opening;
     }
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    std::thread(WatchXdgOpen, child, fds[0], url, opening).detach();
+    return opening;
 }
 
 }  // namespace
@@ -136,14 +212,29 @@ Event<int>& Application::QualityChanged() {
     return changed;
 }
 
-bool Application::OpenAddress(std::string_view url) {
+void AddressOpening::Finish(bool opened, std::string problem) {
+    problem_ = std::move(problem);
+    state_.store(opened ? State::Opened : State::Failed, std::memory_order_release);
+}
+
+std::shared_ptr<const AddressOpening> Application::WatchOpenAddress(std::string_view url) {
     std::string why;
     if (!IsWebAddress(url, &why)) {
         LogWarning("refused to open \"", Printable(url), "\": ", why);
-        return false;
+        auto refused = std::make_shared<AddressOpening>();
+        refused->Finish(false, why);
+        return refused;
     }
     std::string address(url);
-    return g_addressOpener ? g_addressOpener(address) : RunXdgOpen(address);
+    if (!g_addressOpener) return RunXdgOpen(address);
+    auto opening = std::make_shared<AddressOpening>();
+    const bool opened = g_addressOpener(address);
+    opening->Finish(opened, opened ? "" : "the opener failed");
+    return opening;
+}
+
+bool Application::OpenAddress(std::string_view url) {
+    return WatchOpenAddress(url)->Current() != AddressOpening::State::Failed;
 }
 
 void Application::SetAddressOpener(std::function<bool(const std::string&)> opener) {

@@ -4,7 +4,9 @@
 // that reach outside (platform kind, address opener).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,26 @@ enum class PlatformKind { Desktop, Android, IPhone };
 // game's business).
 struct LanguageInfo {
     std::string code;  // ISO 639 code in lower case: "en", "pt", "es", "ru", ...
+};
+
+// What became of one opening of an address (Application::WatchOpenAddress):
+// Running while the opener runs, then Opened or Failed. The opener may run
+// on until the browser it started closes, so Running can last. Safe to read
+// on any thread.
+class AddressOpening {
+public:
+    enum class State { Running, Opened, Failed };
+
+    State Current() const { return state_.load(std::memory_order_acquire); }
+    // Why it failed, for the log (set before Current() says Failed).
+    const std::string& Problem() const { return problem_; }
+
+    // The opener's side: once, from whichever thread sees the end.
+    void Finish(bool opened, std::string problem = {});
+
+private:
+    std::atomic<State> state_{State::Running};
+    std::string problem_;
 };
 
 class Application {
@@ -51,10 +73,16 @@ public:
     // with one warning and gives false. True means the opener was started,
     // not that a page was shown.
     static bool OpenAddress(std::string_view url);
+    // The same, watched: the opening's state follows the opener to its end
+    // (Failed at once for a refused address or an opener that cannot start).
+    static std::shared_ptr<const AddressOpening> WatchOpenAddress(std::string_view url);
     // Replaces the opener, which receives only addresses that passed the
-    // check; an empty function restores the default: runs `xdg-open URL`
-    // without a shell and without waiting for it (false, with one warning,
-    // when it cannot be started).
+    // check (true: opened); an empty function restores the default: runs
+    // `xdg-open URL` without a shell and without waiting for it (false, with
+    // one warning, when it cannot be started). xdg-open's own output goes to
+    // the log, never to the game's stdout or stderr; when it ends with a
+    // failure (no browser, no opener for the address) the opening fails, with
+    // one warning that quotes what it said.
     static void SetAddressOpener(std::function<bool(const std::string&)> opener);
 
     // Whether the game has the player's attention: its window has the input

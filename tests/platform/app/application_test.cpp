@@ -150,6 +150,62 @@ TEST_F(DefaultOpenerTest, RunsXdgOpenWithTheAddressAsItsOneArgument) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
+// Stand-ins for xdg-open that talk on stdout and stderr, as the real one
+// does when there is no browser ("no method available"), and end as told;
+// one leaves a child holding its output open, as a browser it started would.
+// What they say reaches the log and never the game's own stdout or stderr;
+// a failure ends the opening as Failed with one warning that quotes it, and
+// an opener that ends well is Opened as soon as it ends.
+TEST_F(DefaultOpenerTest, WhatXdgOpenSaysGoesToTheLogAndItsFailureIsKnown) {
+    struct Case {
+        const char* what;
+        const char* body;
+        AddressOpening::State end;
+        const char* problem;  // in the warning and the opening's problem; nullptr: no warning
+        const char* info;     // in an info line; nullptr: none
+    } cases[] = {
+        {"no browser", "echo \"xdg-open: no method available for opening '$1'\" >&2\necho tried\nexit 3\n",
+         AddressOpening::State::Failed, "status 3: xdg-open: no method available for opening 'https://example.com' / tried",
+         nullptr},
+        {"killed", "kill -9 $$\n", AddressOpening::State::Failed, "killed by signal 9", nullptr},
+        {"opened", "echo opening >&2\nexit 0\n", AddressOpening::State::Opened, nullptr, "xdg-open: opening"},
+        {"a browser left running", "(sleep 2; echo late) &\nexit 0\n", AddressOpening::State::Opened, nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path script = folder_ / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\n" << c.body;
+        fs::permissions(script, fs::perms::owner_all);
+        ScopedEnv env;
+        env.Set("PATH", (folder_.string() + ":/usr/bin:/bin").c_str());
+        LogCapture capture;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const auto started = std::chrono::steady_clock::now();
+        auto opening = Application::WatchOpenAddress("https://example.com");
+        for (int i = 0; i < 500 && opening->Current() == AddressOpening::State::Running; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto took = std::chrono::steady_clock::now() - started;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // anything late would be on the streams by now
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opening->Current(), c.end);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, "");
+        EXPECT_LT(took, std::chrono::seconds(1)) << "the opening waited for what its opener left running";
+        if (c.problem) {
+            EXPECT_EQ(capture.CountAt(LogLevel::Warning), 1);
+            EXPECT_EQ(capture.Count(c.problem), 1);
+            EXPECT_NE(opening->Problem().find(c.problem), std::string::npos) << opening->Problem();
+        } else {
+            EXPECT_EQ(capture.CountAt(LogLevel::Warning), 0);
+        }
+        EXPECT_EQ(capture.CountAt(LogLevel::Info), c.info ? 1 : 0);
+        if (c.info) EXPECT_EQ(capture.Count(c.info), 1);
+    }
+}
+
 TEST(SystemLanguageTest, LocaleValuesMapToLanguageCodes) {
     struct Case {
         const char* locale;
