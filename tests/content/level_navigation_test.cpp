@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "content/navigation_geometry.h"
 #include "content/world/game_setup.h"
 #include "platform/core/random.h"
 #include "platform/navigation/nav_mesh.h"
+#include "platform/navigation/nav_mesh_builder.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -31,6 +33,12 @@ protected:
         engine::PreferenceStore::ResetShared();
         engine::SetDataDirOverride("");
     }
+    // Sets the game up in `engine` and loads `level`: its mesh, or null.
+    static const engine::NavMesh* LoadLevel(engine::Engine& engine, const char* level) {
+        SetUpGame(engine);
+        EXPECT_TRUE(engine.Scenes().Load(level)) << level;
+        return engine::NavigationSystem::Of(engine).Mesh();
+    }
 };
 
 TEST_F(LevelNavigationTest, EveryPolygonIsReachableFromTheCreaturesStartAndNoneIsOnTheRoof) {
@@ -39,9 +47,7 @@ TEST_F(LevelNavigationTest, EveryPolygonIsReachableFromTheCreaturesStartAndNoneI
     constexpr float kAboveTheFloors = 0.5f;
     for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
         engine::Engine engine;
-        SetUpGame(engine);
-        ASSERT_TRUE(engine.Scenes().Load(level)) << level;
-        const engine::NavMesh* mesh = engine::NavigationSystem::Of(engine).Mesh();
+        const engine::NavMesh* mesh = LoadLevel(engine, level);
         ASSERT_NE(mesh, nullptr) << level;
         const engine::Vector3 spawn = engine.Find("Gorvane")->GetTransform().Position();
         const auto centres = mesh->PolygonCentres();
@@ -65,6 +71,28 @@ TEST_F(LevelNavigationTest, EveryPolygonIsReachableFromTheCreaturesStartAndNoneI
                 << level << ": partial path to (" << p.position.x << ", " << p.position.y << ", " << p.position.z << ")";
         }
         EXPECT_GE(paths, 30) << level;
+    }
+}
+
+// The work the build saves (faces left out whose voxels change nothing)
+// leaves each level's mesh byte for byte as the whole geometry gives it.
+TEST_F(LevelNavigationTest, TheBuildsShortcutsLeaveEachLevelsMeshAsTheWholeGeometryGivesIt) {
+    for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
+        engine::Engine engine;
+        const engine::NavMesh* mesh = LoadLevel(engine, level);
+        ASSERT_NE(mesh, nullptr) << level;
+        engine::NavMeshSource source;
+        CollectNavigationGeometry(engine, source);
+        CollectNavigationSeeds(engine, source);
+        engine::NavMeshBuildOptions everyFace;
+        everyFace.skipFacesThatChangeNothing = false;
+        std::vector<unsigned char> quick, whole;
+        engine::NavMeshBuildStats stats;
+        std::string error;
+        ASSERT_TRUE(engine::BuildNavMeshData(source, mesh->Settings(), quick, stats, error)) << level << ": " << error;
+        ASSERT_TRUE(engine::BuildNavMeshData(source, mesh->Settings(), whole, stats, error, everyFace))
+            << level << ": " << error;
+        EXPECT_EQ(quick, whole) << level;
     }
 }
 

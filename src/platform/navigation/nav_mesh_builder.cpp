@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -77,16 +78,40 @@ void BoxFootprint(const SolidBox& box, float grow, float out[12]) {
     }
 }
 
+// The agent in voxels, as every step of the build reads it.
+struct VoxelAgent {
+    int height = 0;  // clearance above a walkable span, cells of cellHeight
+    int climb = 0;   // highest step; also the rasteriser's merge distance
+};
+
+VoxelAgent AgentInVoxels(const NavMeshSettings& settings) {
+    VoxelAgent a;
+    a.height = std::max(3, int(std::ceil(settings.agentHeight / settings.cellHeight)));  // 3: Recast's lower limit
+    a.climb = int(std::floor(settings.agentClimb / settings.cellHeight));
+    return a;
+}
+
+// Recast puts a flat surface at the top of the voxel it falls in, up to one
+// cell height above the geometry. Starting the grid just under one cell
+// below the lowest point puts the lowest floor (the usual ground) at its
+// true height instead of a cell above it.
+float GridBottom(float lowest, float cellHeight) { return lowest - cellHeight * 0.999f; }
+
 // The flat triangle soup Recast reads: the source's triangles (walkable or
 // not by slope) and the faces of every solid box (never walkable), less the
 // faces whose voxels change nothing in the mesh. Rasterising is most of a
-// build and its cost is the area of what it is given, so two whole layers of
-// a level are left out:
-//  - a solid's top face: the solid's volume is cut out of the mesh whatever
-//    lies on it, and nothing lies between its top and the rest of it;
+// build and its cost is the area of what it is given, so the horizontal
+// faces that only repeat what is there are left out:
+//  - a solid's top face, unless a walkable surface near it reaches above its
+//    foot by more than a climb (a floor laid on it, a ledge beside it): the
+//    solid's volume is cut out of the mesh, and in the columns its sides do
+//    not cover the face is a lone span that only such a surface could meet;
 //  - the underside of the ground: an unwalkable surface lying flat at the
 //    level's lowest height has nothing under it to be a ceiling for, and the
-//    top of the slab it closes is the floor.
+//    top of the slab it closes is the floor;
+//  - a solid's bottom face where it can matter to no walkable span (see
+//    BottomChangesNothing): a wall standing on the floor, a roof high
+//    above every floor under it.
 // Every vertex is kept, so the grid's bounds (and so every voxel) are those
 // of the whole geometry.
 struct Soup {
@@ -101,10 +126,131 @@ struct Soup {
         verts.push_back(v.y);
         verts.push_back(v.z);
     }
+    const float* Vertex(int i) const { return &verts[std::size_t(i) * 3]; }
 };
 
-bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, BuildContext& ctx, Soup& soup,
-              std::string& error) {
+// The voxel rows (Recast's span bottom and top) a flat face at height `y`
+// is rasterised into, with the rasteriser's own arithmetic.
+struct SpanRows {
+    int low = 0, high = 0;
+    bool operator==(const SpanRows&) const = default;
+};
+// `slack` (in rows) widens the rows up and down by that much.
+SpanRows FlatSpan(float y, float gridBottom, float cellHeight, float slack = 0) {
+    const float ich = 1.0f / cellHeight;
+    const float at = (y - gridBottom) * ich;
+    const int low = int(std::floor(at - slack));
+    return {low, std::max(int(std::ceil(at + slack)), low + 1)};
+}
+
+// What the bottom faces' rule needs to know of each face in the soup: where
+// it lies seen from above, the voxel rows it reaches, and whether an agent
+// could stand on it.
+struct FaceBounds {
+    float x0, x1, z0, z1;
+    SpanRows rows;  // of its lowest and highest point
+    bool walkable;
+    bool flat;
+};
+
+FaceBounds BoundsOf(std::initializer_list<const float*> corners, bool walkable, float gridBottom, float cellHeight) {
+    FaceBounds f{std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                 std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), {}, walkable, true};
+    float low = std::numeric_limits<float>::max(), high = -low;
+    for (const float* p : corners) {
+        f.x0 = std::min(f.x0, p[0]);
+        f.x1 = std::max(f.x1, p[0]);
+        f.z0 = std::min(f.z0, p[2]);
+        f.z1 = std::max(f.z1, p[2]);
+        f.flat = f.flat && p[1] == (*corners.begin())[1];
+        low = std::min(low, p[1]);
+        high = std::max(high, p[1]);
+    }
+    // Clipped to a column, a sloping face's corners are interpolated and
+    // may round a few float steps past its lowest or highest point (and so
+    // into the next row); a flat face's are exact.
+    const float slack = f.flat ? 0 : 1e-4f;
+    f.rows = {FlatSpan(low, gridBottom, cellHeight, slack).low, FlatSpan(high, gridBottom, cellHeight, slack).high};
+    return f;
+}
+
+// Whether an upright solid's bottom face can be left out with every span an
+// agent could stand on exactly as it would be. The face lies inside the
+// solid's own footprint, whose columns are cut out from its bottom (less a
+// cell) up; in them it only adds a span at its height, merged into whatever
+// touches it. So it matters only as a ceiling, to the walkable spans in
+// those columns and their neighbours (the filters look one column across),
+// and it can go when every walkable surface within two columns of it is
+//  - a flat floor in the same voxel row: merged into the floor's own span,
+//    the face adds nothing (a wall standing on the floor); or
+//  - far enough below: a walkable span's top is its surface's, or that of a
+//    face reaching at most a climb above it (the rasteriser merges such
+//    spans as walkable, and so does the low-obstacle filter), and so on up;
+//    every span top a filter or a neighbour link compares with a walkable
+//    span's lies in that chain too (or more than a climb above it, where no
+//    test depends on the room above it). A ceiling more than the agent's
+//    height above the chain's top leaves every test as it would be with
+//    open sky (a roof over the floors).
+// Anything else (a low ceiling, a floor above or beside it at another
+// height, a ramp) keeps it. A turned box is kept whole: its corner columns
+// may lie outside what is cut out.
+// Calls `each` with every face but `skip` whose bounds come within two
+// columns of `box`'s footprint (the filters look one column across).
+template <class F>
+void ForFacesNear(const SolidBox& box, const std::vector<FaceBounds>& faces, std::size_t skip, float cellSize, F&& each) {
+    float foot[12];
+    BoxFootprint(box, 2 * cellSize, foot);
+    float x0 = foot[0], x1 = foot[0], z0 = foot[2], z1 = foot[2];
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, foot[i * 3]);
+        x1 = std::max(x1, foot[i * 3]);
+        z0 = std::min(z0, foot[i * 3 + 2]);
+        z1 = std::max(z1, foot[i * 3 + 2]);
+    }
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const FaceBounds& f = faces[i];
+        if (f.x1 < x0 || f.x0 > x1 || f.z1 < z0 || f.z0 > z1 || i == skip) continue;
+        each(f);
+    }
+}
+
+// See the soup: whether a solid's top face can be left out.
+bool TopChangesNothing(const SolidBox& box, const std::vector<FaceBounds>& faces, float gridBottom,
+                       const NavMeshSettings& settings, const VoxelAgent& agent) {
+    const SpanRows foot = FlatSpan(box.centre.y - box.halfExtents.y, gridBottom, settings.cellHeight);
+    bool above = false;
+    ForFacesNear(box, faces, faces.size(), settings.cellSize,
+                 [&](const FaceBounds& f) { above = above || (f.walkable && f.rows.high > foot.high + agent.climb); });
+    return !above;
+}
+
+bool BottomChangesNothing(const SolidBox& box, const std::vector<FaceBounds>& faces, std::size_t bottomFace,
+                          float gridBottom, const NavMeshSettings& settings, const VoxelAgent& agent,
+                          std::vector<int>& tops) {
+    if (box.yaw != 0) return false;
+    const SpanRows bottom = FlatSpan(box.centre.y - box.halfExtents.y, gridBottom, settings.cellHeight);
+    // The highest a walkable span near the face can reach: from the tops of
+    // the walkable surfaces up, a climb at a time over the tops of any face.
+    int reach = std::numeric_limits<int>::min();
+    bool anyFar = false;
+    tops.clear();
+    ForFacesNear(box, faces, bottomFace, settings.cellSize, [&](const FaceBounds& f) {
+        if (!f.walkable) {
+            tops.push_back(f.rows.high);
+        } else if (!(f.flat && f.rows == bottom)) {
+            anyFar = true;
+            reach = std::max(reach, f.rows.high);
+        }
+    });
+    if (!anyFar) return true;
+    std::sort(tops.begin(), tops.end());
+    for (int top : tops)
+        if (top > reach && top <= reach + agent.climb) reach = top;
+    return bottom.low - reach > std::max(agent.height, agent.climb);
+}
+
+bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, const NavMeshBuildOptions& options,
+              BuildContext& ctx, Soup& soup, std::string& error) {
     float lowest = std::numeric_limits<float>::max();
     for (std::uint32_t i : source.indices) {
         if (i >= source.vertices.size()) {
@@ -115,6 +261,18 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, Buil
     }
     for (const SolidBox& box : source.solids) lowest = std::min(lowest, box.centre.y - box.halfExtents.y);
     for (const Vector3& v : source.vertices) soup.Add(v);
+    // Each box's eight corners: its bottom four, then its top four.
+    const int boxesFrom = soup.VertexCount();
+    for (const SolidBox& box : source.solids) {
+        float foot[12];
+        BoxFootprint(box, 0, foot);
+        for (int level = 0; level < 2; ++level)
+            for (int i = 0; i < 4; ++i)
+                soup.Add({foot[i * 3], box.centre.y + (level ? box.halfExtents.y : -box.halfExtents.y), foot[i * 3 + 2]});
+    }
+    float bmin[3], bmax[3];
+    rcCalcBounds(soup.verts.data(), soup.VertexCount(), bmin, bmax);
+    const float gridBottom = GridBottom(bmin[1], settings.cellHeight);
 
     std::vector<int> tris(source.indices.begin(), source.indices.end());
     std::vector<unsigned char> areas(source.TriangleCount(), RC_NULL_AREA);
@@ -126,23 +284,41 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, Buil
         return true;
     };
     for (std::size_t t = 0; t < areas.size(); ++t) {
-        if (areas[t] == RC_NULL_AREA && atTheBottom(&tris[t * 3])) continue;
+        if (options.skipFacesThatChangeNothing && areas[t] == RC_NULL_AREA && atTheBottom(&tris[t * 3])) continue;
         soup.tris.insert(soup.tris.end(), &tris[t * 3], &tris[t * 3] + 3);
         soup.areas.push_back(areas[t]);
     }
 
-    // Box faces: the bottom as two triangles, four sides (the top is left
-    // out, above). Winding does not matter, they are obstacles either way.
-    for (const SolidBox& box : source.solids) {
-        float foot[12];
-        BoxFootprint(box, 0, foot);
-        int base = soup.VertexCount();
-        for (int level = 0; level < 2; ++level)
-            for (int i = 0; i < 4; ++i)
-                soup.Add({foot[i * 3], box.centre.y + (level ? box.halfExtents.y : -box.halfExtents.y), foot[i * 3 + 2]});
-        static constexpr int kQuads[5][4] = {{0, 1, 2, 3}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-        for (const auto& q : kQuads) {
-            const int tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+    // Box faces as quads of two triangles: the bottom where it counts, the
+    // four sides, and the top (left out, above). Winding does not matter,
+    // they are obstacles either way.
+    static constexpr int kQuads[6][4] = {{0, 1, 2, 3}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}, {4, 5, 6, 7}};
+    std::vector<FaceBounds> faces;
+    faces.reserve(soup.areas.size() + source.solids.size() * 5);
+    for (std::size_t t = 0; t < soup.areas.size(); ++t)
+        faces.push_back(BoundsOf({soup.Vertex(soup.tris[t * 3]), soup.Vertex(soup.tris[t * 3 + 1]),
+                                  soup.Vertex(soup.tris[t * 3 + 2])},
+                                 soup.areas[t] != RC_NULL_AREA, gridBottom, settings.cellHeight));
+    std::vector<std::size_t> bottomOf(source.solids.size());
+    for (std::size_t i = 0; i < source.solids.size(); ++i) {
+        const int base = boxesFrom + int(i) * 8;
+        bottomOf[i] = faces.size();
+        for (const auto* q = kQuads; q != kQuads + 5; ++q)
+            faces.push_back(BoundsOf({soup.Vertex(base + (*q)[0]), soup.Vertex(base + (*q)[1]),
+                                      soup.Vertex(base + (*q)[2]), soup.Vertex(base + (*q)[3])},
+                                     false, gridBottom, settings.cellHeight));
+    }
+    const VoxelAgent agent = AgentInVoxels(settings);
+    std::vector<int> tops;
+    for (std::size_t i = 0; i < source.solids.size(); ++i) {
+        const int base = boxesFrom + int(i) * 8;
+        const SolidBox& box = source.solids[i];
+        const bool skip = options.skipFacesThatChangeNothing;
+        const bool keepBottom = !skip || !BottomChangesNothing(box, faces, bottomOf[i], gridBottom, settings, agent, tops);
+        const bool keepTop = !skip || !TopChangesNothing(box, faces, gridBottom, settings, agent);
+        for (std::size_t q = keepBottom ? 0 : 1; q < (keepTop ? 6 : 5); ++q) {
+            const int* quad = kQuads[q];
+            const int tri[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
             for (int t : tri) soup.tris.push_back(base + t);
             soup.areas.push_back(RC_NULL_AREA);
             soup.areas.push_back(RC_NULL_AREA);
@@ -413,7 +589,7 @@ bool KeepPolygons(const NavMeshSettings& settings, const Layout& layout, const s
 }  // namespace
 
 bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
-                      NavMeshBuildStats& stats, std::string& error) {
+                      NavMeshBuildStats& stats, std::string& error, const NavMeshBuildOptions& options) {
     auto started = std::chrono::steady_clock::now();
     data.clear();
     stats = {};
@@ -423,7 +599,7 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
     }
     BuildContext ctx;
     Soup soup;
-    if (!MakeSoup(source, settings, ctx, soup, error)) return false;
+    if (!MakeSoup(source, settings, options, ctx, soup, error)) return false;
 
     Layout layout;
     rcConfig& cfg = layout.cfg;
@@ -431,9 +607,9 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
     cfg.cs = settings.cellSize;
     cfg.ch = settings.cellHeight;
     cfg.walkableSlopeAngle = settings.agentSlope;
-    cfg.walkableHeight = int(std::ceil(settings.agentHeight / cfg.ch));
-    if (cfg.walkableHeight < 3) cfg.walkableHeight = 3;  // Recast's lower limit
-    cfg.walkableClimb = int(std::floor(settings.agentClimb / cfg.ch));
+    const VoxelAgent agent = AgentInVoxels(settings);
+    cfg.walkableHeight = agent.height;
+    cfg.walkableClimb = agent.climb;
     cfg.walkableRadius = int(std::ceil(settings.agentRadius / cfg.cs));
     cfg.maxEdgeLen = int(12.0f / cfg.cs);
     cfg.maxSimplificationError = 1.3f;
@@ -442,11 +618,7 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
     cfg.detailSampleDist = 6.0f * cfg.cs;
     cfg.detailSampleMaxError = 1.0f * cfg.ch;
     rcCalcBounds(soup.verts.data(), soup.VertexCount(), cfg.bmin, cfg.bmax);
-    // Recast puts a flat surface at the top of the voxel it falls in, up to
-    // one cell height above the geometry. Starting the grid just under one
-    // cell below the lowest point puts the lowest floor (the usual ground)
-    // at its true height instead of a cell above it.
-    cfg.bmin[1] -= cfg.ch * 0.999f;
+    cfg.bmin[1] = GridBottom(cfg.bmin[1], cfg.ch);
     // Levels are laid out in round measures, so walls lie on voxel edges,
     // and each tile works out its edges from its own corner: rounding then
     // puts a wall in the column on one side of its edge in one tile and on

@@ -22,10 +22,18 @@ struct NavMeshBuildStats {
     float milliseconds = 0;  // wall-clock time of the build
 };
 
+// Ways the build saves work that leave its bytes exactly as they would be
+// without them; each can be turned off to check just that.
+struct NavMeshBuildOptions {
+    // Leaves out the faces whose voxels cannot change a walkable span (see
+    // the soup in nav_mesh_builder.cpp).
+    bool skipFacesThatChangeNothing = true;
+};
+
 // Fills `data` with the mesh's bytes (packed tiles, see nav_mesh_tiles.h;
 // its owner keeps them alive as long as the loaded mesh). False, with a reason in `error`, when the input is empty
 // or too large for the grid, or nothing in it is walkable.
 bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settings, std::vector<unsigned char>& data,
-                      NavMeshBuildStats& stats, std::string& error);
+                      NavMeshBuildStats& stats, std::string& error, const NavMeshBuildOptions& options = {});
 
 }  // namespace engine

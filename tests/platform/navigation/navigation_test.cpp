@@ -183,6 +183,69 @@ TEST(NavMeshBuildTest, TurnedSolidBoxBlocksAlongItsOwnAxes) {
     }
 }
 
+// The build leaves out faces whose voxels cannot change a walkable span
+// (solids' tops, the ground's underside, bottoms that rest on the floor or
+// hang high above it). Where a face does count, it must be kept: each case
+// here is built with and without that shortcut, and the bytes must agree.
+TEST(NavMeshBuildTest, LeavingOutFacesThatChangeNothingGivesTheSameBytes) {
+    NavMeshSettings tall;  // the levels' creature: a roof at 3 m is 0.2 m over its head
+    tall.agentHeight = 2.8f;
+    // A roof 0.4 m thick whose underside is at `at`, over the whole floor or
+    // (`half`) over the half at x > 0.
+    const auto roofed = [](NavMeshSource s, float at, bool half = false) {
+        s.AddSolid({{half ? 5.0f : 0.0f, at + 0.2f, 0}, {half ? 5.0f : 10.0f, 0.2f, 10}, 0});
+        return s;
+    };
+    NavMeshSource table = Floor();  // a low ceiling: the floor under it is closed
+    table.AddSolid({{2, 0.8f, 2}, {1, 0.05f, 1}, 0});
+    NavMeshSource step = Floor();  // a climbable step whose top the roof comes down to
+    step.AddBoxSurface({3, 0.2f, 0}, {2, 0.2f, 2});
+    NavMeshSource ledge = Floor();  // a ledge above the climb, as in the first level
+    ledge.AddBoxSurface({-4, 0.45f, -4}, {1, 0.45f, 3});
+    NavMeshSource overhang = Floor();  // a wall past the floor's edge
+    overhang.AddSolid({{9, 1.5f, 0}, {3, 1.5f, 0.2f}, 0});
+    NavMeshSource ramp = Floor();  // a wall on a ramp, and one at its foot
+    ramp.AddBoxSurface({0, 0.5f, 4}, {2, 0.1f, 3}, Euler(15, 0, 0));
+    ramp.AddSolid({{0, 1.5f, 4}, {0.2f, 1.5f, 1}, 0});
+    ramp.AddSolid({{0, 1.5f, 7.5f}, {2, 1.5f, 0.2f}, 0});
+    NavMeshSource stairs = Floor();  // blocks climbing a climb at a time up to the roof
+    for (int i = 1; i <= 7; ++i) stairs.AddSolid({{-6 + 0.6f * float(i), 0.2f * float(i), -6}, {0.3f, 0.2f * float(i), 1}, 0});
+    NavMeshSource upstairs = roofed(Floor(), 3.0f);  // a floor on the roof
+    upstairs.AddBoxSurface({0, 3.5f, 0}, {3, 0.1f, 3});
+    NavMeshSource turned = roofed(Floor(), 3.0f);
+    turned.AddSolid({{0, 1.5f, 0}, {5, 1.5f, 0.2f}, 45});
+    struct Case {
+        const char* what;
+        NavMeshSource source;
+        NavMeshSettings settings;
+    };
+    const Case cases[] = {
+        {"walls on the floor", Layout(), {}},
+        {"walls under a roof", roofed(Layout(), 3.0f), tall},
+        {"a roof at the agent's height", roofed(Floor(), 2.8f, true), tall},
+        {"a roof a cell above it", roofed(Floor(), 2.9f, true), tall},
+        {"a roof two cells above it", roofed(Floor(), 3.0f, true), tall},
+        {"a table", table, {}},
+        {"a step under a roof", roofed(step, 3.0f), tall},
+        {"a ledge under a roof", roofed(ledge, 3.1f), tall},
+        {"a wall past the floor's edge", roofed(overhang, 3.0f), tall},
+        {"walls on and by a ramp", roofed(ramp, 3.2f), tall},
+        {"blocks up to the roof", roofed(stairs, 3.0f), tall},
+        {"a floor on the roof", upstairs, tall},
+        {"a turned wall under a roof", turned, tall},
+    };
+    NavMeshBuildOptions everyFace;
+    everyFace.skipFacesThatChangeNothing = false;
+    for (const Case& c : cases) {
+        std::vector<unsigned char> quick, whole;
+        NavMeshBuildStats stats;
+        std::string error;
+        ASSERT_TRUE(BuildNavMeshData(c.source, c.settings, quick, stats, error)) << c.what << ": " << error;
+        ASSERT_TRUE(BuildNavMeshData(c.source, c.settings, whole, stats, error, everyFace)) << c.what << ": " << error;
+        EXPECT_EQ(quick, whole) << c.what;
+    }
+}
+
 // ---- queries ---------------------------------------------------------------
 
 TEST(NavMeshQueryTest, NearestPointLooksWithinASphere) {
