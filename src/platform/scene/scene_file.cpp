@@ -4,9 +4,11 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/scene/engine.h"
 #include "platform/storage/json.h"
@@ -25,6 +27,10 @@ struct SceneError {
 struct FileData {
     std::string label;
     std::map<std::string, JsonNode> templates;  // name -> object description
+    // The templates some field has named so far, in the scene's objects or in
+    // a template as it builds. Complete once the load has built every named
+    // one: later builds (Instantiate) find their names here and add nothing.
+    mutable std::set<std::string> named;
 };
 
 const char* KindName(const JsonNode& j) {
@@ -235,6 +241,7 @@ public:
         if (!Cur().IsString()) Expected("the name of a template");
         std::string name = Cur().ToText();
         if (!loader_.file_->templates.contains(name)) loader_.Fail("no template named '" + name + "'");
+        if (!loader_.file_->named.contains(name)) loader_.file_->named.insert(name);
         v = MakeTemplate(loader_.engine_, loader_.file_, name);
     }
     [[noreturn]] void Fail(const std::string& what) override { loader_.Fail(what); }
@@ -561,6 +568,32 @@ ObjectTemplate MakeTemplate(Engine& /*engine*/, std::shared_ptr<const FileData> 
         source);
 }
 
+// A template that no field names, of the scene's objects or of a template so
+// named, can never be built: it is content that nothing reads, refused as an
+// unknown key or field is (else a fault in it, or a field that should name it
+// and does not, would go unseen). Each named template is built once here,
+// outside the world, to find the names in its own fields; what is wrong in it
+// is the load's wiring check's to report.
+void RefuseUnnamedTemplates(Engine& engine, const std::shared_ptr<const FileData>& file) {
+    std::set<std::string> built;
+    for (bool more = true; more;) {
+        more = false;
+        const std::vector<std::string> named(file->named.begin(), file->named.end());
+        for (const std::string& name : named) {
+            if (!built.insert(name).second) continue;
+            more = true;
+            std::string ignored;
+            MakeTemplate(engine, file, name).Build(engine, &ignored);
+        }
+    }
+    std::string unnamed;  // a line each
+    for (const auto& [name, description] : file->templates)
+        if (!file->named.contains(name))
+            unnamed += (unnamed.empty() ? "" : "\n") + file->label + ": template '" + name +
+                       "': declared, but no field names it";
+    if (!unnamed.empty()) throw SceneError{unnamed};
+}
+
 }  // namespace
 
 bool BuildSceneFromJson(std::string_view text, std::string_view label, SceneBuilder& builder,
@@ -602,6 +635,7 @@ bool BuildSceneFromJson(std::string_view text, std::string_view label, SceneBuil
         }
         // Roots are known only now: references may point forward.
         loader.Resolve();
+        RefuseUnnamedTemplates(builder.GetEngine(), file);
         return true;
     } catch (const SceneError& e) {
         if (error) *error = e.message;

@@ -300,7 +300,8 @@ std::vector<std::string> ErrorLines(const LogCapture& log) {
 // unset, or a template that cannot be built, refuses the scene, each line
 // naming the field that holds the template, the template, and the object,
 // component and field inside it. References between a template's own
-// objects are resolved by then and count as set.
+// objects are resolved by then and count as set. A declared template that
+// no field names (in the scene or in a template it names) refuses it too.
 TEST_F(SceneFileTest, ATemplateTheSceneCanInstantiateIsCheckedAtLoad) {
     engine.Registry().Add<Wired>("Wired");
     engine.Registry().Add<Spawner>("Spawner");
@@ -346,6 +347,15 @@ TEST_F(SceneFileTest, ATemplateTheSceneCanInstantiateIsCheckedAtLoad) {
              "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Stray"}]}]})J",
          {"bad.json: object 'Spawner': component 'Spawner': field 'drop': template 'Stray': cannot be built: "
           "bad.json: object 'Stray': component 'Wired': field 'camera': no object 'Spawner'"}},
+        // Nothing could ever build these, so nothing else would report the
+        // fault in "Odd", or that "Nest" is named only by "Orphan".
+        {"templates no field names",
+         R"J({"templates": [{"name": "Odd", "components": [{"type": "Nope"}]}, {"name": "Turret"},
+               {"name": "Orphan", "components": [{"type": "Spawner", "drop": "Nest"}]}, {"name": "Nest"}],
+             "objects": [{"name": "Spawner", "components": [{"type": "Spawner", "drop": "Turret"}]}]})J",
+         {"bad.json: template 'Nest': declared, but no field names it",
+          "bad.json: template 'Odd': declared, but no field names it",
+          "bad.json: template 'Orphan': declared, but no field names it"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
