@@ -422,6 +422,14 @@ bool CapsuleController::SweepGround(CharacterWorld& world, const CapsuleQuery& q
         if (SameBits(p.centre, centre) && SameBits(p.motion, motion) && SameBits(p.radius, q.radius) &&
             SameBits(p.halfSegment, q.halfSegment) && p.layerMask == q.layerMask) {
             hit = p.answer;
+            ++reusedProbes_;
+            if (reuseAudit_) {
+                ShapeSweepHit asked;
+                const bool found = world.SweepCapsule(q, centre, motion, asked);
+                if (found != p.hit || (found && (asked.collider != hit.collider || !SameBits(asked.distance, hit.distance) ||
+                                                 !SameBits(asked.point, hit.point) || !SameBits(asked.normal, hit.normal))))
+                    ++reuseMisses_;
+            }
             return p.hit;
         }
     }

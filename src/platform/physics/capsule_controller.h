@@ -115,6 +115,14 @@ public:
 
     ColliderShape Shape() const override;
 
+    // Ground probes answered from an earlier one of the same world state
+    // (see SweepGround) since the controller was made. Tests: with the audit
+    // on, each of them is also asked of the world, and one whose answer
+    // differs from the world's in any bit counts in ReuseMisses.
+    std::int64_t ReusedProbes() const { return reusedProbes_; }
+    void SetReuseAudit(bool on) { reuseAudit_ = on; }
+    std::int64_t ReuseMisses() const { return reuseMisses_; }
+
 private:
     struct Attempt;
     void Recover(CharacterWorld& world, const CapsuleQuery& q, Vector3& c, const Vector3& motionDir);
@@ -175,6 +183,9 @@ private:
     int probeCount_ = 0;
     int probeNext_ = 0;
     std::uint64_t probeGeneration_ = 0;
+    std::int64_t reusedProbes_ = 0;
+    bool reuseAudit_ = false;
+    std::int64_t reuseMisses_ = 0;
     // Reused by every Move: no allocation in steady play.
     std::vector<CapsuleContact> contacts_;
     std::vector<CapsuleContact> delivering_;
