@@ -10,9 +10,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "platform/core/math.h"
+#include "platform/physics/noticed_field.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transform.h"
 
@@ -39,26 +39,9 @@ struct ColliderShape {
 
 class Collider;
 
-// A collider's field that shapes what the world builds (trigger flag, centre,
-// size...). It reads as its value; every write tells the collider's world
-// (Collider::FieldChanged). Written whole: `box.size = {2, 1, 1}`, never
-// `box.size.x = 2` (which does not compile, so no write can bypass it).
-template <class T> class ColliderField {
-public:
-    using WrappedValue = T;  // scene files read and write the value itself
-    ColliderField(Collider& owner, T value) : value_(std::move(value)), owner_(&owner) {}
-    ColliderField(const ColliderField&) = delete;
-    ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
-    inline ColliderField& operator=(const T& value);
-
-    operator const T&() const { return value_; }
-    const T& Get() const { return value_; }
-    friend bool operator==(const ColliderField& a, const T& b) { return a.value_ == b; }
-
-private:
-    T value_;
-    Collider* owner_;
-};
+// A field that shapes what the world builds for a collider (trigger flag,
+// centre, size...): each write tells the collider's world.
+template <class T> using ColliderField = NoticedField<T, Collider>;
 
 class Collider : public Component {
 public:
@@ -73,15 +56,15 @@ public:
 
     // The shape to build from the current field values.
     virtual ColliderShape Shape() const = 0;
-    // Shape() == built, without building one (the world asks it of every
-    // collider at each full pass; kinds may answer faster).
+    // Shape() == built, without building one (the world asks it of each
+    // collider a full pass looks at; kinds may answer faster).
     virtual bool ShapeIs(const ColliderShape& built) const { return Shape() == built; }
 
     // True between OnEnable and OnDisable (registered with the world).
     bool InPhysicsWorld() const { return slot_ >= 0; }
 
 protected:
-    template <class T> friend class ColliderField;
+    template <class T, class Owner> friend class NoticedField;
     // Tells the world that a field Shape() reads, or the trigger flag, was
     // written (nothing while not registered: joining reads them all).
     // Kinds whose shape also hangs on something else (a mesh's version, a
@@ -98,11 +81,5 @@ private:
     int slot_ = -1;  // record index in the world, -1 when not registered
     TransformWatch watch_;  // tells the world of moves while registered
 };
-
-template <class T> ColliderField<T>& ColliderField<T>::operator=(const T& value) {
-    value_ = value;
-    owner_->FieldChanged();
-    return *this;
-}
 
 }  // namespace engine

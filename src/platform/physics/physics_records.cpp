@@ -266,6 +266,9 @@ void PhysicsWorld::Impl::RebuildBody(int slot) {
     b.gravity = body.useGravity;
     b.drag = body.drag;
     b.angularDrag = body.angularDrag;
+    // Fields that never equal what was built from them (a NaN mass) are
+    // looked at, and the body built again, at every full pass.
+    if (!BodyFieldsAsBuilt(b)) MarkBodyFields(slot);
     b.group = b.mask = 0;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& r = colliders[i];
@@ -302,13 +305,13 @@ void PhysicsWorld::Impl::RebuildBody(int slot) {
         b.group |= LayerBit(r.layer);
         b.mask |= owner.matrix_.CollisionMask(r.layer);
     }
-    const float mass = b.kinematic ? 0.0f : std::max(body.mass, 1e-3f);
+    const float mass = b.kinematic ? 0.0f : std::max(body.mass.Get(), 1e-3f);
     btVector3 inertia(0, 0, 0);
     if (!b.kinematic) b.compound->calculateLocalInertia(mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.compound.get(), inertia);
     info.m_startWorldTransform = frame;
-    info.m_linearDamping = Clamp(body.drag, 0.0f, 1.0f);
-    info.m_angularDamping = Clamp(body.angularDrag, 0.0f, 1.0f);
+    info.m_linearDamping = Clamp(body.drag.Get(), 0.0f, 1.0f);
+    info.m_angularDamping = Clamp(body.angularDrag.Get(), 0.0f, 1.0f);
     b.rb = std::make_unique<btRigidBody>(info);
     btRigidBody& rb = *b.rb;
     rb.setUserIndex(slot);
@@ -381,7 +384,9 @@ void Ordered(std::vector<int>& slots) {
 }  // namespace
 
 void PhysicsWorld::Impl::Sync(bool full) {
-    if (attachmentsDirty) full = true;
+    // While attachments are being worked out a full pass walks everything.
+    const bool walkAll = attachmentsDirty;
+    if (walkAll) full = true;
     const Engine* e = Engine::Current();
     const std::int64_t frame = e ? e->Time().frameCount : 0;
     // Nothing moved, joined, left or was rebuilt since the last pass, and no
@@ -396,7 +401,7 @@ void PhysicsWorld::Impl::Sync(bool full) {
         // was built, from the fields it has now, so a look at it would find
         // nothing to do. Slot order either way: the same records, looked at
         // in the same order, as a walk over all of them.
-        if (attachmentsDirty) {
+        if (walkAll) {
             writtenColliders.clear();
             for (std::size_t i = 0; i < colliders.size(); ++i) FullSync(int(i));
         } else {
@@ -429,18 +434,18 @@ void PhysicsWorld::Impl::Sync(bool full) {
         pendingColliders.clear();
     }
     attachmentsDirty = false;
-    // Bodies: every one on a full pass (their fields), else those moved or
-    // invalidated (the records' pass above may have invalidated some).
+    // Bodies: on a full pass their fields too, of every one while
+    // attachments are being worked out, else of those moved, invalidated
+    // (the records' pass above may have invalidated some) or whose fields
+    // were written: any other is where it was built, from the fields it has
+    // now. Between full passes, those moved or invalidated. Slot order.
     // Rebuilding a body marks it again (its own invalidation, done with
     // here): the flag is cleared after, and the list past its first `n`.
     const auto syncBody = [&](int i) {
         BodyRecord& b = bodies[std::size_t(i)];
+        if (full) b.fieldsWritten = false;
         if (b.body) {
-            const RigidBody& c = *b.body;
-            if (full && !b.dirty &&
-                (c.isKinematic != b.kinematic || c.mass != b.mass || c.useGravity != b.gravity ||
-                 c.drag != b.drag || c.angularDrag != b.angularDrag))
-                InvalidateBody(i);
+            if (full && !b.dirty && !BodyFieldsAsBuilt(b)) InvalidateBody(i);
             if (b.dirty)
                 RebuildBody(i);
             else
@@ -448,8 +453,16 @@ void PhysicsWorld::Impl::Sync(bool full) {
         }
         b.pending = false;
     };
-    if (full) {
+    if (walkAll) {
+        writtenBodies.clear();
         for (std::size_t i = 0; i < bodies.size(); ++i) syncBody(int(i));
+    } else if (full) {
+        fullBodyVisit.clear();
+        fullBodyVisit.insert(fullBodyVisit.end(), pendingBodies.begin(), pendingBodies.end());
+        fullBodyVisit.insert(fullBodyVisit.end(), writtenBodies.begin(), writtenBodies.end());
+        writtenBodies.clear();
+        Ordered(fullBodyVisit);
+        for (int slot : fullBodyVisit) syncBody(slot);
     } else {
         Ordered(pendingBodies);
         const std::size_t n = pendingBodies.size();
@@ -462,6 +475,12 @@ void PhysicsWorld::Impl::Sync(bool full) {
     recordsChanged = false;
     ownMoveTree = nullptr;
     if (audit) Audit(frame);
+}
+
+bool PhysicsWorld::Impl::BodyFieldsAsBuilt(const BodyRecord& b) const {
+    const RigidBody& c = *b.body;
+    return c.isKinematic == b.kinematic && c.mass == b.mass && c.useGravity == b.gravity && c.drag == b.drag &&
+           c.angularDrag == b.angularDrag;
 }
 
 void PhysicsWorld::Impl::FullSync(int slot) {
@@ -488,6 +507,7 @@ void PhysicsWorld::Impl::Audit(std::int64_t frame) {
         if (!b.body || !b.rb) continue;
         const Transform& t = b.body->GetTransform();
         if (!t.WorldUpToDate() || t.WorldStamp() != b.stamp) ++auditMisses;
+        else if (!b.fieldsWritten && !b.dirty && !BodyFieldsAsBuilt(b)) ++auditMisses;
     }
 }
 

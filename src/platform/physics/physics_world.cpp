@@ -175,6 +175,8 @@ void PhysicsWorld::Add(RigidBody& b) {
     b.slot_ = slot;
     ++m.bodyCount;
     KeepRoom(m.pendingBodies, m.bodies.capacity());
+    KeepRoom(m.writtenBodies, m.bodies.capacity());
+    KeepRoom(m.fullBodyVisit, 2 * m.bodies.capacity());
     b.watch_.changed = &Impl::BodyMoved;
     b.watch_.context = &m;
     b.watch_.id = slot;
@@ -200,9 +202,8 @@ void PhysicsWorld::Remove(RigidBody& b) {
     m.recordsChanged = true;
 }
 
-void PhysicsWorld::FieldChanged(Collider& c) {
-    static_cast<Impl*>(c.watch_.context)->MarkFields(c.slot_);
-}
+void PhysicsWorld::FieldChanged(Collider& c) { static_cast<Impl*>(c.watch_.context)->MarkFields(c.slot_); }
+void PhysicsWorld::FieldChanged(RigidBody& b) { static_cast<Impl*>(b.watch_.context)->MarkBodyFields(b.slot_); }
 
 void PhysicsWorld::Sync() { impl_->Sync(true); }
 

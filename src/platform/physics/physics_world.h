@@ -97,8 +97,9 @@ public:
     // parent's, a new parent, a layer change. Free when nothing moved,
     // changed layer, joined or left since the last catch-up. A full pass
     // too looks only at the colliders told of a move or layer change and
-    // those whose fields were written since (ColliderField), plus capsule
-    // controllers and mesh colliders (read every time); the bodies all.
+    // those whose fields were written since (NoticedField), plus capsule
+    // controllers and mesh colliders (read every time); and the bodies
+    // told of a move or whose fields were written.
     void CatchUp();
     // The capsule controller's catch-up before a move: as CatchUp, except
     // that when the only changes since the last one are `self`'s own moves
@@ -142,8 +143,9 @@ private:
     void Remove(Collider& c);
     void Add(RigidBody& b);
     void Remove(RigidBody& b);
-    // A field of a registered collider was written (ColliderField).
+    // A field of a registered collider or body was written (NoticedField).
     static void FieldChanged(Collider& c);
+    static void FieldChanged(RigidBody& b);
 
     std::unique_ptr<Impl> impl_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};

@@ -89,6 +89,7 @@ struct BodyRecord {
     std::uint64_t stamp = 0;
     bool movedByCode = false;   // this step's pose change is a kinematic move
     bool pending = false;       // in the world's list of bodies to catch up
+    bool fieldsWritten = false;  // in the list of bodies whose fields were written
     // Built from these.
     float mass = 1;
     bool kinematic = false;
@@ -208,6 +209,12 @@ struct PhysicsWorld::Impl {
         b.pending = true;
         pendingBodies.push_back(slot);
     }
+    void MarkBodyFields(int slot) {
+        BodyRecord& b = bodies[std::size_t(slot)];
+        if (b.fieldsWritten) return;
+        b.fieldsWritten = true;
+        writtenBodies.push_back(slot);
+    }
     static void ColliderMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkCollider(w.id); }
     static void BodyMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkBody(w.id); }
     // Test audit: records and bodies left out of date by a pass.
@@ -219,6 +226,8 @@ struct PhysicsWorld::Impl {
     // A full pass's look at one record (all of them, or those that may have
     // changed: see Sync).
     void FullSync(int slot);
+    // The body's fields are those it was built from.
+    bool BodyFieldsAsBuilt(const BodyRecord& b) const;
     // The record's object is where it was built, with the same layer and
     // trigger flag (what every pass checks).
     bool Placed(const ColliderRecord& r) const;
@@ -316,6 +325,10 @@ struct PhysicsWorld::Impl {
     std::vector<int> writtenColliders;
     std::vector<int> readEachPass;
     std::vector<int> fullVisit;
+    // The same for bodies: written since the last full pass; merged with
+    // the told ones in fullBodyVisit.
+    std::vector<int> writtenBodies;
+    std::vector<int> fullBodyVisit;
     bool audit = false;
     std::int64_t auditMisses = 0;
     bool recordsChanged = true;

@@ -48,6 +48,10 @@ void RigidBody::MoveRotation(const Quaternion& rotation) {
     hasMoveRotation_ = true;
 }
 
+void RigidBody::FieldChanged() {
+    if (slot_ >= 0) PhysicsWorld::FieldChanged(*this);
+}
+
 void RigidBody::OnEnable() { PhysicsWorld::Of(Engine::Get()).Add(*this); }
 
 void RigidBody::OnDisable() {

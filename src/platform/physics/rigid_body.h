@@ -6,23 +6,30 @@
 #pragma once
 
 #include "platform/core/math.h"
+#include "platform/physics/noticed_field.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transform.h"
 
 namespace engine {
 
+class RigidBody;
+
+// A field the world builds a body from (mass, kinematic flag...): each write
+// tells the body's world, whose full passes then look at that body.
+template <class T> using BodyField = NoticedField<T, RigidBody>;
+
 class RigidBody : public Component {
 public:
     // kg. A dynamic body takes at least 0.001.
-    float mass = 1.0f;
+    BodyField<float> mass{*this, 1.0f};
     // Moved only by code; it pushes dynamic bodies and reports the velocity
     // of its moves, but no force or contact moves it.
-    bool isKinematic = false;
-    bool useGravity = true;
+    BodyField<bool> isKinematic{*this, false};
+    BodyField<bool> useGravity{*this, true};
     // Linear and angular damping, fraction of velocity lost per second
     // (0: none; 1: all of it within a second).
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
+    BodyField<float> drag{*this, 0.0f};
+    BodyField<float> angularDrag{*this, 0.05f};
 
     template <class V> void describe(V& v) {
         v.field("mass", mass);
@@ -70,6 +77,10 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    template <class T, class Owner> friend class NoticedField;
+    // Tells the world that one of the fields above was written (nothing
+    // while not registered: joining reads them all).
+    void FieldChanged();
     int slot_ = -1;
     TransformWatch watch_;  // tells the world of moves while registered
     Vector3 velocity_{0.0f};

@@ -17,7 +17,7 @@
 // ObjectTemplate, ActionList, std::vector of any kind, shared data assets
 // (std::shared_ptr<T> of a type with a static Find(name) library, named in
 // files), structs that have their own describe, and wrappers of any of these
-// that name it as their WrappedValue (ColliderField). Operations take no
+// that name it as their WrappedValue (NoticedField). Operations take no
 // argument or one text, bool, float or int.
 #pragma once
 

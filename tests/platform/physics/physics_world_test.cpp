@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -413,7 +414,7 @@ TEST_F(PhysicsWorldTest, AQuerySeesChangesMadeAfterAnEarlierQueryOfTheSameFrame)
 // a component in play, long after the collider joined the world.
 class ChangeInUpdate : public Component {
 public:
-    void (*change)(SceneObject&) = nullptr;
+    std::function<void(SceneObject&)> change;
     bool armed = false;
 protected:
     void OnUpdate() override {
@@ -488,6 +489,42 @@ TEST_F(PhysicsWorldTest, AFieldWrittenInPlayIsSeenByTheNextFramesQueries) {
         EXPECT_NEAR(probe(), c.after, kNear) << c.what;
         engine.Step(kFrame);
         EXPECT_NEAR(probe(), c.after, kNear) << c.what << ", a frame later";
+        engine.DestroyImmediate(&o);
+    }
+    EXPECT_EQ(world.CatchUpMisses(), 0) << "passes that left a written field unread";
+}
+
+TEST_F(PhysicsWorldTest, ABodyFieldWrittenInPlayIsSeenByTheNextPhysicsStep) {
+    // A box body at rest in the air, not moving, so not told of any move:
+    // a component lets it fall by writing one of its fields.
+    struct Case {
+        const char* what;
+        void (*make)(RigidBody&);
+        int settle;  // frames before the write
+        void (*change)(RigidBody&);
+    };
+    const Case cases[] = {
+        {"made dynamic", [](RigidBody& b) { b.isKinematic = true; }, 3, [](RigidBody& b) { b.isKinematic = false; }},
+        // Asleep after Bullet's 2 s at rest, so its pose is no longer written.
+        {"gravity on", [](RigidBody& b) { b.useGravity = false; }, 150, [](RigidBody& b) { b.useGravity = true; }},
+    };
+    const auto top = [&] {
+        RaycastHit hit;
+        return world.Raycast({0, 10, 5}, {0, -1, 0}, hit, 50.0f) ? 10.0f - hit.distance : -100.0f;
+    };
+    world.SetCatchUpAudit(true);
+    for (const Case& c : cases) {
+        SceneObject& o = engine.CreateObject("Body");
+        o.GetTransform().SetPosition({0, 0, 5});
+        c.make(o.AddComponent<RigidBody>());
+        o.AddComponent<BoxCollider>();
+        auto& writer = o.AddComponent<ChangeInUpdate>();
+        writer.change = [change = c.change](SceneObject& s) { change(*s.GetComponent<RigidBody>()); };
+        for (int i = 0; i < c.settle; ++i) engine.Step(kFrame);
+        EXPECT_NEAR(top(), 0.5f, 1e-3f) << c.what << ": at rest";
+        writer.armed = true;
+        for (int i = 0; i < 30; ++i) engine.Step(kFrame);
+        EXPECT_LT(top(), -0.5f) << c.what << ": fell for half a second";
         engine.DestroyImmediate(&o);
     }
     EXPECT_EQ(world.CatchUpMisses(), 0) << "passes that left a written field unread";
