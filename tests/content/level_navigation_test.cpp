@@ -74,8 +74,9 @@ TEST_F(LevelNavigationTest, EveryPolygonIsReachableFromTheCreaturesStartAndNoneI
     }
 }
 
-// The work the build saves (faces left out whose voxels change nothing)
-// leaves each level's mesh byte for byte as the whole geometry gives it.
+// The work the build saves (faces left out whose voxels change nothing,
+// rectangles given their spans without clipping) leaves each level's mesh
+// byte for byte as rasterising the whole geometry gives it.
 TEST_F(LevelNavigationTest, TheBuildsShortcutsLeaveEachLevelsMeshAsTheWholeGeometryGivesIt) {
     for (const char* level : {"The Lobby", "Habitable Zone", "Pipe Dreams"}) {
         engine::Engine engine;
@@ -86,6 +87,7 @@ TEST_F(LevelNavigationTest, TheBuildsShortcutsLeaveEachLevelsMeshAsTheWholeGeome
         CollectNavigationSeeds(engine, source);
         engine::NavMeshBuildOptions everyFace;
         everyFace.skipFacesThatChangeNothing = false;
+        everyFace.rectanglesAsSpans = false;
         std::vector<unsigned char> quick, whole;
         engine::NavMeshBuildStats stats;
         std::string error;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -127,7 +128,122 @@ struct Soup {
         verts.push_back(v.z);
     }
     const float* Vertex(int i) const { return &verts[std::size_t(i) * 3]; }
+
+    // The triangles in rasterising order, cut into runs: a flat rectangle
+    // along the grid's axes (a floor's top, a wall's foot) is two triangles
+    // whose voxels are known without clipping them column by column.
+    struct Run {
+        int first = 0, count = 0;  // triangles
+        bool rectangle = false;    // then count is 2, and:
+        float x0 = 0, x1 = 0, z0 = 0, z1 = 0, y = 0;
+    };
+    std::vector<Run> runs;
 };
+
+// Whether triangles `t` and `t + 1` of `soup` are the two halves of one flat
+// rectangle along the x and z axes, cut along a diagonal, of one area.
+bool FlatRectangle(const Soup& soup, int t, Soup::Run& run) {
+    if (soup.areas[std::size_t(t)] != soup.areas[std::size_t(t) + 1]) return false;
+    const float* p[6];
+    for (int k = 0; k < 6; ++k) p[k] = soup.Vertex(soup.tris[std::size_t(t) * 3 + std::size_t(k)]);
+    float x0 = p[0][0], x1 = p[0][0], z0 = p[0][2], z1 = p[0][2];
+    for (const float* v : p) {
+        if (v[1] != p[0][1]) return false;
+        x0 = std::min(x0, v[0]);
+        x1 = std::max(x1, v[0]);
+        z0 = std::min(z0, v[2]);
+        z1 = std::max(z1, v[2]);
+    }
+    if (!(x0 < x1) || !(z0 < z1)) return false;
+    // Each corner of a triangle is a corner of the rectangle (bit 0: at x1,
+    // bit 1: at z1), the three of each triangle differ, and the two share
+    // exactly two opposite ones (its diagonal).
+    int corners[2] = {0, 0};
+    for (int k = 0; k < 6; ++k) {
+        const float* v = p[k];
+        if ((v[0] != x0 && v[0] != x1) || (v[2] != z0 && v[2] != z1)) return false;
+        corners[k / 3] |= 1 << ((v[0] == x1 ? 1 : 0) | (v[2] == z1 ? 2 : 0));
+    }
+    const int shared = corners[0] & corners[1];
+    if (std::popcount(unsigned(corners[0])) != 3 || std::popcount(unsigned(corners[1])) != 3 ||
+        (shared != 0b1001 && shared != 0b0110))
+        return false;
+    run = {t, 2, true, x0, x1, z0, z1, p[0][1]};
+    return true;
+}
+
+void CutIntoRuns(Soup& soup) {
+    soup.runs.clear();
+    const int n = soup.TriangleCount();
+    for (int t = 0; t < n;) {
+        Soup::Run rect;
+        if (t + 1 < n && FlatRectangle(soup, t, rect)) {
+            soup.runs.push_back(rect);
+            t += 2;
+            continue;
+        }
+        if (soup.runs.empty() || soup.runs.back().rectangle) soup.runs.push_back({t, 0});
+        ++soup.runs.back().count;
+        ++t;
+    }
+}
+
+// The spans the rasteriser gives a flat rectangle along the grid's axes:
+// in every column it overlaps, one span at its height, worked out as the
+// rasteriser does. False (nothing added) where an edge lies within a hair
+// of a column's edge, where clipping would decide which columns it touches:
+// the caller then rasterises its triangles.
+bool AddRectangleSpans(rcContext& ctx, const Soup::Run& r, unsigned char area, int flagMergeThr, rcHeightfield& hf,
+                       bool& failed) {
+    failed = false;
+    const float* bmin = hf.bmin;
+    const float* bmax = hf.bmax;
+    if (r.x0 > bmax[0] || r.x1 < bmin[0] || r.z0 > bmax[2] || r.z1 < bmin[2] || r.y > bmax[1] || r.y < bmin[1])
+        return true;  // the rasteriser's own bounds test: outside
+    const float ics = 1.0f / hf.cs, ich = 1.0f / hf.ch;
+    constexpr float kHair = 5e-4f;  // of a column
+    int cells[4];
+    const float edges[4] = {(r.x0 - bmin[0]) * ics, (r.x1 - bmin[0]) * ics, (r.z0 - bmin[2]) * ics,
+                            (r.z1 - bmin[2]) * ics};
+    for (int i = 0; i < 4; ++i) {
+        if (std::fabs(edges[i] - std::round(edges[i])) < kHair) return false;
+        cells[i] = int(std::floor(edges[i]));
+    }
+    const int x0 = std::max(cells[0], 0), x1 = std::min(cells[1], hf.width - 1);
+    const int z0 = std::max(cells[2], 0), z1 = std::min(cells[3], hf.height - 1);
+    float smin = r.y - bmin[1], smax = smin;
+    const float by = bmax[1] - bmin[1];
+    if (smax < 0.0f || smin > by) return true;
+    smin = std::max(smin, 0.0f);
+    smax = std::min(smax, by);
+    const auto low = static_cast<unsigned short>(rcClamp(int(std::floor(smin * ich)), 0, RC_SPAN_MAX_HEIGHT));
+    const auto high = static_cast<unsigned short>(rcClamp(int(std::ceil(smax * ich)), int(low) + 1, RC_SPAN_MAX_HEIGHT));
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+            if (!rcAddSpan(&ctx, hf, x, z, low, high, area, flagMergeThr)) {
+                failed = true;
+                return true;
+            }
+    return true;
+}
+
+// Voxelises the whole soup into `hf`, run by run in the soup's order (the
+// rasteriser merges spans in the order it meets them).
+bool RasteriseSoup(rcContext& ctx, const Soup& soup, bool rectanglesAsSpans, int flagMergeThr, rcHeightfield& hf) {
+    for (const Soup::Run& run : soup.runs) {
+        if (run.rectangle && rectanglesAsSpans) {
+            bool failed = false;
+            if (AddRectangleSpans(ctx, run, soup.areas[std::size_t(run.first)], flagMergeThr, hf, failed)) {
+                if (failed) return false;
+                continue;
+            }
+        }
+        if (!rcRasterizeTriangles(&ctx, soup.verts.data(), soup.VertexCount(), &soup.tris[std::size_t(run.first) * 3],
+                                  &soup.areas[std::size_t(run.first)], run.count, hf, flagMergeThr))
+            return false;
+    }
+    return true;
+}
 
 // The voxel rows (Recast's span bottom and top) a flat face at height `y`
 // is rasterised into, with the rasteriser's own arithmetic.
@@ -324,6 +440,7 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, cons
             soup.areas.push_back(RC_NULL_AREA);
         }
     }
+    CutIntoRuns(soup);
     return true;
 }
 
@@ -355,7 +472,8 @@ struct Tile {
 };
 
 // Voxelises, filters and cuts one tile of the level into polygons.
-bool BuildTile(const Soup& soup, const NavMeshSource& source, const Layout& layout, Tile& tile) {
+bool BuildTile(const Soup& soup, const NavMeshSource& source, const Layout& layout, const NavMeshBuildOptions& options,
+               Tile& tile) {
     BuildContext ctx;
     const auto fail = [&](const char* step) {
         tile.error = std::string(step) + " failed" + (ctx.firstError.empty() ? "" : ": " + ctx.firstError);
@@ -373,8 +491,7 @@ bool BuildTile(const Soup& soup, const NavMeshSource& source, const Layout& layo
     std::unique_ptr<rcHeightfield, FreeHeightfield> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return fail("creating the voxel grid");
-    if (!rcRasterizeTriangles(&ctx, soup.verts.data(), soup.VertexCount(), soup.tris.data(), soup.areas.data(),
-                              soup.TriangleCount(), *solid, cfg.walkableClimb))
+    if (!RasteriseSoup(ctx, soup, options.rectanglesAsSpans, cfg.walkableClimb, *solid))
         return fail("voxelising the surfaces");
 
     // 2. Keep what an agent can stand on: steps it can climb, no ledges, no
@@ -462,11 +579,11 @@ bool MakeTileData(const NavMeshSettings& settings, const Layout& layout, Tile& t
 // Builds every tile, on the calling thread and on workers; the tiles come
 // out the same whichever thread builds which.
 void BuildTiles(const Soup& soup, const NavMeshSource& source, const NavMeshSettings& settings, const Layout& layout,
-                std::vector<Tile>& tiles) {
+                const NavMeshBuildOptions& options, std::vector<Tile>& tiles) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < tiles.size(); i = next++)
-            if (BuildTile(soup, source, layout, tiles[i])) MakeTileData(settings, layout, tiles[i]);
+            if (BuildTile(soup, source, layout, options, tiles[i])) MakeTileData(settings, layout, tiles[i]);
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t helpers = std::min<std::size_t>(tiles.size(), cores) - 1;
@@ -648,7 +765,7 @@ bool BuildNavMeshData(const NavMeshSource& source, const NavMeshSettings& settin
             tiles[std::size_t(x + z * layout.tilesX)].x = x;
             tiles[std::size_t(x + z * layout.tilesX)].z = z;
         }
-    BuildTiles(soup, source, settings, layout, tiles);
+    BuildTiles(soup, source, settings, layout, options, tiles);
     int maxPolygons = 1;
     for (const Tile& t : tiles) {
         if (!t.error.empty()) {

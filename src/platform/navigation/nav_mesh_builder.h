@@ -28,6 +28,9 @@ struct NavMeshBuildOptions {
     // Leaves out the faces whose voxels cannot change a walkable span (see
     // the soup in nav_mesh_builder.cpp).
     bool skipFacesThatChangeNothing = true;
+    // Gives a flat rectangle along the grid's axes its spans directly
+    // instead of clipping its triangles to every column.
+    bool rectanglesAsSpans = true;
 };
 
 // Fills `data` with the mesh's bytes (packed tiles, see nav_mesh_tiles.h;

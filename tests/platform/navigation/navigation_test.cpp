@@ -183,11 +183,14 @@ TEST(NavMeshBuildTest, TurnedSolidBoxBlocksAlongItsOwnAxes) {
     }
 }
 
-// The build leaves out faces whose voxels cannot change a walkable span
-// (solids' tops, the ground's underside, bottoms that rest on the floor or
-// hang high above it). Where a face does count, it must be kept: each case
-// here is built with and without that shortcut, and the bytes must agree.
-TEST(NavMeshBuildTest, LeavingOutFacesThatChangeNothingGivesTheSameBytes) {
+// The build's shortcuts: it leaves out faces whose voxels cannot change a
+// walkable span (solids' tops, the ground's underside, bottoms that rest on
+// the floor or hang high above it), and gives flat rectangles their spans
+// without clipping them. Where a face does count it must be kept, and a
+// rectangle must get exactly the rasteriser's columns (at a tile's edge, on
+// a column's edge): each case here is built with and without the
+// shortcuts, and the bytes must agree.
+TEST(NavMeshBuildTest, TheBuildsShortcutsGiveTheSameBytes) {
     NavMeshSettings tall;  // the levels' creature: a roof at 3 m is 0.2 m over its head
     tall.agentHeight = 2.8f;
     // A roof 0.4 m thick whose underside is at `at`, over the whole floor or
@@ -214,6 +217,16 @@ TEST(NavMeshBuildTest, LeavingOutFacesThatChangeNothingGivesTheSameBytes) {
     upstairs.AddBoxSurface({0, 3.5f, 0}, {3, 0.1f, 3});
     NavMeshSource turned = roofed(Floor(), 3.0f);
     turned.AddSolid({{0, 1.5f, 0}, {5, 1.5f, 0.2f}, 45});
+    // Slabs at odd places on a floor three tiles (of 19.2 m) wide, one with
+    // an edge a hair off a column's (the grid starts 0.2 mm below the
+    // floor's corner), and a tilted one.
+    NavMeshSource wide;
+    wide.AddBoxSurface({0, -0.5f, 0}, {25, 0.5f, 12});
+    wide.AddBoxSurface({-5.1234f, 0.1f, 3.3333f}, {4.2f, 0.1f, 2.05f});
+    wide.AddBoxSurface({-8.0002f + 1.5f, 0.3f, -4}, {1.5f, 0.1f, 1.5f});
+    wide.AddBoxSurface({14.27f, 0.05f, -6.01f}, {5.3f, 0.05f, 3.9f});
+    wide.AddBoxSurface({6, 0.2f, 6}, {2, 0.05f, 2}, Euler(0, 0, 8));
+    wide.AddSolid({{-5.1234f, 1.7f, 3.3333f}, {0.3f, 1.5f, 0.3f}, 0});
     struct Case {
         const char* what;
         NavMeshSource source;
@@ -233,9 +246,12 @@ TEST(NavMeshBuildTest, LeavingOutFacesThatChangeNothingGivesTheSameBytes) {
         {"blocks up to the roof", roofed(stairs, 3.0f), tall},
         {"a floor on the roof", upstairs, tall},
         {"a turned wall under a roof", turned, tall},
+        {"slabs across tiles", wide, {}},
+        {"slabs across tiles under a roof", roofed(wide, 3.0f), tall},
     };
     NavMeshBuildOptions everyFace;
     everyFace.skipFacesThatChangeNothing = false;
+    everyFace.rectanglesAsSpans = false;
     for (const Case& c : cases) {
         std::vector<unsigned char> quick, whole;
         NavMeshBuildStats stats;
