@@ -417,6 +417,22 @@ wait_for 10 '[ "$(fact scene)" = MainMenu ] && has_control Quit'
 click Quit
 expect_exit
 
+step "rate us with no browser: the message line says so, xdg-open's words only in the log"
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+PATH="$work/bin:$PATH" start_game --scene MainMenu
+wait_for 8 '[ "$(fact scene)" = MainMenu ] && has_control "Rate Us"'
+click "Rate Us"
+wait_for 3 '[ -n "$(text_of Menu/Message)" ]'
+# Spanish since the language step.
+[ "$(text_of Menu/Message)" = "No se pudo abrir un navegador web para la página del juego." ] ||
+    fail "the message line says: $(text_of Menu/Message)"
+grep -q '^xdg-open: no method' "$work/err" && fail "xdg-open's own words on the game's stderr"
+grep -q '^\[warning\] cannot open .*status 3: xdg-open: no method' "$work/err" || fail "no log line quoting xdg-open"
+click Quit
+expect_exit
+
 # ======================================================================
 step "the gamepad alone"
 start_game --scene MainMenu
