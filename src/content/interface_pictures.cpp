@@ -566,6 +566,9 @@ std::vector<Picture> MakeAll() {
                 d = Union(d, Segment(p, a, b, 0.04f));
             return d;
         }),
+        Mark(kTouchPause, [](Vector2 p) {
+            return Union(Box(p, {0.38f, 0.5f}, {0.07f, 0.24f}, 0.02f), Box(p, {0.62f, 0.5f}, {0.07f, 0.24f}, 0.02f));
+        }),
         Mark(kInteract, Interact), Mark(kWaypoint, Waypoint), Mark(kAimPoint, AimPoint),
     };
     for (auto* batch : {&marks, &splash})

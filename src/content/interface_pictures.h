@@ -47,6 +47,7 @@ inline constexpr const char* kTouchJump = "touch_jump";
 inline constexpr const char* kTouchCrouch = "touch_crouch";
 inline constexpr const char* kTouchMedkit = "touch_medkit";
 inline constexpr const char* kTouchPickUp = "touch_pick_up";
+inline constexpr const char* kTouchPause = "touch_pause";
 // Marks: the use indicator, the tracker marker, the blood overlay (white,
 // transparent in the middle, thick at the edges: the image's red shows it).
 inline constexpr const char* kInteract = "interact";

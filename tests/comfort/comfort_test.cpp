@@ -11,6 +11,7 @@
 
 #include "allocation_counter.h"
 #include "comfort/captions.h"
+#include "../support/device_events.h"
 #include "comfort/comfort_options.h"
 #include "comfort/comfort_rig.h"
 #include "comfort/comfort_screen.h"
@@ -398,24 +399,12 @@ TEST_F(ComfortTest, EveryRowChangesItsOwnSettingAndShowsIt) {
 // (each through the window's input devices, as in a window).
 TEST_F(ComfortTest, TheDisplayPageOpensFromTheMenuAndTheSettingsWithEveryDevice) {
     using T = engine::DeviceEvent::Type;
-    engine::InputDevices& devices = engine::InputDevices::Of(Game());
-    const engine::Vector2 screen = engine::UiScreen::Size();
-    devices.SetScreen(screen, screen);
-    auto send = [&](T type, int code = 0, engine::Vector2 at = {}) {
-        engine::DeviceEvent e;
-        e.type = type;
-        e.code = code;
-        e.x = at.x;
-        e.y = at.y;
-        devices.Handle(e);
-        Frames(1);
-    };
-    // Where an element's centre is in window units (top-left origin), and in
-    // a finger's units (0..1).
-    auto windowPoint = [&](engine::SceneObject& o) {
-        const engine::Vector2 c = o.GetComponent<engine::RectLayout>()->Rect().Centre();
-        return engine::Vector2(c.x, screen.y - c.y);
-    };
+    DeviceEvents events(Game());
+    const engine::Vector2 screen = events.Screen();
+    const auto send = [&](T type, int code = 0, engine::Vector2 at = {}) { events.Send(type, code, at); };
+    // Where an element's centre is in window units (top-left origin); a
+    // finger's units are 0..1 of the window.
+    const auto windowPoint = [&](const engine::SceneObject& o) { return events.WindowPoint(o); };
     auto page = [](comfort::ComfortScreen& s, const char* name) -> engine::SceneObject* {
         for (const auto& child : s.Panel()->Children())
             if (child->Name() == name && !child->GetComponent<engine::Button>()) return child.get();

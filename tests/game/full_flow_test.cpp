@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "../support/device_events.h"
 #include "ads/ads_system.h"
 #include "ads/rewarded_controller.h"
 #include "platform/app/application.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_pointer.h"
 #include "platform/ui/rect_layout.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_text.h"
 #include "platform/ui/waypoint_marker.h"
 #include "player/modules/stamina_module.h"
@@ -910,6 +912,7 @@ TEST_F(FullFlowTest, UpAndDownOnTheSettingsPanelGoRowByRowAsOnScreen) {
             engine.Run(1);
             return focused();
         };
+        EXPECT_EQ(press(1), "Close") << "the top row: the close button in the corner";
         EXPECT_EQ(press(1), "Sensitivity");
         EXPECT_EQ(press(1), "Medium") << "the quality toggle under the slider";
         EXPECT_EQ(press(1), "Comfort") << "down walked along the quality row";
@@ -920,12 +923,93 @@ TEST_F(FullFlowTest, UpAndDownOnTheSettingsPanelGoRowByRowAsOnScreen) {
         EXPECT_EQ(press(-2), "Low");
         EXPECT_EQ(press(1), "Comfort");
         EXPECT_EQ(press(1), "Restart");
-        EXPECT_EQ(press(1), "Sensitivity") << "round from the last row to the first";
-        EXPECT_EQ(press(-1), "Restart") << "round from the first row to the last";
+        EXPECT_EQ(press(1), "Close") << "round from the last row to the first";
+        EXPECT_EQ(press(-1), "Main Menu") << "round from the first row to the last, under the close button";
         panel->SetActive(false);
         GameController::_instance->UnPauseGame();
         engine.Run(2);
     }
+}
+
+// Every device leaves the settings panel back to play, once: the pause key
+// (Escape, Start), the pad's B (which goes back on every panel) and a click
+// or a tap on its close button; a finger opens it with the on-screen pause
+// button. Before, B did nothing there, and a touch screen had no way to the
+// panel nor, once losing the window's focus had opened it, back to play.
+TEST_F(FullFlowTest, EveryDeviceLeavesTheSettingsPanelBackToPlay) {
+    using T = engine::DeviceEvent::Type;
+    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
+    engine.Run(5);
+    DeviceEvents events(engine);
+    const engine::Vector2 screen = events.Screen();
+    const auto send = [&](T type, int code = 0, engine::Vector2 at = {}) { events.Send(type, code, at); };
+    const auto windowPoint = [&](const engine::SceneObject& o) { return events.WindowPoint(o); };
+    constexpr int kEscape = 27, kPadB = 1, kPadStart = 6;  // SDL's codes
+    engine::SceneObject* panel = Interface("Settings Panel");
+    engine::SceneObject* close = Interface("Settings Panel/Close");
+    const auto Playing = [&] {
+        return engine.FindWithTag("Player")->GetComponent<Kestrum::Player>()->Controls().ControlsEnabled();
+    };
+    ASSERT_NE(close, nullptr);
+    auto* touch = Interface("Touch Controls")->GetComponent<engine::TouchControls>();
+    std::size_t pauseButton = touch->buttons.size();
+    for (std::size_t i = 0; i < touch->buttons.size(); ++i)
+        if (touch->buttons[i].name == "Pause") pauseButton = i;
+    ASSERT_LT(pauseButton, touch->buttons.size()) << "no on-screen pause button";
+    struct Way {
+        const char* name;
+        std::function<void()> open, leave;
+    };
+    const auto key = [&](int code) {
+        send(T::KeyDown, code);
+        send(T::KeyUp, code);
+    };
+    const auto pad = [&](int code) {
+        send(T::PadDown, code);
+        send(T::PadUp, code);
+    };
+    const auto tap = [&](engine::Vector2 windowAt) {
+        send(T::FingerDown, 0, windowAt / screen);
+        send(T::FingerUp, 0, windowAt / screen);
+    };
+    const Way ways[] = {
+        {"Escape", [&] { key(kEscape); }, [&] { key(kEscape); }},
+        {"Start", [&] { pad(kPadStart); }, [&] { pad(kPadStart); }},
+        {"B", [&] { pad(kPadStart); }, [&] { pad(kPadB); }},
+        {"a click on the close button", [&] { key(kEscape); },
+         [&] {
+             send(T::MouseMotion, 0, windowPoint(*close));
+             send(T::MouseDown, 1, windowPoint(*close));
+             send(T::MouseUp, 1, windowPoint(*close));
+         }},
+        {"a tap",
+         [&] {
+             tap({screen.x * 0.7f, screen.y * 0.5f});  // on the look area: touch in use
+             ASSERT_TRUE(engine::TouchControls::TouchInUse());
+             const engine::Vector2 at = touch->ButtonCentre(pauseButton);
+             tap({at.x, screen.y - at.y});
+         },
+         [&] { tap(windowPoint(*close)); }},
+        {"focus lost, then a tap", [&] {
+             engine::Application::ReportFocus(false);
+             engine.Run(1);
+             engine::Application::ReportFocus(true);
+         },
+         [&] { tap(windowPoint(*close)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        engine.Run(2);
+        ASSERT_TRUE(panel->ActiveSelf()) << "the panel did not open";
+        ASSERT_FALSE(Playing());
+        way.leave();
+        engine.Run(3);
+        EXPECT_FALSE(panel->ActiveSelf()) << "the panel stays";
+        EXPECT_TRUE(Playing()) << "not back to play";
+        EXPECT_NE(engine.Find("Gorvane"), nullptr) << "the creature stays paused";
+    }
+    engine::TouchControls::SetTouchInUse(false);
 }
 
 TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScreen) {

@@ -523,7 +523,7 @@ shot pad_interstitial
 pad $B
 wait_for 2 '! has_control Interstitial/Close && [ -z "$(text_of Interstitial/Title)" ]'
 wait_for 2 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Restart" && [ "$(fact scene)" = "The Lobby" ]'
-pad $START
+pad $B  # B goes back: to play
 wait_for 2 '[ "$(fact paused)" = 0 ]'
 # Full heal's pad button, Back, as its key.
 ask "damage 30"
@@ -562,6 +562,16 @@ jx=$(cut -f3 <<<"$line"); jy=$(cut -f4 <<<"$line")
 ask "finger down 3 $jx $jy"
 expect_rise "the on-screen jump"
 ask "finger up 3 $jx $jy"
+# The on-screen pause opens the settings panel; a tap on its close button
+# goes back to play (a finger has no pause key).
+tap() { ask "finger down 4 $1 $2"; sleep 0.1; ask "finger up 4 $1 $2"; }
+line=$(control touch/Pause)
+[ -n "$line" ] || fail "no on-screen pause button"
+tap "$(cut -f3 <<<"$line")" "$(cut -f4 <<<"$line")"
+wait_for 3 '[ "$(fact paused)" = 1 ] && has_control "Settings Panel/Close"'
+line=$(control "Settings Panel/Close")
+tap "$(cut -f3 <<<"$line")" "$(cut -f4 <<<"$line")"
+wait_for 3 '[ "$(fact paused)" = 0 ] && ! has_control "Settings Panel/Close" && has_control touch/Pause'
 step "the end of the session ends the game"
 # (Xvfb has no window manager to send a window's close; SIGTERM reaches the
 # same SDL_QUIT as closing the last window does.)

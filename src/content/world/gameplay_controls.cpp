@@ -8,6 +8,7 @@
 #include "platform/input/virtual_input.h"
 #include "platform/render/input_devices.h"
 #include "platform/ui/ui_text.h"
+#include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "player/player.h"
 #include "weapons/weapon_manager.h"
@@ -32,17 +33,10 @@ void GameplayControls::OnUpdate() {
     // closes the panel under it (closing it would resume play beneath).
     const ADS_System* ads = ADS_System::_instance.Get();
     const bool adCovers = ads && ads->FullScreenShowing();
-    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !screenTakes() && !adCovers) {
-        GameController* game = GameController::_instance.Get();
-        const bool open = panel && !panel->ActiveSelf();
-        if (panel) panel->SetActive(open);
-        if (game) {
-            if (open)
-                game->PauseGame();
-            else
-                game->UnPauseGame();
-        }
-    }
+    const bool resumedNow = resumedFrame_ == engine::Engine::Get().Time().frameCount;
+    if (input.GetButtonDown("Pause") && (playing || (panel && panel->ActiveSelf())) && !screenTakes() && !adCovers &&
+        !resumedNow)
+        ShowPanel(panel && !panel->ActiveSelf());
     ShowPowerUpKeys();
     WeaponManager* weapons = WeaponManager::_instance.Get();
     // A trigger let go while the controls are off (behind the pause's panel)
@@ -61,6 +55,23 @@ void GameplayControls::OnUpdate() {
         if (PlayerLifeController* life = PlayerLifeController::_instance.Get()) life->Medkit_RestoreLife();
     for (const engine::Ref<engine::Button>& ref : powerUps)
         if (engine::Button* button = ref.Get(); button && input.GetButtonDown(button->Object().Name())) button->Click();
+}
+
+void GameplayControls::ShowPanel(bool open) {
+    if (engine::SceneObject* panel = settingsPanel.Get()) panel->SetActive(open);
+    if (GameController* game = GameController::_instance.Get()) {
+        if (open)
+            game->PauseGame();
+        else
+            game->UnPauseGame();
+    }
+}
+
+void GameplayControls::Resume() {
+    engine::SceneObject* panel = settingsPanel.Get();
+    if (!panel || !panel->ActiveSelf()) return;
+    resumedFrame_ = engine::Engine::Get().Time().frameCount;
+    ShowPanel(false);
 }
 
 void GameplayControls::ShowPowerUpKeys() {

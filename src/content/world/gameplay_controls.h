@@ -42,13 +42,23 @@ public:
         v.ref("settingsPanel", settingsPanel);
         v.field("powerUps", powerUps);
         v.field("powerUpKeys", powerUpKeys);
+        v.action("Resume", &GameplayControls::Resume);
     }
+
+    // Back to play from the settings panel (its close button, the pad's B):
+    // as the pause key does when the panel is up, and only then.
+    void Resume();
 
 protected:
     void OnUpdate() override;
 
 private:
     void ShowPowerUpKeys();
+    // Shows or hides the settings panel, pausing or resuming with it.
+    void ShowPanel(bool open);
+    // The frame Resume last closed the panel in: the pause key of that
+    // frame (Escape, which goes back as B does) does not open it again.
+    std::int64_t resumedFrame_ = -1;
     // What each hint shows: the input button's slot on the keyboard and on
     // the pad (made once: no allocation a frame), and the code and the kind
     // of label last written (a new text only when one of them changes; a

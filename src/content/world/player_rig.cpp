@@ -136,6 +136,9 @@ const engine::TouchControls::TouchButton kTouchButtons[] = {
     {"Interact", "", pictures::kInteract, kBottomRight, {-110, 320}, 40},
     {"Medkit", "", pictures::kTouchMedkit, kBottomRight, {-240, 320}, 38},
     {"Pick Up", "", pictures::kTouchPickUp, kBottomRight, {-350, 320}, 38},
+    // Pause (the settings panel), top middle between the inventory and the
+    // power-ups: the only way a thumb has to the panel.
+    {"Pause", "", pictures::kTouchPause, kTopMiddle, {0, -48}, 30},
 };
 
 // The settings panel, from top to bottom: the sensitivity's label, slider and
@@ -155,6 +158,8 @@ constexpr TextPlace kJoystickTitle{At(kCentre, {0, 5}, {700, 36}), 28};
 constexpr TextPlace kJoystickDescription{At(kCentre, {0, -35}, {700, 30}), 20};
 constexpr Vector2 kComfortButton{0, -122}, kComfortButtonSize{360, 56};
 constexpr Vector2 kRestart{-140, -200}, kSettingsMainMenu{140, -200};
+// Back to play (a ✕ in the top right corner, as the menu's options have one).
+constexpr Place kSettingsClose = At(kCentre, {340, 240}, {56, 56});
 
 // The full-screen panels' buttons (game over, the end) side by side, and
 // their title above them; the loading panel's bar and caption.
@@ -320,6 +325,7 @@ struct Build {
     LocalizationGamePlay* texts = nullptr;
     engine::SceneObject* settings = nullptr;
     engine::SceneObject* settingsShade = nullptr;
+    engine::Button* settingsClose = nullptr;
     engine::SceneObject* message = nullptr;  // the message line
     engine::Slider* sensitivitySlider = nullptr;
     engine::SceneObject* gameOver = nullptr;
@@ -468,7 +474,13 @@ void AddSettingsPanel(Build& s) {
     comfort::ComfortScreen& comfortScreen = comfort::AddComfortScreen(settings);  // last: drawn over the panel
     comfortButton.onClick.Add(engine::Bind(&comfortScreen, &comfort::ComfortScreen::Show));
     SetLocalizedText(label, {"Comfort", "Screen", "Open"});
-    settings.AddComponent<engine::FocusNavigator>();
+    // Back to play: for a finger (the pause key has no touch of its own once
+    // the on-screen controls are hidden) and the pad's B, which goes back.
+    engine::SceneObject& close = Element(settings, "Close", place::kSettingsClose);
+    close.AddComponent<engine::UiImage>().colour = look::kControl;
+    s.settingsClose = &close.AddComponent<engine::Button>();
+    Text(close, "Label", {At(kCentre, {0, 0}, place::kSettingsClose.size), place::kPanelButtonFont}, "✕");
+    settings.AddComponent<engine::FocusNavigator>().backButton = s.settingsClose;
     s.settingsShade = &Element(*s.ui, "Settings Shade", kWhole);
     s.settingsShade->AddComponent<engine::UiImage>().colour = look::kShade;
     s.settingsShade->SetActive(false);
@@ -574,6 +586,7 @@ void AddGameplayControls(Build& s) {
     s.controls = &controls;
     controls.player = s.rig.controller;
     controls.settingsPanel = s.settings;
+    s.settingsClose->onClick.Add(engine::Bind(&controls, &GameplayControls::Resume));
 }
 
 // Advertising: the service (one for the whole run; a later copy removes
