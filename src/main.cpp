@@ -237,9 +237,7 @@ int RunHeadless(const Options& o) {
     return EndRecording(recording, engine);
 }
 
-// `sound`: the sound's back ends, chosen by main before the GL driver's
-// worker started (see main).
-int RunWindow(const Options& o, engine::AudioSystem::OpenedDevice sound) {
+int RunWindow(const Options& o) {
     if (!o.screenshot.empty() && o.frames < 1) {
         std::fprintf(stderr, "gorvane: --screenshot FILE needs --frames N (N >= 1): the frame to save\n");
         return 2;
@@ -256,10 +254,15 @@ int RunWindow(const Options& o, engine::AudioSystem::OpenedDevice sound) {
     // The window outlives the engine: the renderer's GL objects go first.
     std::unique_ptr<engine::Window> window;
     engine::Engine engine;
-    // The GL driver's libraries (started by main), the sound device, the
-    // game's set-up and the interface font's glyphs are made on workers
-    // while the window opens; the engine waits for each below, where it is
-    // first needed.
+    // The GL driver's libraries, the sound device, the game's set-up and
+    // the interface font's glyphs are made on workers while the window
+    // opens; the engine waits for each below, where it is first needed. The
+    // driver first: it takes longest. Before it, the sound's back ends are
+    // chosen: that sets the environment, which the workers read. Not before
+    // main's crash reports: their unwinder warm-up dlopen's and would wait
+    // behind the loader's lock for the whole driver load.
+    engine::AudioSystem::OpenedDevice sound = engine::AudioSystem::ChooseBackEnds();
+    engine::Window::LoadDriverAside();
     std::future<engine::AudioSystem::OpenedDevice> audio = engine::AudioSystem::OpenDeviceAside(std::move(sound));
     std::future<void> setUp = SetUpGameAside(engine);
     std::future<void> font = engine::Renderer::PrepareFontAside();
@@ -458,16 +461,6 @@ int main(int argc, char** argv) {
     }
     const Options& options = line.options;
     engine::ApplyOptions(options);
-    // A run in a window starts loading the GL driver first, before the log,
-    // crash reports and content checks: the driver's load is the longest
-    // step before the window. Before it, the sound's back ends are chosen:
-    // that sets the environment, which the workers read.
-    const bool windowed = !options.headless && options.replay.empty();
-    engine::AudioSystem::OpenedDevice sound;
-    if (windowed) {
-        sound = engine::AudioSystem::ChooseBackEnds();
-        engine::Window::LoadDriverAside();
-    }
     engine::SharedRandom().Seed(options.seed);
     engine::SetLogFile(engine::DataDir() + "/gorvane.log");
     engine::InstallCrashReports(engine::DataDir());
@@ -479,5 +472,5 @@ int main(int argc, char** argv) {
     // stored one at launch (later runs keep it).
     if (options.quality >= 0) GraphicQualityController::StoreLevel(int(options.quality));
     if (options.headless) return RunHeadless(options);
-    return RunWindow(options, std::move(sound));
+    return RunWindow(options);
 }
