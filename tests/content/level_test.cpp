@@ -520,26 +520,31 @@ TEST_F(LoadedLevelTest, ADroppedCrateLandsOnTheFloorWithinReach) {
 // never on the player or another crate, with a player's width free between
 // it and the player or any other crate, and the player can walk off
 // afterwards. Pipe Dreams: its start, under its first catwalk, a corner, and
-// a drop point under its shaft (ordinary drops).
+// a drop point under its shaft (ordinary drops); the other two levels'
+// starts, under their lower ceilings.
 TEST_F(LoadedLevelTest, DropsNeverWallThePlayerIn) {
     engine::PreferenceStore::Shared().SetString("Difficulty", "Practice");
     const struct {
+        const char* level;
         const char* where;
         engine::Vector3 at;
         engine::KeyCode key;
         int presses;
+        float deck;  // the catwalk's or ledge's top
     } cases[] = {
-        {"the start", {3.5f, 0, 49}, engine::KeyCode::O, 8},
-        {"under the catwalk", {10.5f, 0, 49}, engine::KeyCode::O, 8},
-        {"a corner", {2.4f, 0, 50.2f}, engine::KeyCode::O, 8},
-        {"a drop point", {28, 0, 45.5f}, engine::KeyCode::P, 12},
+        {"Pipe Dreams", "the start", {3.5f, 0, 49}, engine::KeyCode::O, 8, 3.2f},
+        {"Pipe Dreams", "under the catwalk", {10.5f, 0, 49}, engine::KeyCode::O, 8, 3.2f},
+        {"Pipe Dreams", "a corner", {2.4f, 0, 50.2f}, engine::KeyCode::O, 8, 3.2f},
+        {"Pipe Dreams", "a drop point", {28, 0, 45.5f}, engine::KeyCode::P, 12, 3.2f},
+        {"The Lobby", "the start", {3, 0, 42}, engine::KeyCode::O, 6, 0.9f},
+        {"Habitable Zone", "the start", {3, 0, 45}, engine::KeyCode::O, 6, 1.0f},
     };
-    constexpr float kDeck = 3.2f, kHalf = 0.45f, kWidth = 0.7f;  // catwalk top; crate; player
+    constexpr float kHalf = 0.45f, kWidth = 0.7f;  // crate; player
     for (const std::uint64_t seed : {1u, 2u})
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.where) + ", seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(c.level) + ", " + c.where + ", seed " + std::to_string(seed));
             engine::SharedRandom().Seed(seed);
-            auto engine = Load("Pipe Dreams");
+            auto engine = Load(c.level);
             if (GorvaneAI* creature = GorvaneAI::_instance.Get()) creature->Object().SetActive(false);
             engine::SceneObject* player = engine->FindWithTag("Player");
             auto* controller = player->GetComponent<Kestrum::Player>();
@@ -570,7 +575,7 @@ TEST_F(LoadedLevelTest, DropsNeverWallThePlayerIn) {
             };
             for (std::size_t i = 0; i < crates.size(); ++i) {
                 const engine::Vector3& p = crates[i];
-                const bool onFloor = std::fabs(p.y - kHalf) < 0.05f, onDeck = std::fabs(p.y - kDeck - kHalf) < 0.05f;
+                const bool onFloor = std::fabs(p.y - kHalf) < 0.05f, onDeck = std::fabs(p.y - c.deck - kHalf) < 0.05f;
                 EXPECT_TRUE(onFloor || onDeck) << "a crate at (" << p.x << ", " << p.y << ", " << p.z
                                                << ") is not resting flat on the floor or the deck";
                 if (onFloor)
