@@ -17,6 +17,7 @@
 #include "content/interface_pictures.h"
 #include "content/weapon_models.h"
 #include "content/world/game_setup.h"
+#include "game/game_controller.h"
 #include "platform/ads/local_ad_service.h"
 #include "platform/render/sprite_library.h"
 #include "platform/scene/engine.h"
@@ -245,6 +246,13 @@ TEST_F(InterfaceLayoutTest, AnAimPointMarksTheViewsMiddleWhileAGunIsInHand) {
         const ScreenRect use = ui_->FindChild("Use Indicator")->GetComponent<engine::RectLayout>()->Rect();
         EXPECT_FALSE(Overlap(r, use)) << screen.x;
     }
+    // Not through the panels that stop play (pause, game over, the end).
+    GameController::_instance.Get()->PauseGame();
+    engine_->Run(1);
+    EXPECT_FALSE(aim->Enabled()) << "shown while paused";
+    GameController::_instance.Get()->UnPauseGame();
+    engine_->Run(1);
+    EXPECT_TRUE(aim->Enabled());
     weapons.currentWeapon = nullptr;
     engine_->Run(1);
     EXPECT_FALSE(aim->Enabled()) << "shown with no gun in hand";

@@ -259,19 +259,24 @@ void QualityRow(engine::SceneObject& parent, LocalizationGamePlay& texts) {
 
 // The picture of the gun in hand beside its magazine count, and the aim point
 // in the middle of the view: follow the weapon manager's gun in hand (a
-// switch, a pick-up), hidden with no gun in hand.
+// switch, a pick-up), hidden with no gun in hand; the aim point also while
+// the player's controls are off (paused, dead, the closing screen, an
+// advertisement), where it showed through the panels between their title
+// and buttons.
 class GunInHandPicture : public engine::Component {
 public:
     engine::Ref<engine::UiImage> image;
     engine::Ref<engine::UiImage> aimPoint;
+    engine::Ref<Kestrum::Player> player;
 
 protected:
     void OnUpdate() override {
         engine::UiImage* picture = image.Get();
         WeaponManager* weapons = WeaponManager::_instance.Get();
         WeaponBase* gun = weapons ? weapons->currentWeapon.Get() : nullptr;
-        if (engine::UiImage* aim = aimPoint.Get(); aim && aim->Enabled() != (gun != nullptr))
-            aim->SetEnabled(gun != nullptr);
+        const Kestrum::Player* p = player.Get();
+        const bool aiming = gun && p && p->Controls().ControlsEnabled();
+        if (engine::UiImage* aim = aimPoint.Get(); aim && aim->Enabled() != aiming) aim->SetEnabled(aiming);
         if (!picture || (gun == shown_.Get() && picture->Enabled() == (gun != nullptr))) return;
         shown_ = gun;
         const char* name = gun ? PictureOf(*gun) : nullptr;
@@ -566,6 +571,7 @@ void AddGuns(Build& s) {
     auto& follow = s.ui->AddComponent<GunInHandPicture>();
     follow.image = &gunImage;
     follow.aimPoint = &aim;
+    follow.player = s.rig.controller;
 }
 
 // Use: the look ray and its indicator, a shape as well as a colour (a hand
