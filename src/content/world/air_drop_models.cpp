@@ -156,8 +156,8 @@ private:
         return true;
     }
 
-    // Nothing solid but the player between the release point's column and
-    // (x, z), a metre over the surface there: not beyond a wall.
+    // Nothing solid but the player or a pick-up between the release point's
+    // column and (x, z), a metre over the surface there: not beyond a wall.
     bool InSight(const Vector3& released, float x, float z) const {
         engine::PhysicsWorld& world = engine::PhysicsWorld::Of(engine::Engine::Get());
         const auto level = SurfaceUnder(x, std::min(released.y, ceilingHeight - 0.05f), z);
