@@ -256,16 +256,19 @@ int RunWindow(const Options& o) {
     engine::Engine engine;
     // The GL driver's libraries, the sound device, the game's set-up and
     // the interface font's glyphs are made on workers while the window
-    // opens; the engine waits for each below, where it is first needed. The
-    // driver first: it takes longest. Before it, the sound's back ends are
-    // chosen: that sets the environment, which the workers read. Not before
-    // main's crash reports: their unwinder warm-up dlopen's and would wait
-    // behind the loader's lock for the whole driver load.
+    // opens; the engine waits for each below, where it is first needed.
+    // First the sound's back ends are chosen and SDL's events start: both
+    // may set the environment, which the workers read. The driver's worker
+    // starts last: while it maps and relocates, no thread can start (the
+    // loader holds the lock for the threads' TLS), so the others are
+    // running by then. Not before main's crash reports: their unwinder
+    // warm-up dlopen's and would wait behind the loader's lock.
     engine::AudioSystem::OpenedDevice sound = engine::AudioSystem::ChooseBackEnds();
-    engine::Window::LoadDriverAside();
+    engine::Window::StartEvents();
     std::future<engine::AudioSystem::OpenedDevice> audio = engine::AudioSystem::OpenDeviceAside(std::move(sound));
     std::future<void> setUp = SetUpGameAside(engine);
     std::future<void> font = engine::Renderer::PrepareFontAside();
+    engine::Window::LoadDriverAside();
     engine::WindowError kind = engine::WindowError::None;
     std::string error;
     StartUpTimings startUp(o.timings);

@@ -147,7 +147,7 @@ struct Window::Handles {
     SDL_GLContext context = nullptr;
 };
 
-void Window::LoadDriverAside() {
+void Window::StartEvents() {
     static bool started = false;
     if (started) return;
     started = true;
@@ -157,8 +157,17 @@ void Window::LoadDriverAside() {
     // thread runs: started after the driver's load, that dlopen waited
     // behind the loader's lock for the whole load (tens of ms) and the
     // X connection, input method and the rest of the video start with it.
-    // libdbus may also set the bus's address in the environment here.
+    // libdbus may also set the bus's address in the environment here, and
+    // sanitizer builds set theirs for the driver.
+    PinGlDriver();
     EventsStartedAside() = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+}
+
+void Window::LoadDriverAside() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    StartEvents();
     DriverLoad() = StartGlDriverPreload();
 }
 

@@ -55,11 +55,18 @@ public:
     // nullptr on failure, with the kind and a message.
     static std::unique_ptr<Window> Open(const WindowOptions& options, WindowError* kind = nullptr,
                                         std::string* error = nullptr);
+    // SDL's events (its session bus look-up, which may set the environment
+    // and must not wait behind the driver's load; sanitizer builds also
+    // set theirs for the driver here). Once per process; main thread,
+    // before other threads. LoadDriverAside and Open start them too when
+    // nobody did.
+    static void StartEvents();
     // Open loads the GL driver's libraries on a worker while SDL's video
-    // starts. A program can start that loading earlier, before its other
-    // start-up work; Open then waits for it. Once per process; main thread,
-    // before other threads that read the environment (sanitizer builds set
-    // it here; SDL's events start here first, and libdbus may set it).
+    // starts. A program can start that loading earlier; Open then waits for
+    // it. While the libraries are mapped and relocated the dynamic loader
+    // holds the lock a new thread's start needs (its TLS): a program starts
+    // its other start-up threads first, or each waits out the whole load.
+    // Once per process; main thread, after StartEvents.
     static void LoadDriverAside();
     ~Window();
     Window(const Window&) = delete;
