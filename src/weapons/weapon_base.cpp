@@ -41,7 +41,8 @@ void WeaponBase::OnCreate() {
 void WeaponBase::OnStart() { SetIdleAnimation(); }
 
 void WeaponBase::OnUpdate() {
-    currentFireRateTime += engine::Time().deltaTime;
+    lastTimerStep_ = engine::Time().deltaTime;
+    currentFireRateTime += lastTimerStep_;
     canFire = currentFireRateTime >= fireRateTime;
 }
 
@@ -136,7 +137,13 @@ void WeaponBase::FireShot(const FiringStyle& style, std::span<const PelletRecord
 
     currentAmmo = std::max(0, currentAmmo - 1);
     ShowAmmo();
-    currentFireRateTime = 0;
+    // A shot that fell due within the timer's last step keeps the time by
+    // which the frame came late, so a held trigger fires every fireRateTime
+    // whatever the frame rate (restarting at 0 would round each interval up
+    // to whole frames: the M16's 0.1 s was 0.133 s at 30 Hz). A shot due
+    // longer ago (the trigger was not held) starts the interval afresh.
+    const float late = currentFireRateTime - fireRateTime;
+    currentFireRateTime = late > 0 && late < lastTimerStep_ ? late : 0;
 }
 
 void WeaponBase::ReloadFromInventory() {

@@ -44,7 +44,9 @@ public:
     float inaccuracyDistance = 0;
     std::int32_t damage = 0;  // creature life points per hit (per pellet)
     float fireRateTime = 0;   // s, the least time between two shots
-    float currentFireRateTime = 0;  // s since the last shot (runs while in hand)
+    // s since the last shot fell due (runs while in hand): a held trigger's
+    // shot keeps the part of a frame by which it came late.
+    float currentFireRateTime = 0;
     bool canFire = false;           // currentFireRateTime has reached fireRateTime
     std::int32_t maxAmmo = 0;       // magazine capacity
     std::int32_t currentAmmo = 0;   // emptied at creation: every gun starts empty
@@ -156,4 +158,6 @@ private:
     // A reload this gun started is under way (a stored reloadingAmmo is not
     // one: only FinishReloading or a reload of its own clears that).
     bool reloadUnderWay_ = false;
+    // The frame time the fire-rate timer last added, s.
+    float lastTimerStep_ = 0;
 };

@@ -8,9 +8,12 @@
 #include "items/inventory_system.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "platform/input/virtual_input.h"
 #include "platform/scene/scene_manager.h"
 #include "weapons/get_weapon_trigger.h"
+#include "weapons/m16.h"
 #include "weapons/mp5.h"
+#include "weapons/rifle_premium.h"
 #include "weapons/shotgun.h"
 #include "weapons/weapon_manager.h"
 
@@ -101,3 +104,44 @@ TEST_F(GunsInPlayTest, AGunHiddenDuringItsReloadFiresOnceBackInHand) {
 }
 
 }  // namespace
+
+// A held trigger through the gameplay controls, as the fire key holds it:
+// each automatic gun of the levels fires once per fireRateTime at any frame
+// rate. (A timer started afresh at each shot loses the part of a frame by
+// which the shot came late: at 30 Hz the M16's 0.1 s became 0.133 s and the
+// Mp5's 0.07 s became 0.1 s.)
+TEST(HeldTriggerTest, EachAutomaticGunKeepsItsFireRateAtEveryFrameRate) {
+    struct Case {
+        const char* level;
+        const char* gun;
+    };
+    const Case cases[] = {{"Habitable Zone", "M16"}, {"Habitable Zone", "RiflePremium"},
+                          {"Pipe Dreams", "Mp5"}, {"Pipe Dreams", "Shotgun"}};
+    const float kHeld = 3.0f;  // s of game time
+    for (const Case& c : cases)
+        for (const float hz : {30.0f, 60.0f, 144.0f, 360.0f}) {
+            SCOPED_TRACE(std::string(c.gun) + " at " + std::to_string(int(hz)) + " Hz");
+            BotGame game{3};
+            ASSERT_TRUE(game.engine.Scenes().Load(c.level));
+            game.engine.Run(2);
+            WeaponManager* weapons = WeaponManager::_instance.Get();
+            ASSERT_NE(weapons, nullptr);
+            SceneObject* object = weapons->Object().FindChild(c.gun);
+            WeaponBase* gun = object ? object->GetComponent<WeaponBase>() : nullptr;
+            ASSERT_NE(gun, nullptr);
+            weapons->EquipWeapon(gun);
+            // A magazine that outlasts the test, and the gun ready in hand.
+            gun->currentAmmo = 1000;
+            gun->reloadingAmmo = false;
+            game.engine.Run(int(hz), 1.0f / hz);
+            const int before = gun->currentAmmo;
+            VirtualInput::Get().SetVirtualButton("Fire", true);
+            const int frames = int(std::lround(kHeld * hz));
+            game.engine.Run(frames, 1.0f / hz);
+            VirtualInput::Get().SetVirtualButton("Fire", false);
+            game.engine.Run(1, 1.0f / hz);
+            // The first shot at the press, then one per fireRateTime.
+            const float expected = 1 + kHeld / gun->fireRateTime;
+            EXPECT_NEAR(before - gun->currentAmmo, expected, 1.0f);
+        }
+}

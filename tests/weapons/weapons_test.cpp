@@ -132,12 +132,12 @@ TEST_F(WeaponsTest, ThePistolFiresOncePerPressAndTheOthersAtTheirFireRate) {
     EXPECT_EQ(HoldTrigger(pistol, 1), 0);
     EXPECT_EQ(DamageDealt(), 30);
 
-    // Automatic guns need no release: one shot every 6 frames of 1/60 s
-    // against a fire rate of 0.09 s.
+    // Automatic guns need no release: one shot every 0.09 s, not every 6
+    // frames of 1/60 s (0.1 s): 11 shots in a second held.
     M16& rifle = MakeGun<M16>("M16");
     manager->EquipWeapon(&rifle);
     rifle.currentAmmo = 30;
-    EXPECT_EQ(HoldTrigger(rifle, 60), 10);
+    EXPECT_EQ(HoldTrigger(rifle, 60), 11);
 }
 
 TEST_F(WeaponsTest, TheShotClipEntersByItsOwnTransitionOrAFixedSpeedFade) {
