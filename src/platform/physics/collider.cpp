@@ -5,7 +5,16 @@
 
 namespace engine {
 
-RigidBody* Collider::AttachedRigidBody() const { return GetComponentInParent<RigidBody>(); }
+RigidBody* Collider::AttachedRigidBody() const {
+    // Asked for each contact of each capsule move and at each catch-up of a
+    // moved collider; the answer changes only with the scene's structure.
+    const std::uint64_t now = SceneObject::StructureCount();
+    if (attachedAt_ != now) {
+        attachedBody_ = GetComponentInParent<RigidBody>();
+        attachedAt_ = now;
+    }
+    return attachedBody_;
+}
 
 void Collider::FieldChanged() {
     if (slot_ >= 0) PhysicsWorld::FieldChanged(*this);

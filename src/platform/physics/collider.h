@@ -51,7 +51,8 @@ public:
     ColliderField<Vector3> center{*this, Vector3(0.0f)};
 
     // The rigid body on this object or the nearest parent that has one, or
-    // nullptr: the body this collider moves with.
+    // nullptr: the body this collider moves with. Kept from the last walk
+    // up the parents while SceneObject::StructureCount() is unchanged.
     RigidBody* AttachedRigidBody() const;
 
     // The shape to build from the current field values.
@@ -79,6 +80,8 @@ protected:
 private:
     friend class PhysicsWorld;
     int slot_ = -1;  // record index in the world, -1 when not registered
+    mutable RigidBody* attachedBody_ = nullptr;
+    mutable std::uint64_t attachedAt_ = 0;  // StructureCount of attachedBody_'s walk
     TransformWatch watch_;  // tells the world of moves while registered
 };
 

@@ -32,9 +32,10 @@ float SegmentDistance(const Vector3& p, const Vector3& a, const Vector3& b) {
 }  // namespace
 
 int PhysicsWorld::Impl::AttachedSlot(const Collider& c) const {
-    for (const SceneObject* o = &c.Object(); o; o = o->Parent())
-        if (RigidBody* b = o->GetComponent<RigidBody>()) return b->slot_;
-    return -1;
+    // The body's slot is read each time: it joins and leaves the world
+    // (enabled, disabled) without a change of structure.
+    const RigidBody* b = c.AttachedRigidBody();
+    return b ? b->slot_ : -1;
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderRecord& r, const ColliderShape& s, const Vector3& scale) {

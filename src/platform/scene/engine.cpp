@@ -171,7 +171,8 @@ void Engine::DeactivateComponent(Component& c) {
 void Engine::DestroyComponentNow(Component& c) {
     if (c.destroying_) return;
     if (c.active_) DeactivateComponent(c);
-    c.destroying_ = true;
+    c.destroying_ = true;  // look-ups skip it from here on
+    SceneObject::StructureChanged();
     c.StopAllRoutines();
     if (c.created_) CallHook(c, &Component::OnDestroy, "OnDestroy");
     c.StopAllRoutines();

@@ -44,6 +44,7 @@ void SceneObject::RefreshActivation(bool parentActive) {
     bool now = activeSelf_ && parentActive;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    StructureChanged();
     if (now) {
         if (inWorld_) CreateAndEnableComponents();
     } else {
@@ -76,6 +77,7 @@ void SceneObject::EnterWorld(Engine& engine) {
 void SceneObject::JoinWorld(Engine& engine) {
     engine_ = &engine;
     inWorld_ = true;
+    StructureChanged();
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
     activeInHierarchy_ = activeSelf_ && parentActive;
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->JoinWorld(engine);
@@ -99,6 +101,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component) {
         if (Engine* e = Engine::Current())
             if (const ComponentType* t = e->Registry().Find(c)) c.typeName_ = t->name;
     components_.push_back(std::move(component));
+    StructureChanged();
     if (inWorld_ && activeInHierarchy_) {
         engine_->CreateComponent(c);
         if (c.enabled_ && activeInHierarchy_ && !c.active_) engine_->ActivateComponent(c);
@@ -142,6 +145,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     } else {
         engine_->AdoptRoot(std::move(self));
     }
+    StructureChanged();
     transform_.worldDirty_ = false;  // force the dirty walk below
     transform_.MarkWorldDirty();
     if (keepWorld) {

@@ -5,6 +5,7 @@
 // until the whole scene has loaded; only objects in the world run hooks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,6 +104,14 @@ public:
         GetComponents<T>(out);
         for (const auto& child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
+    // Counts every change that can change what the look-ups above find: a
+    // component added or marked for destruction (before it is removed, and
+    // each of a destroyed object's), a new parent, an activation change, an
+    // object joining the world (the scene loader builds objects outside it
+    // without counting). One count for all engines: a look-up kept with the
+    // count it was made at is exact while the count holds.
+    static std::uint64_t StructureCount() { return structureCount_; }
+
     // This object first, then its ancestors.
     template <class T> T* GetComponentInParent() const {
         for (const SceneObject* o = this; o; o = o->parent_)
@@ -117,6 +126,7 @@ private:
     friend class SceneBuilder;
 
     static bool IsDoomed(const Component& c);
+    static void StructureChanged() { ++structureCount_; }
     void RefreshActivation(bool parentActive);  // recomputes activeInHierarchy_ down the tree
     void CreateAndEnableComponents();
     void DisableComponents();
@@ -140,6 +150,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Transform transform_{*this};
+    static inline std::uint64_t structureCount_ = 1;  // 0 is never current
 };
 
 }  // namespace engine

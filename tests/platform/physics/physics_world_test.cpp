@@ -530,6 +530,98 @@ TEST_F(PhysicsWorldTest, ABodyFieldWrittenInPlayIsSeenByTheNextPhysicsStep) {
     EXPECT_EQ(world.CatchUpMisses(), 0) << "passes that left a written field unread";
 }
 
+// Reads its object's collider's body when it is switched off and when it is
+// destroyed (the first read keeps an answer the second must not reuse).
+class BodyAtTheEnd : public Component {
+public:
+    const Collider* collider = nullptr;
+    RigidBody** seen = nullptr;
+protected:
+    void OnDisable() override { *seen = collider->AttachedRigidBody(); }
+    void OnDestroy() override { *seen = collider->AttachedRigidBody(); }
+};
+
+TEST_F(PhysicsWorldTest, AColliderSeesItsBodyAfterEveryChangeOfTheHierarchy) {
+    // A box on "Part", a child of "Holder", in front of a ray along +z; a
+    // kinematic body on "Other" elsewhere. The collider's body is asked (and
+    // kept) before each change; after it, the answer and a ray's hit must
+    // follow, and the scene's count must have moved.
+    struct Rig {
+        SceneObject* holder;
+        SceneObject* part;
+        RigidBody* other;
+        RigidBody* seenAtTheEnd = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool holderHasBody;
+        void (*change)(Engine&, Rig&);
+        RigidBody* (*expected)(const Rig&);
+        bool hitAfter;  // the part is still in the world
+    };
+    const auto holderBody = [](const Rig& r) { return r.holder->GetComponent<RigidBody>(); };
+    const auto none = [](const Rig&) -> RigidBody* { return nullptr; };
+    const Case cases[] = {
+        {"a body added to the parent", false,
+         [](Engine&, Rig& r) { r.holder->AddComponent<RigidBody>().isKinematic = true; }, holderBody, true},
+        {"the parent's body removed", true,
+         [](Engine& e, Rig& r) { e.DestroyImmediate(r.holder->GetComponent<RigidBody>()); }, none, true},
+        {"the parent destroyed", true, [](Engine& e, Rig& r) { e.DestroyImmediate(r.holder); },
+         [](const Rig& r) { return r.seenAtTheEnd; }, false},
+        {"moved under another body", true, [](Engine&, Rig& r) { r.part->SetParent(&r.other->Object()); },
+         [](const Rig& r) { return r.other; }, true},
+        {"moved out to the root", true, [](Engine&, Rig& r) { r.part->SetParent(nullptr); }, none, true},
+        {"the parent switched off and on", true,
+         [](Engine&, Rig& r) {
+             r.holder->SetActive(false);
+             r.holder->SetActive(true);
+         },
+         holderBody, true},
+    };
+    world.SetCatchUpAudit(true);
+    for (const Case& c : cases) {
+        Rig rig{};
+        SceneObject& holder = engine.CreateObject("Holder");
+        holder.GetTransform().SetPosition({0, 0, 5});
+        if (c.holderHasBody) holder.AddComponent<RigidBody>().isKinematic = true;
+        SceneObject& part = holder.CreateChild("Part");
+        BoxCollider& box = part.AddComponent<BoxCollider>();
+        box.size = {1, 1, 2};
+        auto& end = part.AddComponent<BodyAtTheEnd>();
+        end.collider = &box;
+        end.seen = &rig.seenAtTheEnd;
+        SceneObject& other = engine.CreateObject("Other");
+        other.GetTransform().SetPosition({10, 0, 0});
+        rig.other = &other.AddComponent<RigidBody>();
+        rig.other->isKinematic = true;
+        rig.holder = &holder;
+        rig.part = &part;
+        engine.Step(kFrame);
+        const RigidBody* before = box.AttachedRigidBody();
+        EXPECT_EQ(before, holder.GetComponent<RigidBody>()) << c.what;
+
+        const std::uint64_t count = SceneObject::StructureCount();
+        c.change(engine, rig);
+        EXPECT_GT(SceneObject::StructureCount(), count) << c.what << ": the change was not counted";
+        const RigidBody* expected = c.expected(rig);
+        if (c.hitAfter) {
+            EXPECT_EQ(box.AttachedRigidBody(), expected) << c.what;
+            EXPECT_EQ(box.AttachedRigidBody(), part.GetComponentInParent<RigidBody>()) << c.what;
+            engine.Step(kFrame);
+            RaycastHit hit;
+            ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, hit, 50.0f)) << c.what;
+            EXPECT_EQ(hit.collider.Get(), &box) << c.what;
+            EXPECT_EQ(hit.rigidBody.Get(), expected) << c.what;
+        } else {
+            EXPECT_EQ(expected, nullptr) << c.what << ": a destroyed parent's body is still seen";
+        }
+        if (SceneObject* h = engine.Find("Holder")) engine.DestroyImmediate(h);
+        if (SceneObject* p = engine.Find("Part")) engine.DestroyImmediate(p);
+        engine.DestroyImmediate(&other);
+    }
+    EXPECT_EQ(world.CatchUpMisses(), 0);
+}
+
 // ---- triggers ----
 
 struct TriggerCounts {
