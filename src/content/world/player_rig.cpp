@@ -90,7 +90,7 @@ namespace place {
 // Bottom left: life above stamina, the life's number beside its bar (the
 // bar's colour is never the only reading), the version under them.
 constexpr Place kLifeBar = At(kBottomLeft, {190, 70}, {320, 14});
-constexpr TextPlace kLifeNumber{At(kBottomLeft, {385, 70}, {70, 30}), 24};
+constexpr TextPlace kLifeNumber{At(kBottomLeft, {397, 70}, {70, 30}), 24};  // left-aligned, 12 px off the bar
 constexpr Place kStaminaBar = At(kBottomLeft, {190, 48}, {320, 8});
 constexpr TextPlace kVersion{At(kBottomLeft, {75, 18}, {130, 22}), 15};
 
