@@ -304,6 +304,39 @@ TEST_F(FlowTest, MessagesLastTwoAndAHalfSecondsEachAndKeepTheirLanguage) {
     EXPECT_EQ(line.Text(), "");
 }
 
+// The line fades in over its first 0.3 s and out over the last 0.3 s before
+// it is cleared, whoever clears it (a second message is cleared by the first
+// one's time); the text itself is there all along, and the line's own alpha
+// comes back with the next message.
+TEST_F(FlowTest, TheMessageLineFadesInAndOutAroundItsTime) {
+    std::string scene = Scene(R"J({"name": "Messages", "components": [
+        {"type": "FeedBackPlayerController", "feedBackText": "Messages/Line"}],
+        "children": [{"name": "Line", "components": [{"type": "RectLayout"},
+                                                     {"type": "UiText", "colour": [1, 1, 1, 0.8]}]}]})J");
+    LoadScene("The Lobby", scene.c_str());
+    Frames(1);
+    auto& line = Get<engine::UiText>("Messages/Line");
+    const auto alpha = [&] { return line.colour.w; };
+    FeedBackPlayerController::_instance->ShowFeedBackText("GorvaneEscaped");  // t = 0
+    Frames(1);
+    EXPECT_LT(alpha(), 0.1f) << "no fade in";
+    EXPECT_FALSE(line.Text().empty());
+    Frames(29);  // t = 0.5 s
+    EXPECT_FLOAT_EQ(alpha(), 0.8f);
+    Frames(30);  // t = 1 s: a second message fades in again
+    FeedBackPlayerController::_instance->ShowFeedBackText("LoadingBar");
+    Frames(1);
+    EXPECT_LT(alpha(), 0.1f);
+    Frames(29);  // t = 1.5 s
+    EXPECT_FLOAT_EQ(alpha(), 0.8f);
+    Frames(54);  // t = 2.4 s: 0.1 s before the first message's time clears the line
+    EXPECT_NEAR(alpha(), 0.8f / 3, 0.03f) << "no fade out";
+    EXPECT_FALSE(line.Text().empty());
+    Frames(6);  // t = 2.5 s
+    EXPECT_EQ(line.Text(), "");
+    EXPECT_FLOAT_EQ(alpha(), 0.8f);
+}
+
 }  // namespace
 
 // ---- the gameplay scene's controller and the sensitivity option ----
