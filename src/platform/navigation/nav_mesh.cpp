@@ -146,9 +146,13 @@ std::shared_ptr<NavMesh> NavMesh::FromData(std::vector<unsigned char> data, cons
 
 namespace {
 
-// Detour trusts the counts in a tile's header: check that they describe
-// exactly the bytes there are, and that every polygon's corners are among
-// the tile's vertices, before it reads anything past the header.
+// Detour trusts a tile's data wholly: it reads in place whatever the
+// header's counts, the polygons' corner and neighbour indices, the height
+// detail's ranges and the search tree's indices say. So before it reads
+// any of it, check that the counts describe exactly the bytes there are
+// and that every index points inside what it indexes. The build makes
+// ground polygons only, each with its own height detail, and no off-mesh
+// links; anything else is damage.
 bool TileDataIsWhole(const unsigned char* data, std::size_t dataSize) {
     if (dataSize < sizeof(dtMeshHeader)) return false;
     dtMeshHeader h;
@@ -157,24 +161,148 @@ bool TileDataIsWhole(const unsigned char* data, std::size_t dataSize) {
     for (int n : {h.vertCount, h.polyCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
                   h.bvNodeCount, h.offMeshConCount})
         if (n < 0 || n > (1 << 24)) return false;
-    const std::size_t size = std::size_t(dtAlign4(int(sizeof(dtMeshHeader)))) +
-                             std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount)) +
-                             std::size_t(dtAlign4(int(sizeof(dtPoly)) * h.polyCount)) +
-                             std::size_t(dtAlign4(int(sizeof(dtLink)) * h.maxLinkCount)) +
-                             std::size_t(dtAlign4(int(sizeof(dtPolyDetail)) * h.detailMeshCount)) +
-                             std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.detailVertCount)) +
-                             std::size_t(dtAlign4(4 * h.detailTriCount)) +
-                             std::size_t(dtAlign4(int(sizeof(dtBVNode)) * h.bvNodeCount)) +
-                             std::size_t(dtAlign4(int(sizeof(dtOffMeshConnection)) * h.offMeshConCount));
-    if (size != dataSize) return false;
-    const std::size_t polysAt =
-        std::size_t(dtAlign4(int(sizeof(dtMeshHeader)))) + std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount));
+    if (h.polyCount < 1 || h.maxLinkCount < 1 || h.detailMeshCount != h.polyCount || h.offMeshConCount != 0 ||
+        h.offMeshBase != h.polyCount)
+        return false;
+    // Every place on the mesh lies within this of the origin (the build's
+    // grid is at most a few kilometres across): Detour squares distances
+    // between them, and one that overflows leaves its nearest-edge search
+    // with no edge at all.
+    constexpr float kFarthest = 1e6f;
+    const auto near = [](float v) { return std::fabs(v) <= kFarthest; };  // false for NaN too
+    for (float v : {h.bmin[0], h.bmin[1], h.bmin[2], h.bmax[0], h.bmax[1], h.bmax[2], h.walkableHeight,
+                    h.walkableRadius, h.walkableClimb, h.bvQuantFactor})
+        if (!near(v)) return false;
+    // Where each part starts (Detour's own layout, each part 4-byte aligned).
+    const auto part = [](std::size_t bytes) { return std::size_t(dtAlign4(int(bytes))); };
+    const std::size_t vertsAt = part(sizeof(dtMeshHeader));
+    const std::size_t polysAt = vertsAt + part(sizeof(float) * 3 * std::size_t(h.vertCount));
+    const std::size_t linksAt = polysAt + part(sizeof(dtPoly) * std::size_t(h.polyCount));
+    const std::size_t detailAt = linksAt + part(sizeof(dtLink) * std::size_t(h.maxLinkCount));
+    const std::size_t detailVertsAt = detailAt + part(sizeof(dtPolyDetail) * std::size_t(h.detailMeshCount));
+    const std::size_t detailTrisAt = detailVertsAt + part(sizeof(float) * 3 * std::size_t(h.detailVertCount));
+    const std::size_t treeAt = detailTrisAt + part(4 * std::size_t(h.detailTriCount));
+    const std::size_t end = treeAt + part(sizeof(dtBVNode) * std::size_t(h.bvNodeCount));
+    if (end != dataSize) return false;
+    const auto allNear = [&](std::size_t at, int count) {
+        for (int i = 0; i < count * 3; ++i) {
+            float v;
+            std::memcpy(&v, data + at + std::size_t(i) * sizeof v, sizeof v);
+            if (!near(v)) return false;
+        }
+        return true;
+    };
+    if (!allNear(vertsAt, h.vertCount) || !allNear(detailVertsAt, h.detailVertCount)) return false;
     for (int i = 0; i < h.polyCount; ++i) {
         dtPoly poly;
         std::memcpy(&poly, data + polysAt + std::size_t(i) * sizeof(dtPoly), sizeof poly);
-        if (poly.vertCount > DT_VERTS_PER_POLYGON) return false;
-        for (int v = 0; v < poly.vertCount; ++v)
+        if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON || poly.getType() != DT_POLYTYPE_GROUND)
+            return false;
+        for (int v = 0; v < poly.vertCount; ++v) {
             if (poly.verts[v] >= h.vertCount) return false;
+            // A neighbour: none, across a tile side (the flag and a side),
+            // or one of this tile's polygons, counted from 1.
+            const unsigned short n = poly.neis[v];
+            if (n != 0 && !(n & DT_EXT_LINK) && n > h.polyCount) return false;
+        }
+        dtPolyDetail detail;
+        std::memcpy(&detail, data + detailAt + std::size_t(i) * sizeof(dtPolyDetail), sizeof detail);
+        // At least one triangle: Detour's height and nearest-edge searches
+        // take their answer from one.
+        if (detail.triCount == 0 || std::size_t(detail.vertBase) + detail.vertCount > std::size_t(h.detailVertCount) ||
+            std::size_t(detail.triBase) + detail.triCount > std::size_t(h.detailTriCount))
+            return false;
+        // A detail triangle's corner: one of the polygon's, then its own.
+        // Its fourth byte flags which of its edges lie on the polygon's
+        // outline; the nearest point from outside is taken on those, so
+        // there must be one.
+        bool outline = false;
+        for (unsigned t = 0; t < detail.triCount; ++t) {
+            const unsigned char* tri = data + detailTrisAt + (std::size_t(detail.triBase) + t) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (tri[k] >= poly.vertCount + detail.vertCount) return false;
+            for (int edge = 0; edge < 3; ++edge)
+                outline = outline || (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
+        }
+        if (!outline) return false;
+    }
+    // The search tree: a leaf names a polygon; any other node how many
+    // nodes to skip, which must stay inside the tree.
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        dtBVNode node;
+        std::memcpy(&node, data + treeAt + std::size_t(i) * sizeof(dtBVNode), sizeof node);
+        if (node.i >= h.polyCount || node.i < -(h.bvNodeCount - i)) return false;
+    }
+    return true;
+}
+
+// Detour's walks over a mesh (a ray along it, a corridor's shortcuts) step
+// from polygon to polygon across the edge they leave by, with no bound on
+// the steps: they end because the build's polygons are convex, all wound
+// the same way, lie inside their tile, and meet a neighbour along the same
+// edge from the other side. Polygons moved or relinked out of that shape
+// can send such a walk round in circles for ever, so a tile must keep it:
+// its place on the grid, every corner inside it, each polygon convex and
+// wound as the build winds them, each link within the tile answered by the
+// neighbour along the same two corners, each link to the next tile on that
+// tile's side. (Called once TileDataIsWhole has checked every index.)
+bool TileShapeIsSound(const unsigned char* data, const NavTileGrid& grid) {
+    dtMeshHeader h;
+    std::memcpy(&h, data, sizeof h);
+    const float slack = 1e-3f * grid.tileSize;
+    const float x0 = grid.origin[0] + float(h.x) * grid.tileSize, z0 = grid.origin[2] + float(h.y) * grid.tileSize;
+    const float x1 = x0 + grid.tileSize, z1 = z0 + grid.tileSize;
+    if (std::fabs(h.bmin[0] - x0) > slack || std::fabs(h.bmin[2] - z0) > slack || std::fabs(h.bmax[0] - x1) > slack ||
+        std::fabs(h.bmax[2] - z1) > slack || !(h.bmin[1] <= h.bmax[1]))
+        return false;
+    const std::size_t vertsAt = std::size_t(dtAlign4(int(sizeof(dtMeshHeader))));
+    const std::size_t polysAt = vertsAt + std::size_t(dtAlign4(int(sizeof(float)) * 3 * h.vertCount));
+    std::vector<float> verts(std::size_t(h.vertCount) * 3);
+    std::memcpy(verts.data(), data + vertsAt, verts.size() * sizeof(float));
+    for (int v = 0; v < h.vertCount; ++v) {
+        const float* p = &verts[std::size_t(v) * 3];
+        if (p[0] < h.bmin[0] - slack || p[0] > h.bmax[0] + slack || p[2] < h.bmin[2] - slack ||
+            p[2] > h.bmax[2] + slack || p[1] < h.bmin[1] - slack || p[1] > h.bmax[1] + slack)
+            return false;
+    }
+    std::vector<dtPoly> polys(std::size_t(h.polyCount));
+    std::memcpy(static_cast<void*>(polys.data()), data + polysAt, polys.size() * sizeof(dtPoly));
+    const auto corner = [&](const dtPoly& p, int k) { return &verts[std::size_t(p.verts[k % p.vertCount]) * 3]; };
+    for (std::size_t i = 0; i < polys.size(); ++i) {
+        const dtPoly& p = polys[i];
+        // Convex and wound as Detour's own walks expect (clockwise seen from
+        // above, y up): every turn the same way, or straight on; and not flat.
+        float area = 0;
+        for (int k = 0; k < p.vertCount; ++k) {
+            const float *a = corner(p, k), *b = corner(p, k + 1), *c = corner(p, k + 2);
+            const float turn = (b[0] - a[0]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[0] - b[0]);
+            if (turn > 0) return false;
+            area += a[0] * b[2] - b[0] * a[2];
+        }
+        if (!(area < 0)) return false;
+        for (int k = 0; k < p.vertCount; ++k) {
+            const unsigned short n = p.neis[k];
+            const unsigned short a = p.verts[k], b = p.verts[(k + 1) % p.vertCount];
+            if (n == 0) continue;
+            if (n & DT_EXT_LINK) {
+                // Sides: 0 towards +x, 2 towards +z, 4 towards -x, 6 towards -z.
+                const int side = n & 0xff;
+                if (n != (DT_EXT_LINK | side) || side > 6 || side % 2 != 0) return false;
+                const int axis = side % 4 == 0 ? 0 : 2;
+                const float at = side < 4 ? h.bmax[axis] : h.bmin[axis];
+                if (std::fabs(verts[std::size_t(a) * 3 + std::size_t(axis)] - at) > slack ||
+                    std::fabs(verts[std::size_t(b) * 3 + std::size_t(axis)] - at) > slack)
+                    return false;
+                continue;
+            }
+            const std::size_t other = std::size_t(n - 1);
+            if (other == i) return false;
+            const dtPoly& q = polys[other];
+            bool answered = false;
+            for (int m = 0; m < q.vertCount && !answered; ++m)
+                answered = q.neis[m] == i + 1 && q.verts[m] == b && q.verts[(m + 1) % q.vertCount] == a;
+            if (!answered) return false;
+        }
     }
     return true;
 }
@@ -190,10 +318,19 @@ bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
     params.tileWidth = params.tileHeight = grid.tileSize;
     params.maxTiles = grid.maxTiles;
     params.maxPolys = grid.maxPolygons;
-    if (dtStatusFailed(mesh.init(&params))) return false;
+    // A polygon's 32-bit id holds its tile's index, its own and a salt of
+    // at least 10 bits; Detour's own check of that wraps round when the
+    // first two need more than 32 bits, and then ids alias.
+    const auto bits = [](int n) {
+        int b = 0;
+        while (b < 31 && (1 << b) < n) ++b;
+        return b;
+    };
+    if (bits(grid.maxTiles) + bits(grid.maxPolygons) > 22 || dtStatusFailed(mesh.init(&params))) return false;
     for (const NavTileBytes& t : tiles) {
         dtMeshHeader h;
-        if (!TileDataIsWhole(data.data() + t.offset, t.size)) return false;
+        if (!TileDataIsWhole(data.data() + t.offset, t.size) || !TileShapeIsSound(data.data() + t.offset, grid))
+            return false;
         std::memcpy(&h, data.data() + t.offset, sizeof h);
         // Detour files a tile by its place; one outside the grid, or past
         // the polygons the grid was made for, is damage.
@@ -209,7 +346,7 @@ bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
 bool NavMesh::Init(const NavMeshSettings& settings, std::string* error) {
     Impl& impl = *impl_;
     if (!LoadTiles(impl.data, impl.mesh) || dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
-        if (error) *error = "the mesh data could not be loaded";
+        if (error) *error = "its tiles do not hold together";
         return false;
     }
     impl.filter.setIncludeFlags(0xffff);

@@ -69,43 +69,98 @@ std::uint64_t NavMeshKey(const NavMeshSource& source, const NavMeshSettings& set
     return h.Hash();
 }
 
-bool ReadStoredNavMesh(const std::string& path, std::uint64_t key, std::vector<unsigned char>& data, std::string& why) {
+namespace {
+
+// A mesh file is tens of kilobytes; a size past this is damage.
+constexpr std::uint32_t kMaxSize = 64u << 20;
+
+}  // namespace
+
+bool StoredNavMeshKey(const unsigned char* bytes, std::size_t size, std::uint64_t& key) {
+    Header h{};
+    if (size < sizeof h) return false;
+    std::memcpy(&h, bytes, sizeof h);
+    key = h.key;
+    return true;
+}
+
+bool ParseStoredNavMesh(const unsigned char* bytes, std::size_t size, std::uint64_t key,
+                        std::vector<unsigned char>& data, std::string& why) {
     data.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "no stored mesh";
+    Header h{};
+    if (size < sizeof h) {
+        why = "cut short (" + std::to_string(size) + " bytes, not even a header)";
         return false;
     }
-    Header h{};
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
-        h.version != kBuildVersion) {
-        why = "not a stored mesh of this version";
+    std::memcpy(&h, bytes, sizeof h);
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
+        why = "not a stored mesh";
+        return false;
+    }
+    if (h.version != kBuildVersion) {
+        why = "stored by another version of the game (format " + std::to_string(h.version) + ", this one reads " +
+              std::to_string(kBuildVersion) + ")";
         return false;
     }
     if (h.key != key) {
-        why = "built from other geometry or settings";
+        why = kStoredNavMeshIsStale;
         return false;
     }
-    // A mesh file is tens of kilobytes; a size past this is damage.
-    constexpr std::uint32_t kMaxSize = 64u << 20;
     if (h.size == 0 || h.size > kMaxSize) {
         why = "damaged (size)";
         return false;
     }
-    data.resize(h.size);
-    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(h.size)) || in.peek() != EOF) {
-        data.clear();
-        why = "damaged (length)";
+    if (size - sizeof h != h.size) {
+        why = size - sizeof h < h.size ? "damaged (cut short)" : "damaged (bytes past its end)";
         return false;
     }
     Fnv sum;
-    sum.Bytes(data.data(), data.size());
+    sum.Bytes(bytes + sizeof h, h.size);
     if (sum.Hash() != h.checksum) {
-        data.clear();
         why = "damaged (checksum)";
         return false;
     }
+    data.assign(bytes + sizeof h, bytes + size);
     return true;
+}
+
+bool ReadStoredNavMesh(const std::string& path, std::uint64_t key, std::vector<unsigned char>& data, std::string& why) {
+    namespace fs = std::filesystem;
+    data.clear();
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        why = kNoStoredNavMesh;
+        return false;
+    }
+    if (ec) {
+        why = "cannot be read: " + ec.message();
+        return false;
+    }
+    // Opening a pipe or a device would wait for a writer, or read forever.
+    if (status.type() != fs::file_type::regular) {
+        why = "not a regular file";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) {
+        why = "cannot be read: " + ec.message();
+        return false;
+    }
+    if (size > sizeof(Header) + kMaxSize) {
+        why = "damaged (size)";
+        return false;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())) ||
+        in.peek() != std::ifstream::traits_type::eof()) {
+        // Unreadable, or it changed size under us (another game storing it:
+        // that one renames a whole file into place, so this is damage).
+        why = in ? "damaged (length)" : "cannot be read";
+        return false;
+    }
+    return ParseStoredNavMesh(bytes.data(), bytes.size(), key, data, why);
 }
 
 bool WriteStoredNavMesh(const std::string& path, std::uint64_t key, const std::vector<unsigned char>& data,

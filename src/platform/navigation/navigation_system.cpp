@@ -49,20 +49,29 @@ bool NavigationSystem::BuildForActiveScene() {
     collector_(engine_, scratch_);
     std::string error;
     const std::uint64_t key = storeFolder_.empty() && shippedFolder_.empty() ? 0 : NavMeshKey(scratch_, settings);
-    // A stored mesh at `path` under this key, else the reason in `why`.
-    const auto load = [&](const std::string& path, std::string& why) {
+    // A stored mesh at `path` under this key, else the reason in `why`. A
+    // file that is there but damaged, unreadable or of another format is
+    // refused with a warning naming it (it is built again and, for the
+    // store, written over); a missing or stale one is the usual course.
+    const auto load = [&](const char* which, const std::string& path, std::string& why) {
         std::vector<unsigned char> data;
-        if (ReadStoredNavMesh(path, key, data, why)) mesh_ = NavMesh::FromData(std::move(data), settings, &why);
+        if (ReadStoredNavMesh(path, key, data, why)) {
+            mesh_ = NavMesh::FromData(std::move(data), settings, &why);
+            if (!mesh_) why = "damaged (" + why + ")";
+        }
+        if (!mesh_ && why != kNoStoredNavMesh && why != kStoredNavMeshIsStale)
+            LogWarning("scene '", scene, "': the ", which, " navigation mesh ", path, " is refused: ", why,
+                       "; it is built again");
         return mesh_ != nullptr;
     };
     std::string shippedWhy, storedWhy;
     if (!shippedFolder_.empty() &&
-        load((std::filesystem::path(shippedFolder_) / FileName(scene)).string(), shippedWhy)) {
+        load("shipped", (std::filesystem::path(shippedFolder_) / FileName(scene)).string(), shippedWhy)) {
         lastStored_ = lastShipped_ = true;
         return true;
     }
     if (!storeFolder_.empty()) {
-        if (load(StorePath(scene), storedWhy)) {
+        if (load("stored", StorePath(scene), storedWhy)) {
             lastStored_ = true;
             return true;
         }

@@ -3,10 +3,16 @@
 // maze, the path agent and the scene-load build.
 #include <gtest/gtest.h>
 
+#include <DetourNavMesh.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_mesh_store.h"
+#include "platform/navigation/nav_mesh_tiles.h"
 #include "platform/navigation/navigation_system.h"
 #include "platform/navigation/path_agent.h"
 #include "platform/scene/engine.h"
@@ -690,23 +697,36 @@ TEST(NavMeshStoreTest, AStoredMeshReadsBackOnlyUnderItsKeyAndWhole) {
     };
     std::string flipped = bytes;
     flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x10);
+    std::string older = bytes;
+    older[8] = char(older[8] - 1);  // the format number after the magic
     const Damage damages[] = {
         {"a byte changed", flipped, "damaged (checksum)"},
-        {"cut short", bytes.substr(0, bytes.size() - 7), "damaged (length)"},
-        {"grown", bytes + "x", "damaged (length)"},
-        {"only the header", bytes.substr(0, 32), "damaged (length)"},
-        {"another kind of file", "SQLite format 3" + std::string(40, '\0'), "not a stored mesh of this version"},
-        {"empty", "", "not a stored mesh of this version"},
+        {"cut short", bytes.substr(0, bytes.size() - 7), "damaged (cut short)"},
+        {"grown", bytes + "x", "damaged (bytes past its end)"},
+        {"only the header", bytes.substr(0, 32), "damaged (cut short)"},
+        {"another kind of file", "SQLite format 3" + std::string(40, '\0'), "not a stored mesh"},
+        {"empty", "", "cut short (0 bytes, not even a header)"},
+        {"another format", older, "stored by another version of the game"},
     };
     for (const Damage& d : damages) {
         rewrite(d.text);
         EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why)) << d.what;
-        EXPECT_EQ(why, d.why) << d.what;
+        EXPECT_EQ(why.substr(0, std::string(d.why).size()), d.why) << d.what;
         EXPECT_TRUE(data.empty()) << d.what;
     }
     std::filesystem::remove(file);
     EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why));
     EXPECT_EQ(why, "no stored mesh");
+    // Not a file at all: a folder, or a pipe (opening it would wait for a
+    // writer that never comes).
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why));
+    EXPECT_EQ(why, "not a regular file");
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadStoredNavMesh(file, key, data, why));
+    EXPECT_EQ(why, "not a regular file");
+    std::filesystem::remove(file);
 
     // Detour's data itself is checked before Detour reads it.
     std::vector<unsigned char> cut(built->Data().begin(), built->Data().end() - 4);
@@ -714,6 +734,219 @@ TEST(NavMeshStoreTest, AStoredMeshReadsBackOnlyUnderItsKeyAndWhole) {
     EXPECT_EQ(NavMesh::FromData(cut, settings, &error), nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(NavMesh::FromData({}, settings), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+// Where the parts of a Detour tile lie in its data (Detour's layout, each
+// part 4-byte aligned), to damage them one at a time.
+struct TileParts {
+    dtMeshHeader header;
+    std::size_t at, verts, polys, detail, detailTris, tree;
+    explicit TileParts(const std::vector<unsigned char>& packed) {
+        NavTileGrid grid;
+        std::vector<NavTileBytes> tiles;
+        EXPECT_TRUE(UnpackNavTiles(packed, grid, tiles));
+        at = tiles.at(0).offset;
+        std::memcpy(&header, packed.data() + at, sizeof header);
+        const auto part = [](std::size_t bytes) { return (bytes + 3) / 4 * 4; };
+        verts = at + part(sizeof(dtMeshHeader));
+        polys = verts + part(12 * std::size_t(header.vertCount));
+        detail = polys + part(sizeof(dtPoly) * std::size_t(header.polyCount)) +
+                 part(sizeof(dtLink) * std::size_t(header.maxLinkCount));
+        detailTris = detail + part(sizeof(dtPolyDetail) * std::size_t(header.detailMeshCount)) +
+                     part(12 * std::size_t(header.detailVertCount));
+        tree = detailTris + part(4 * std::size_t(header.detailTriCount));
+    }
+    template <class T> T Read(const std::vector<unsigned char>& d, std::size_t offset) const {
+        T v;
+        std::memcpy(&v, d.data() + offset, sizeof v);
+        return v;
+    }
+    template <class T> void Write(std::vector<unsigned char>& d, std::size_t offset, const T& v) const {
+        std::memcpy(d.data() + offset, &v, sizeof v);
+    }
+};
+
+// The first tile of `packed` with its first polygon's first neighbour past
+// the tile's polygons (its size and the file's checksum still right).
+std::vector<unsigned char> WithANeighbourOutside(std::vector<unsigned char> packed) {
+    const TileParts t(packed);
+    auto poly = t.Read<dtPoly>(packed, t.polys);
+    poly.neis[0] = static_cast<unsigned short>(t.header.polyCount + 1);
+    t.Write(packed, t.polys, poly);
+    return packed;
+}
+
+// Detour reads a tile's data in place and trusts every count and index in
+// it: data whose file is whole (its size and checksum right) but whose
+// tiles point outside themselves is refused before Detour reads any of it.
+TEST(NavMeshStoreTest, TilesWhoseIndicesPointOutsideThemselvesAreRefused) {
+    const auto built = NavMesh::Build(WallWithGap(), {});
+    ASSERT_NE(built, nullptr);
+    const std::vector<unsigned char>& good = built->Data();
+    const TileParts t(good);
+    ASSERT_GT(t.header.bvNodeCount, 1);
+    using Damage = std::function<void(std::vector<unsigned char>&)>;
+    const auto onPolygon = [&](auto change) {
+        return Damage([&, change](std::vector<unsigned char>& d) {
+            auto poly = t.Read<dtPoly>(d, t.polys);
+            change(poly);
+            t.Write(d, t.polys, poly);
+        });
+    };
+    const auto onDetail = [&](auto change) {
+        return Damage([&, change](std::vector<unsigned char>& d) {
+            auto detail = t.Read<dtPolyDetail>(d, t.detail);
+            change(detail);
+            t.Write(d, t.detail, detail);
+        });
+    };
+    const struct {
+        const char* what;
+        Damage damage;
+    } cases[] = {
+        {"a corner past the vertices",
+         onPolygon([&](dtPoly& p) { p.verts[1] = static_cast<unsigned short>(t.header.vertCount); })},
+        {"a neighbour past the polygons", [](std::vector<unsigned char>& d) { d = WithANeighbourOutside(d); }},
+        {"a polygon of two corners", onPolygon([](dtPoly& p) { p.vertCount = 2; })},
+        // What Detour's walks along the mesh rely on to end.
+        {"a neighbour that does not answer",
+         onPolygon([&](dtPoly& p) {
+             for (int k = 0; k < p.vertCount; ++k)
+                 if (p.neis[k] != 0 && !(p.neis[k] & DT_EXT_LINK)) {
+                     p.neis[k] = static_cast<unsigned short>(p.neis[k] % t.header.polyCount + 1);
+                     return;
+                 }
+             p.neis[0] = 2;
+         })},
+        {"a link to the next tile off the tile's side", onPolygon([](dtPoly& p) {
+             for (int k = 0; k < p.vertCount; ++k) p.neis[k] = DT_EXT_LINK | 2;
+         })},
+        {"a polygon wound the other way", onPolygon([](dtPoly& p) {
+             std::reverse(p.verts, p.verts + p.vertCount);
+             std::fill(p.neis, p.neis + p.vertCount, 0);
+         })},
+        {"a corner outside its tile",
+         [&](std::vector<unsigned char>& d) { t.Write(d, t.verts, t.Read<float>(d, t.verts) - 30.0f); }},
+        {"an off-mesh link", onPolygon([](dtPoly& p) { p.setType(DT_POLYTYPE_OFFMESH_CONNECTION); })},
+        {"height detail past its vertices",
+         onDetail([&](dtPolyDetail& pd) {
+             pd.vertBase = unsigned(t.header.detailVertCount);
+             pd.vertCount = 1;
+         })},
+        {"height detail past its triangles",
+         onDetail([&](dtPolyDetail& pd) { pd.triBase = unsigned(t.header.detailTriCount); })},
+        {"a detail corner past its polygon's",
+         [&](std::vector<unsigned char>& d) { d[t.detailTris] = 200; }},
+        {"a search leaf past the polygons",
+         [&](std::vector<unsigned char>& d) {
+             for (int i = 0; i < t.header.bvNodeCount; ++i) {
+                 const std::size_t at = t.tree + std::size_t(i) * sizeof(dtBVNode);
+                 auto node = t.Read<dtBVNode>(d, at);
+                 if (node.i < 0) continue;
+                 node.i = t.header.polyCount;
+                 t.Write(d, at, node);
+                 return;
+             }
+         }},
+        {"a search skip past the tree's end",
+         [&](std::vector<unsigned char>& d) {
+             auto root = t.Read<dtBVNode>(d, t.tree);
+             root.i = -(t.header.bvNodeCount + 1);
+             t.Write(d, t.tree, root);
+         }},
+        {"a polygon without height detail", onDetail([](dtPolyDetail& pd) { pd.triCount = 0; })},
+        {"height detail off its polygon's outline",
+         [&](std::vector<unsigned char>& d) {
+             const auto pd = t.Read<dtPolyDetail>(d, t.detail);
+             for (unsigned i = 0; i < pd.triCount; ++i) d[t.detailTris + (pd.triBase + i) * 4 + 3] = 0;
+         }},
+        {"a corner at no number", [&](std::vector<unsigned char>& d) { t.Write(d, t.verts, std::nanf("")); }},
+        {"a corner far past any level", [&](std::vector<unsigned char>& d) { t.Write(d, t.verts, 1e20f); }},
+        // The pack's own header: magic, origin, tile size, tiles, polygons a tile.
+        {"more polygons a tile than polygon ids hold",
+         [&](std::vector<unsigned char>& d) { t.Write(d, 24, std::int32_t(1) << 22); }},
+    };
+    ASSERT_NE(NavMesh::FromData(good, {}), nullptr) << "undamaged";
+    for (const auto& c : cases) {
+        std::vector<unsigned char> d = good;
+        c.damage(d);
+        ASSERT_NE(d, good) << c.what;
+        std::string error;
+        EXPECT_EQ(NavMesh::FromData(d, {}, &error), nullptr) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// A mesh file in the store that is damaged, of another format or not a file
+// at all is refused with one warning naming it and why; the level gets its
+// mesh built, and the store a good file again (where a file can go there).
+TEST(NavMeshStoreTest, ARefusedStoredMeshIsNamedInAWarningAndBuiltAgain) {
+    const std::string dir = std::string(testing::TempDir()) + "/nav-refused-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine;
+    RegisterNavigationComponents(engine.Registry());
+    NavigationSystem& nav = NavigationSystem::Of(engine);
+    nav.SetGeometryCollector([](Engine&, NavMeshSource& s) { s = WallWithGap(); });
+    nav.SetStoreFolder(dir);
+    const std::string file = dir + "/Gap.navmesh";
+    const auto load = [&] {
+        EXPECT_TRUE(engine.Scenes().LoadFromText("Gap", SceneText(R"("navigation": {},)"), "gap.json"));
+        EXPECT_NE(nav.Mesh(), nullptr);
+    };
+    load();
+    const auto stored = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_GT(stored.size(), 32u);
+    const auto put = [&](const std::string& bytes) { std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes; };
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* why;
+        bool storedAgain;
+    } cases[] = {
+        {"cut short", [&] { put(stored.substr(0, stored.size() / 2)); }, "damaged (cut short)", true},
+        {"a byte changed",
+         [&] {
+             std::string b = stored;
+             b[40] = char(b[40] ^ 1);
+             put(b);
+         },
+         "damaged (checksum)", true},
+        {"another format",
+         [&] {
+             std::string b = stored;
+             b[8] = char(b[8] + 1);
+             put(b);
+         },
+         "stored by another version of the game", true},
+        {"tiles that point outside themselves",
+         [&] {
+             std::string error;
+             ASSERT_TRUE(WriteStoredNavMesh(file, NavMeshKey(WallWithGap(), {}),
+                                            WithANeighbourOutside(nav.Mesh()->Data()), error))
+                 << error;
+         },
+         "damaged (its tiles do not hold together)", true},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file", true},
+        {"a folder", [&] { std::filesystem::create_directory(file); }, "not a regular file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        c.damage();
+        {
+            LogCapture log;
+            load();
+            EXPECT_FALSE(nav.LastMeshWasStored());
+            EXPECT_EQ(log.Count("the stored navigation mesh " + file + " is refused: " + c.why), 1);
+            EXPECT_EQ(log.CountAt(LogLevel::Warning) - log.Count("navigation meshes are not stored"), 1);
+        }
+        load();
+        EXPECT_EQ(nav.LastMeshWasStored(), c.storedAgain);
+    }
     std::filesystem::remove_all(dir);
 }
 
