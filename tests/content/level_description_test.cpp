@@ -31,8 +31,15 @@ using level_description::Number;
 struct NumberFields {
     std::map<std::string, bool, std::less<>> whole;
     template <class T> void field(std::string_view name, T&) {
-        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-            whole[std::string(name)] = std::is_integral_v<T>;
+        using V = typename decltype(Unwrapped<T>())::type;  // a noticed field counts as its value
+        if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>)
+            whole[std::string(name)] = std::is_integral_v<V>;
+    }
+    template <class T> static auto Unwrapped() {
+        if constexpr (requires { typename T::WrappedValue; })
+            return std::type_identity<typename T::WrappedValue>{};
+        else
+            return std::type_identity<T>{};
     }
     template <class T> void ref(std::string_view, T&) {}
     template <class M> void action(std::string_view, M) {}

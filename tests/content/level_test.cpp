@@ -918,8 +918,8 @@ TEST_F(LevelFileTest, TheValuesOfTheDescriptionReachTheComponents) {
         std::function<float()> actual;
     } cases[] = {
         {"player.maxLife", 150, [&] { return life->maxLife; }},
-        {"player.capsule.radius", 0.3f, [&] { return capsule->radius; }},
-        {"player.capsule.height", 1.6f, [&] { return capsule->height; }},
+        {"player.capsule.radius", 0.3f, [&] { return capsule->radius.Get(); }},
+        {"player.capsule.height", 1.6f, [&] { return capsule->height.Get(); }},
         {"capsule centre halfway up", 0.8f, [&] { return capsule->center.Get().y; }},
         {"standing height follows the capsule", 1.6f, [&] { return controller->Main().Height(); }},
         {"player.capsule.cameraHeight", 1.4f, [&] { return controller->Main().CameraHeight(); }},

@@ -81,7 +81,13 @@ struct FieldWriter {
     double value;
     bool written = false;
     template <class T> void field(std::string_view n, T& v) {
-        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if constexpr (requires { typename T::WrappedValue; }) {
+            // A field that tells its owner of each write: written whole.
+            if (n != name) return;
+            typename T::WrappedValue plain = v;
+            field(n, plain);
+            if (written) v = plain;
+        } else if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
             if (n != name) return;
             v = T(value);
             written = true;

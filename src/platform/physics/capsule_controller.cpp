@@ -75,7 +75,7 @@ ColliderShape CapsuleController::Shape() const {
     s.kind = ColliderShape::Kind::Capsule;
     s.center = center;
     s.radius = radius;
-    s.height = std::max(height, 2 * radius);
+    s.height = std::max(height.Get(), 2 * radius);
     s.axis = 1;
     s.upright = true;
     return s;

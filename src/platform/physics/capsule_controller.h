@@ -56,9 +56,9 @@ struct CapsuleContact {
 class CapsuleController : public Collider {
 public:
     // Full height including both caps, metres (at least 2 × radius).
-    float height = 2.0f;
+    ColliderField<float> height{*this, 2.0f};
     // Metres; scaled by the object's horizontal scale.
-    float radius = 0.5f;
+    ColliderField<float> radius{*this, 0.5f};
     // skinWidth (m): the gap kept between the capsule and geometry. Too small
     // and sweeps start in contact and stick; too large and the capsule floats
     // visibly and fits through nothing narrow.

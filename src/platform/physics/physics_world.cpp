@@ -111,9 +111,8 @@ void PhysicsWorld::Add(Collider& c) {
     m.lastAddFrame = r.addedFrame;
     m.recordsChanged = true;
     r.isController = dynamic_cast<CapsuleController*>(&c) != nullptr;
-    // The controller's own size fields are plain members, and a mesh's
-    // edits (Mesh::MarkChanged) do not go through its collider.
-    r.readEachPass = r.isController || dynamic_cast<MeshCollider*>(&c) != nullptr;
+    // A mesh's edits (Mesh::MarkChanged) do not go through its collider.
+    r.readEachPass = dynamic_cast<MeshCollider*>(&c) != nullptr;
     c.slot_ = slot;
     ++m.colliderCount;
     KeepRoom(m.pendingColliders, m.colliders.capacity());

@@ -97,8 +97,8 @@ public:
     // parent's, a new parent, a layer change. Free when nothing moved,
     // changed layer, joined or left since the last catch-up. A full pass
     // too looks only at the colliders told of a move or layer change and
-    // those whose fields were written since (NoticedField), plus capsule
-    // controllers and mesh colliders (read every time); and the bodies
+    // those whose fields were written since (NoticedField), plus mesh
+    // colliders (read every time); and the bodies
     // told of a move or whose fields were written.
     void CatchUp();
     // The capsule controller's catch-up before a move: as CatchUp, except

@@ -57,7 +57,7 @@ struct ColliderRecord {
     bool pending = false;  // in the world's list of records to catch up
     // In the world's list of records whose fields were written since the
     // last full pass (ColliderField), or read at every full pass anyway
-    // (controllers, mesh colliders: their shape hangs on more than those).
+    // (mesh colliders: their shape hangs on the mesh's version too).
     bool fieldsWritten = false;
     bool readEachPass = false;
     bool wantsChild = false;  // part of the attached body's compound shape

@@ -38,7 +38,7 @@ void LadderModule::Player_BeforeFinalMovement(Vector3) {
     onLadder_ = contact && (flags & engine::kCollisionSides) && std::fabs(engine::Dot(contact->normal, up)) <= 0.01f;
     onTopOfLadder_ = contact && (flags & engine::kCollisionBelow);
 
-    if (oldOnLadder && !onLadder_) p.AddImpulse(impulseMovement * capsule.radius * 4.0f);
+    if (oldOnLadder && !onLadder_) p.AddImpulse(impulseMovement * capsule.radius.Get() * 4.0f);
 
     if (onLadder_) {
         currentLadderCollider_ = contact->collider;

@@ -461,6 +461,20 @@ TEST_F(PhysicsWorldTest, AFieldWrittenInPlayIsSeenByTheNextFramesQueries) {
          [](SceneObject& o) { o.GetComponent<CapsuleCollider>()->radius = 2.0f; }, 3.0f},
         {"capsule axis", capsuleAlongZ, 3.5f,
          [](SceneObject& o) { o.GetComponent<CapsuleCollider>()->direction = 1; }, 4.5f},
+        // Centre 1 m above the object: the ray meets the capsule's middle
+        // at first; the taller one reaches up to it from 1.2 m lower.
+        {"controller radius",
+         [](SceneObject& o) {
+             o.GetTransform().SetPosition({0, -1, 5});
+             o.AddComponent<CapsuleController>();
+         },
+         4.5f, [](SceneObject& o) { o.GetComponent<CapsuleController>()->radius = 1.0f; }, 4.0f},
+        {"controller height",
+         [](SceneObject& o) {
+             o.GetTransform().SetPosition({0, -2.2f, 5});
+             o.AddComponent<CapsuleController>();
+         },
+         -1.0f, [](SceneObject& o) { o.GetComponent<CapsuleController>()->height = 4.0f; }, 4.5f},
         {"box on a kinematic body",
          [](SceneObject& o) {
              o.AddComponent<RigidBody>().isKinematic = true;
@@ -667,7 +681,7 @@ TEST_F(PhysicsWorldTest, TriggerEnterStayExitIncludingDeactivationAndDestruction
     EXPECT_EQ(seen.counts.lastOther, "Zone");
     // A capsule changing height (crouching) inside stays inside.
     for (int i = 0; i < 4; ++i) {
-        capsule.height -= 0.1f;
+        capsule.height = capsule.height - 0.1f;
         engine.Step(kFrame);
     }
     EXPECT_EQ(rec.counts.enter, 1);
