@@ -315,9 +315,6 @@ int RunWindow(const Options& o) {
         if (firstShown) renderer.Prepare();
         else preparePending = true;
     });
-    // Keyboard, mouse, gamepads and touch, from the window's events (which
-    // PumpEvents hands out below, before each frame).
-    engine::InputDevices::Of(engine).Attach(window.get());
     // Play tests ask the game what it shows (GORVANE_DEBUG_QUERY; off by default).
     DebugQuery::InstallFromEnvironment(engine);
     const std::string scene = o.scene.empty() ? kDefaultScene : o.scene;
@@ -346,7 +343,15 @@ int RunWindow(const Options& o) {
         // From one frame on screen to the next: what a player sees.
         if (o.timings) timings.Frame(engine, shown, MillisecondsSince(lastShown));
         lastShown = Clock::now();
-        if (!firstShown) startUp.Mark("first frame shown");
+        if (!firstShown) {
+            startUp.Mark("first frame shown");
+            // Keyboard, mouse, gamepads and touch, from the window's events
+            // (which PumpEvents hands out, before each frame): attached once
+            // the first picture is up, since starting the gamepads (udev,
+            // the controller database) is a few ms the first frame need not
+            // wait for, and no player input can come before it.
+            engine::InputDevices::Of(engine).Attach(window.get());
+        }
         firstShown = true;
         if (preparePending) {
             preparePending = false;
