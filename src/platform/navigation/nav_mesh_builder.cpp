@@ -310,10 +310,68 @@ FaceBounds BoundsOf(std::initializer_list<const float*> corners, bool walkable, 
 // Anything else (a low ceiling, a floor above or beside it at another
 // height, a ramp) keeps it. A turned box is kept whole: its corner columns
 // may lie outside what is cut out.
+// The faces filed by where they lie seen from above, in squares of a few
+// metres, so that finding those near a solid looks at a few squares and
+// not at the whole level.
+class FaceIndex {
+public:
+    explicit FaceIndex(const std::vector<FaceBounds>& faces) : faces_(faces), seen_(faces.size(), 0) {
+        if (faces.empty()) return;
+        x0_ = faces[0].x0;
+        z0_ = faces[0].z0;
+        float x1 = faces[0].x1, z1 = faces[0].z1;
+        for (const FaceBounds& f : faces) {
+            x0_ = std::min(x0_, f.x0);
+            z0_ = std::min(z0_, f.z0);
+            x1 = std::max(x1, f.x1);
+            z1 = std::max(z1, f.z1);
+        }
+        columns_ = std::clamp(int((x1 - x0_) / kSquare) + 1, 1, kMostSquares);
+        rows_ = std::clamp(int((z1 - z0_) / kSquare) + 1, 1, kMostSquares);
+        squares_.resize(std::size_t(columns_ * rows_));
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            ForSquares(faces[i].x0, faces[i].x1, faces[i].z0, faces[i].z1,
+                       [&](std::vector<std::uint32_t>& square) { square.push_back(std::uint32_t(i)); });
+    }
+
+    // Calls `each` once with every face but `skip` whose bounds meet the
+    // rectangle (x0, z0)-(x1, z1).
+    template <class F> void Near(float x0, float x1, float z0, float z1, std::size_t skip, F&& each) {
+        ++stamp_;
+        ForSquares(x0, x1, z0, z1, [&](const std::vector<std::uint32_t>& square) {
+            for (std::uint32_t i : square) {
+                if (seen_[i] == stamp_) continue;
+                seen_[i] = stamp_;
+                const FaceBounds& f = faces_[i];
+                if (f.x1 < x0 || f.x0 > x1 || f.z1 < z0 || f.z0 > z1 || i == skip) continue;
+                each(f);
+            }
+        });
+    }
+
+private:
+    static constexpr float kSquare = 4.0f;  // m
+    static constexpr int kMostSquares = 1024;
+    template <class F> void ForSquares(float x0, float x1, float z0, float z1, F&& each) {
+        const auto at = [](float v, float from, int count) {
+            return std::clamp(int(std::floor((v - from) / kSquare)), 0, count - 1);
+        };
+        if (squares_.empty()) return;
+        for (int r = at(z0, z0_, rows_), r1 = at(z1, z0_, rows_); r <= r1; ++r)
+            for (int c = at(x0, x0_, columns_), c1 = at(x1, x0_, columns_); c <= c1; ++c)
+                each(squares_[std::size_t(r * columns_ + c)]);
+    }
+    const std::vector<FaceBounds>& faces_;
+    std::vector<std::vector<std::uint32_t>> squares_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t stamp_ = 0;
+    float x0_ = 0, z0_ = 0;
+    int columns_ = 0, rows_ = 0;
+};
+
 // Calls `each` with every face but `skip` whose bounds come within two
 // columns of `box`'s footprint (the filters look one column across).
-template <class F>
-void ForFacesNear(const SolidBox& box, const std::vector<FaceBounds>& faces, std::size_t skip, float cellSize, F&& each) {
+template <class F> void ForFacesNear(const SolidBox& box, FaceIndex& faces, std::size_t skip, float cellSize, F&& each) {
     float foot[12];
     BoxFootprint(box, 2 * cellSize, foot);
     float x0 = foot[0], x1 = foot[0], z0 = foot[2], z1 = foot[2];
@@ -323,24 +381,20 @@ void ForFacesNear(const SolidBox& box, const std::vector<FaceBounds>& faces, std
         z0 = std::min(z0, foot[i * 3 + 2]);
         z1 = std::max(z1, foot[i * 3 + 2]);
     }
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-        const FaceBounds& f = faces[i];
-        if (f.x1 < x0 || f.x0 > x1 || f.z1 < z0 || f.z0 > z1 || i == skip) continue;
-        each(f);
-    }
+    faces.Near(x0, x1, z0, z1, skip, each);
 }
 
 // See the soup: whether a solid's top face can be left out.
-bool TopChangesNothing(const SolidBox& box, const std::vector<FaceBounds>& faces, float gridBottom,
+bool TopChangesNothing(const SolidBox& box, FaceIndex& faces, float gridBottom,
                        const NavMeshSettings& settings, const VoxelAgent& agent) {
     const SpanRows foot = FlatSpan(box.centre.y - box.halfExtents.y, gridBottom, settings.cellHeight);
     bool above = false;
-    ForFacesNear(box, faces, faces.size(), settings.cellSize,
+    ForFacesNear(box, faces, std::numeric_limits<std::size_t>::max(), settings.cellSize,
                  [&](const FaceBounds& f) { above = above || (f.walkable && f.rows.high > foot.high + agent.climb); });
     return !above;
 }
 
-bool BottomChangesNothing(const SolidBox& box, const std::vector<FaceBounds>& faces, std::size_t bottomFace,
+bool BottomChangesNothing(const SolidBox& box, FaceIndex& faces, std::size_t bottomFace,
                           float gridBottom, const NavMeshSettings& settings, const VoxelAgent& agent,
                           std::vector<int>& tops) {
     if (box.yaw != 0) return false;
@@ -425,13 +479,14 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, cons
                                      false, gridBottom, settings.cellHeight));
     }
     const VoxelAgent agent = AgentInVoxels(settings);
+    FaceIndex index(faces);
     std::vector<int> tops;
     for (std::size_t i = 0; i < source.solids.size(); ++i) {
         const int base = boxesFrom + int(i) * 8;
         const SolidBox& box = source.solids[i];
         const bool skip = options.skipFacesThatChangeNothing;
-        const bool keepBottom = !skip || !BottomChangesNothing(box, faces, bottomOf[i], gridBottom, settings, agent, tops);
-        const bool keepTop = !skip || !TopChangesNothing(box, faces, gridBottom, settings, agent);
+        const bool keepBottom = !skip || !BottomChangesNothing(box, index, bottomOf[i], gridBottom, settings, agent, tops);
+        const bool keepTop = !skip || !TopChangesNothing(box, index, gridBottom, settings, agent);
         for (std::size_t q = keepBottom ? 0 : 1; q < (keepTop ? 6 : 5); ++q) {
             const int* quad = kQuads[q];
             const int tri[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
