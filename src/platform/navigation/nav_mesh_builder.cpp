@@ -111,8 +111,8 @@ float GridBottom(float lowest, float cellHeight) { return lowest - cellHeight * 
 //    level's lowest height has nothing under it to be a ceiling for, and the
 //    top of the slab it closes is the floor;
 //  - a solid's bottom face where it can matter to no walkable span (see
-//    BottomChangesNothing): a wall standing on the floor, a roof high
-//    above every floor under it.
+//    WhatTheBottomIs): a wall standing on the floor, a roof high above
+//    every floor under it.
 // Every vertex is kept, so the grid's bounds (and so every voxel) are those
 // of the whole geometry.
 struct Soup {
@@ -138,6 +138,9 @@ struct Soup {
         float x0 = 0, x1 = 0, z0 = 0, z1 = 0, y = 0;
     };
     std::vector<Run> runs;
+    // Per solid of the source: whether its volume is to be cut out of the
+    // mesh (one high over every walkable span near it holds none).
+    std::vector<bool> cutOut;
 };
 
 // Whether triangles `t` and `t + 1` of `soup` are the two halves of one flat
@@ -394,10 +397,20 @@ bool TopChangesNothing(const SolidBox& box, FaceIndex& faces, float gridBottom,
     return !above;
 }
 
-bool BottomChangesNothing(const SolidBox& box, FaceIndex& faces, std::size_t bottomFace,
-                          float gridBottom, const NavMeshSettings& settings, const VoxelAgent& agent,
-                          std::vector<int>& tops) {
-    if (box.yaw != 0) return false;
+// What a solid's bottom face is to the walkable spans near it (see the
+// soup and the rule above).
+enum class Bottom {
+    Counts,
+    OnTheFloor,  // in the row of every walkable surface near it
+    // over every walkable span near it by more than the agent's height: no
+    // walkable span lies in the solid's volume either, so cutting it out of
+    // the mesh changes nothing
+    HighOverAll,
+};
+
+Bottom WhatTheBottomIs(const SolidBox& box, FaceIndex& faces, std::size_t bottomFace, float gridBottom,
+                       const NavMeshSettings& settings, const VoxelAgent& agent, std::vector<int>& tops) {
+    if (box.yaw != 0) return Bottom::Counts;
     const SpanRows bottom = FlatSpan(box.centre.y - box.halfExtents.y, gridBottom, settings.cellHeight);
     // The highest a walkable span near the face can reach: from the tops of
     // the walkable surfaces up, a climb at a time over the tops of any face.
@@ -412,11 +425,11 @@ bool BottomChangesNothing(const SolidBox& box, FaceIndex& faces, std::size_t bot
             reach = std::max(reach, f.rows.high);
         }
     });
-    if (!anyFar) return true;
+    if (!anyFar) return Bottom::OnTheFloor;
     std::sort(tops.begin(), tops.end());
     for (int top : tops)
         if (top > reach && top <= reach + agent.climb) reach = top;
-    return bottom.low - reach > std::max(agent.height, agent.climb);
+    return bottom.low - reach > std::max(agent.height, agent.climb) ? Bottom::HighOverAll : Bottom::Counts;
 }
 
 bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, const NavMeshBuildOptions& options,
@@ -485,7 +498,10 @@ bool MakeSoup(const NavMeshSource& source, const NavMeshSettings& settings, cons
         const int base = boxesFrom + int(i) * 8;
         const SolidBox& box = source.solids[i];
         const bool skip = options.skipFacesThatChangeNothing;
-        const bool keepBottom = !skip || !BottomChangesNothing(box, index, bottomOf[i], gridBottom, settings, agent, tops);
+        const Bottom bottom =
+            skip ? WhatTheBottomIs(box, index, bottomOf[i], gridBottom, settings, agent, tops) : Bottom::Counts;
+        const bool keepBottom = bottom == Bottom::Counts;
+        soup.cutOut.push_back(bottom != Bottom::HighOverAll);
         const bool keepTop = !skip || !TopChangesNothing(box, index, gridBottom, settings, agent);
         for (std::size_t q = keepBottom ? 0 : 1; q < (keepTop ? 6 : 5); ++q) {
             const int* quad = kQuads[q];
@@ -564,7 +580,9 @@ bool BuildTile(const Soup& soup, const NavMeshSource& source, const Layout& layo
     //    kept from them too). Grown by half a cell: faces reach into the
     //    columns around the footprint. One cell above the top catches the
     //    top face's voxel, one below the floor the box stands on.
-    for (const SolidBox& box : source.solids) {
+    for (std::size_t i = 0; i < source.solids.size(); ++i) {
+        if (!soup.cutOut[i]) continue;
+        const SolidBox& box = source.solids[i];
         float foot[12];
         BoxFootprint(box, cfg.cs * 0.5f, foot);
         rcMarkConvexPolyArea(&ctx, foot, 4, box.centre.y - box.halfExtents.y - cfg.ch,

@@ -220,6 +220,8 @@ TEST(NavMeshBuildTest, TheBuildsShortcutsGiveTheSameBytes) {
     ramp.AddSolid({{0, 1.5f, 7.5f}, {2, 1.5f, 0.2f}, 0});
     NavMeshSource stairs = Floor();  // blocks climbing a climb at a time up to the roof
     for (int i = 1; i <= 7; ++i) stairs.AddSolid({{-6 + 0.6f * float(i), 0.2f * float(i), -6}, {0.3f, 0.2f * float(i), 1}, 0});
+    NavMeshSource block = Floor();  // wide enough to hold floor that erosion would not take
+    block.AddSolid({{0, 1, 0}, {2.5f, 1, 2.5f}, 0});
     NavMeshSource upstairs = roofed(Floor(), 3.0f);  // a floor on the roof
     upstairs.AddBoxSurface({0, 3.5f, 0}, {3, 0.1f, 3});
     NavMeshSource turned = roofed(Floor(), 3.0f);
@@ -246,6 +248,8 @@ TEST(NavMeshBuildTest, TheBuildsShortcutsGiveTheSameBytes) {
         {"a roof a cell above it", roofed(Floor(), 2.9f, true), tall},
         {"a roof two cells above it", roofed(Floor(), 3.0f, true), tall},
         {"a table", table, {}},
+        {"a wide block on the floor", block, {}},
+        {"a wide block under a roof", roofed(block, 3.0f), tall},
         {"a step under a roof", roofed(step, 3.0f), tall},
         {"a ledge under a roof", roofed(ledge, 3.1f), tall},
         {"a wall past the floor's edge", roofed(overhang, 3.0f), tall},
