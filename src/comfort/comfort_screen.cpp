@@ -422,7 +422,7 @@ void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
     constexpr float kLinesTop = 174, kStep = 50, kHeight = 48, kFont = 20;
     constexpr int kRows = 8, kLinesPerSheet = 2 * kRows;
     const engine::Ref<ComfortScreen> self(this);
-    int line = 0;
+    int line = 0, padHeadColumn = -1;  // the last column given its pad head
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const engine::BindingSlot& s = slots_[i];
         const bool pad = s.device == engine::BindingDevice::Gamepad;
@@ -431,10 +431,14 @@ void ComfortScreen::BuildKeysPage(engine::SceneObject& keys) {
         const float y = kLinesTop - kStep * (float(row) + 0.5f), x = kColumns[column];
         if (int(keySheets_.size()) <= sheet) keySheets_.emplace_back();
         std::vector<engine::Ref<engine::SceneObject>>& objects = keySheets_[std::size_t(sheet)];
-        // A column's heads come with its first line.
-        if (!pad && row == 0) {
+        // A column's heads: the keyboard's with its first line, the pad's
+        // with its first pad slot (the movement keys have none: the stick).
+        const int columnIndex = sheet * 2 + column;
+        if (!pad && row == 0)
             objects.push_back(&Label(keys, "Keyboard", {x + kKey, kLinesTop + 14}, {130, 28}, 20,
                                      Text("Screen", "Keyboard")).Object());
+        if (pad && columnIndex != padHeadColumn) {
+            padHeadColumn = columnIndex;
             objects.push_back(
                 &Label(keys, "Gamepad", {x + kPad, kLinesTop + 14}, {110, 28}, 20, Text("Screen", "Gamepad")).Object());
         }

@@ -1186,6 +1186,20 @@ TEST_F(ComfortTest, TheKeysPagesSlotsAreFullTouchTargetsOnSheetsThePadTurns) {
     std::vector<int> shown(slots, 0);
     const auto seeSheet = [&] {
         std::vector<engine::ScreenRect> rects;
+        // A shown "Gamepad" head stands over a shown pad slot.
+        int padHeads = 0, padHeadsOverSlots = 0;
+        std::vector<float> padColumns;
+        for (const auto& child : keys->Children())
+            if (child->ActiveSelf() && child->Name() == "Pad")
+                padColumns.push_back(child->GetComponent<engine::RectLayout>()->Rect().Centre().x);
+        for (const auto& child : keys->Children())
+            if (child->ActiveSelf() && child->Name() == "Gamepad") {
+                ++padHeads;
+                const float x = child->GetComponent<engine::RectLayout>()->Rect().Centre().x;
+                padHeadsOverSlots += std::count_if(padColumns.begin(), padColumns.end(),
+                                                   [x](float c) { return std::fabs(c - x) < 1; }) > 0;
+            }
+        EXPECT_EQ(padHeads, padHeadsOverSlots) << "a Gamepad head over a column without pad slots";
         std::size_t i = 0;
         for (const auto& child : keys->Children()) {
             if (child->Name() != "Key" && child->Name() != "Pad") continue;
