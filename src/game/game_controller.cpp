@@ -2,6 +2,7 @@
 
 #include "game/scene_loading.h"
 #include "platform/app/application.h"
+#include "platform/input/input_manager.h"
 #include "platform/input/virtual_input.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_manager.h"
@@ -37,6 +38,9 @@ void GameController::PauseGame() {
 
 void GameController::UnPauseGame() {
     EnablePlayerInput();
+    // The button that closed the panel (B is also crouch, A also jump) and
+    // any other held through it act in play only once let go and pressed.
+    engine::InputManager::Get().IgnoreHeldUntilReleased();
     engine::VirtualInput::Get().SetGamePaused(false);
     if (engine::SceneObject* g = gorvane.Get()) g->SetActive(true);
 }

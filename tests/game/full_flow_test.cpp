@@ -1012,6 +1012,32 @@ TEST_F(FullFlowTest, EveryDeviceLeavesTheSettingsPanelBackToPlay) {
     engine::TouchControls::SetTouchInUse(false);
 }
 
+// B leaves the settings panel and is also crouch (held): kept down after
+// play resumes it does not crouch; let go and pressed again, it does.
+TEST_F(FullFlowTest, BHeldFromTheSettingsPanelDoesNotCrouchUntilPressedAgain) {
+    ASSERT_TRUE(engine.Scenes().Load("The Lobby"));
+    engine.Run(30);
+    engine::InputManager& input = engine::InputManager::Of(engine);
+    auto* player = engine.FindWithTag("Player")->GetComponent<Kestrum::Player>();
+    const auto pad = [&](engine::GamepadButton b, bool down) {
+        input.ReportGamepadButton(b, down);
+        engine.Run(1);
+    };
+    pad(engine::GamepadButton::Start, true);
+    pad(engine::GamepadButton::Start, false);
+    ASSERT_TRUE(Interface("Settings Panel")->ActiveSelf());
+    pad(engine::GamepadButton::B, true);
+    engine.Run(30);
+    ASSERT_FALSE(Interface("Settings Panel")->ActiveSelf());
+    ASSERT_TRUE(player->Controls().ControlsEnabled());
+    EXPECT_FALSE(player->IsCrouching()) << "B held from the panel crouches";
+    pad(engine::GamepadButton::B, false);
+    pad(engine::GamepadButton::B, true);
+    engine.Run(30);
+    EXPECT_TRUE(player->IsCrouching()) << "B pressed in play does not crouch";
+    pad(engine::GamepadButton::B, false);
+}
+
 TEST_F(FullFlowTest, GameplayPanelsAreLabelledAndTheLastLevelClosesOnTheEndScreen) {
     ASSERT_TRUE(engine.Scenes().Load("Pipe Dreams"));
     engine.Run(5);

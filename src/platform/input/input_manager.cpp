@@ -253,6 +253,12 @@ void InputManager::ReleaseAll() {
     padAxes_ = {};
 }
 
+void InputManager::IgnoreHeldUntilReleased() {
+    for (auto& k : keys_) k.IgnoreUntilReleased();
+    for (auto& p : pad_) p.IgnoreUntilReleased();
+    for (auto& p : padAxisPresses_) p.IgnoreUntilReleased();
+}
+
 void InputManager::ApplyDueScriptEvents() {
     if (!script_) return;
     double now = Engine::Get().Time().time - scriptStart_;

@@ -109,6 +109,13 @@ public:
     void PlayScript(std::shared_ptr<const InputScript> script);
     // Forgets every pressed key and scripted value (focus lost, tests).
     void ReleaseAll();
+    // Play resumes from a panel: every key, mouse button and gamepad button
+    // (a trigger used as one too) held now reads as not held, with no
+    // "down", until it is let go once (see ButtonEdges). The button that
+    // closed the panel (B, which is also crouch; A or Return on its button,
+    // A also jump; Escape) does nothing in play for the frames it stays
+    // down. Its release still reads as "up". Scripted buttons are left be.
+    void IgnoreHeldUntilReleased();
 
     // Named queries. An unknown name reads 0 / false.
     float GetAxis(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/input/input_manager.h"
@@ -19,6 +20,28 @@ protected:
     Engine engine;
     InputManager& input = InputManager::Of(engine);
     VirtualInput& layer = VirtualInput::Of(engine);
+
+    // One source of a named button: how it is pressed (true) and let go.
+    struct Source {
+        const char* what;
+        const char* button;
+        std::function<void(bool)> press;
+    };
+    // A key, a mouse button, a gamepad button and a trigger used as one.
+    std::vector<Source> DeviceSources() {
+        return {
+            {"key", "Jump", [this](bool d) { input.ReportKey(KeyCode::Space, d); }},
+            {"mouse button", "Fire", [this](bool d) { input.ReportKey(KeyCode::Mouse0, d); }},
+            {"gamepad button", "Interact", [this](bool d) { input.ReportGamepadButton(GamepadButton::LeftShoulder, d); }},
+            {"gamepad trigger", "Fire",
+             [this](bool d) { input.ReportGamepadAxis(GamepadAxis::RightTrigger, d ? 1.0f : 0.0f); }},
+        };
+    }
+    void ExpectButton(const char* button, bool held, bool down, bool up) {
+        EXPECT_EQ(layer.GetButton(button), held);
+        EXPECT_EQ(layer.GetButtonDown(button), down);
+        EXPECT_EQ(layer.GetButtonUp(button), up);
+    }
 };
 
 TEST_F(InputTest, KeyCodesAndNames) {
@@ -74,32 +97,16 @@ TEST_F(InputTest, ButtonEdgesIncludingAPressAndReleaseBetweenFrames) {
 // and down) in the frame that follows, its release in the next. Two taps in
 // one frame are one press; a held button stays held.
 TEST_F(InputTest, ATapShorterThanAFrameIsOnePressFromEverySource) {
-    struct Source {
-        const char* what;
-        const char* button;
-        std::function<void(InputManager&, VirtualInput&, bool)> press;
-    };
-    const Source sources[] = {
-        {"key", "Jump", [](InputManager& i, VirtualInput&, bool d) { i.ReportKey(KeyCode::Space, d); }},
-        {"mouse button", "Fire", [](InputManager& i, VirtualInput&, bool d) { i.ReportKey(KeyCode::Mouse0, d); }},
-        {"gamepad button", "Interact",
-         [](InputManager& i, VirtualInput&, bool d) { i.ReportGamepadButton(GamepadButton::LeftShoulder, d); }},
-        {"gamepad trigger", "Fire",
-         [](InputManager& i, VirtualInput&, bool d) { i.ReportGamepadAxis(GamepadAxis::RightTrigger, d ? 1.0f : 0.0f); }},
-        {"script", "Reload", [](InputManager& i, VirtualInput&, bool d) { i.ScriptButton("Reload", d); }},
-        {"touch button", "Pause", [](InputManager&, VirtualInput& v, bool d) { v.SetVirtualButton("Pause", d); }},
-    };
+    std::vector<Source> sources = DeviceSources();
+    sources.push_back({"script", "Reload", [this](bool d) { input.ScriptButton("Reload", d); }});
+    sources.push_back({"touch button", "Pause", [this](bool d) { layer.SetVirtualButton("Pause", d); }});
     constexpr float k30Hz = 1.0f / 30.0f;
     for (const Source& s : sources) {
         SCOPED_TRACE(s.what);
-        auto expect = [&](bool held, bool down, bool up) {
-            EXPECT_EQ(layer.GetButton(s.button), held);
-            EXPECT_EQ(layer.GetButtonDown(s.button), down);
-            EXPECT_EQ(layer.GetButtonUp(s.button), up);
-        };
+        auto expect = [&](bool held, bool down, bool up) { ExpectButton(s.button, held, down, up); };
         for (int taps : {1, 2}) {
             SCOPED_TRACE(taps);
-            for (int t = 0; t < taps; ++t) s.press(input, layer, true), s.press(input, layer, false);
+            for (int t = 0; t < taps; ++t) s.press(true), s.press(false);
             engine.Step(k30Hz);
             expect(true, true, false);
             engine.Step(k30Hz);
@@ -109,16 +116,16 @@ TEST_F(InputTest, ATapShorterThanAFrameIsOnePressFromEverySource) {
         }
         // A tap, then pressed again and held before the next frame: the
         // first's release and the second's press in that frame.
-        s.press(input, layer, true), s.press(input, layer, false);
+        s.press(true), s.press(false);
         engine.Step(k30Hz);
-        s.press(input, layer, true);
+        s.press(true);
         engine.Step(k30Hz);
         expect(true, true, true);
         engine.Step(k30Hz);
         expect(true, false, false);
         // Held, then let go and tapped again within one frame: released and
         // pressed now, the tap's release next.
-        s.press(input, layer, false), s.press(input, layer, true), s.press(input, layer, false);
+        s.press(false), s.press(true), s.press(false);
         engine.Step(k30Hz);
         expect(true, true, true);
         engine.Step(k30Hz);
@@ -126,6 +133,71 @@ TEST_F(InputTest, ATapShorterThanAFrameIsOnePressFromEverySource) {
         engine.Step(k30Hz);
         expect(false, false, false);
     }
+}
+
+// Play resuming from a panel: a button held then (the pad's B that closed
+// it is also crouch) is neither held nor "down" until it is let go once;
+// its release still reads as "up"; the next press is an ordinary one.
+// Buttons not held at the call, and keys in axes, keep working.
+TEST_F(InputTest, AButtonHeldWhenPlayResumesIsIgnoredUntilReleased) {
+    for (const Source& s : DeviceSources()) {
+        SCOPED_TRACE(s.what);
+        auto expect = [&](bool held, bool down, bool up) { ExpectButton(s.button, held, down, up); };
+        // A report, then the next frame.
+        const auto report = [&](bool down) {
+            s.press(down);
+            engine.Step(kFrame);
+        };
+        report(true);
+        expect(true, true, false);
+        input.IgnoreHeldUntilReleased();  // in the frame the press resumed play
+        expect(false, false, false);
+        engine.Run(5);
+        expect(false, false, false);
+        report(true);  // repeated reports of the same hold change nothing
+        expect(false, false, false);
+        report(false);
+        expect(false, false, true);
+        report(true);
+        expect(true, true, false);
+        report(false);
+        expect(false, false, true);
+
+        // Let go and pressed again between two frames while ignored: the
+        // release frees it, the new press counts.
+        report(true);
+        input.IgnoreHeldUntilReleased();
+        s.press(false);
+        report(true);
+        expect(true, true, true);
+        report(false);
+
+        // A tap shorter than a frame, seen in the frame that resumes: not
+        // seen again in the next.
+        s.press(true), s.press(false);
+        engine.Step(kFrame);
+        expect(true, true, false);
+        input.IgnoreHeldUntilReleased();
+        engine.Step(kFrame);
+        EXPECT_FALSE(layer.GetButton(s.button));
+        EXPECT_FALSE(layer.GetButtonDown(s.button));
+        engine.Step(kFrame);
+        expect(false, false, false);
+    }
+
+    // Nothing held: nothing hidden. A key held in an axis is hidden too.
+    input.IgnoreHeldUntilReleased();
+    input.ReportKey(KeyCode::Space, true);
+    engine.Step(kFrame);
+    EXPECT_TRUE(input.GetButtonDown("Jump"));
+    input.ReportKey(KeyCode::Space, false);
+    input.ReportKey(KeyCode::W, true);
+    engine.Run(30);
+    ASSERT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 1.0f);
+    input.IgnoreHeldUntilReleased();
+    engine.Run(30);
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.0f);
 }
 
 TEST_F(InputTest, MouseAndStickAreAnalogue) {
