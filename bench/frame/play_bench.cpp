@@ -176,13 +176,24 @@ Row Measure(const std::string& level, long long frames, long long warmUp, int cr
     steps.reserve(std::size_t(frames));
     bool first = true;
     for (long long i = 0; i < warmUp + frames; ++i) {
-        // A finished level is loaded again (outside the figures).
+        // A finished level is loaded again (outside the figures). Crates
+        // dropped on it again fall and settle as the first ones did during
+        // the warm-up: all of them awake at once for a second or two, the
+        // bench's own set-up rather than a crowd at play, so that settle is
+        // played outside the figures too (frames it plays are not counted
+        // in `frames`).
         bool reloaded = false;
         if (engine.Scenes().ActiveSceneName() != level) {
             engine.Scenes().Load(level);
-            if (crates > 0) AddCrates(engine, crates);
             ++row.reloads;
             reloaded = true;
+            if (crates > 0) {
+                AddCrates(engine, crates);
+                for (long long k = 0; k < warmUp && engine.Scenes().ActiveSceneName() == level; ++k) {
+                    bot.BeforeFrame();
+                    engine.Step(1.0f / 60.0f);
+                }
+            }
         }
         const long long a0 = AllocationCount();
         if (!first) bot.BeforeFrame();
