@@ -130,14 +130,14 @@ std::shared_ptr<NavMesh> NavMesh::Build(const NavMeshSource& source, const NavMe
         if (error) *error = why;
         return nullptr;
     }
-    return m->Init(settings, error) ? m : nullptr;
+    return m->Init(settings, false, error) ? m : nullptr;
 }
 
 std::shared_ptr<NavMesh> NavMesh::FromData(std::vector<unsigned char> data, const NavMeshSettings& settings,
                                            std::string* error) {
     std::shared_ptr<NavMesh> m(new NavMesh());
     m->impl_->data = std::move(data);
-    if (!m->Init(settings, error)) return nullptr;
+    if (!m->Init(settings, true, error)) return nullptr;
     const dtNavMesh& mesh = m->impl_->mesh;
     for (int t = 0; t < mesh.getMaxTiles(); ++t)
         if (const dtMeshTile* tile = mesh.getTile(t); tile && tile->header) m->stats_.polygons += tile->header->polyCount;
@@ -276,7 +276,10 @@ bool TileShapeIsSound(const unsigned char* data, const NavTileGrid& grid) {
         for (int k = 0; k < p.vertCount; ++k) {
             const float *a = corner(p, k), *b = corner(p, k + 1), *c = corner(p, k + 2);
             const float turn = (b[0] - a[0]) * (c[2] - b[2]) - (b[2] - a[2]) * (c[0] - b[0]);
-            if (turn > 0) return false;
+            // Straight on within float rounding: the build's corners sit on
+            // a grid of voxels, and three in a row may round a hair off it.
+            const float length = std::hypot(b[0] - a[0], b[2] - a[2]) * std::hypot(c[0] - b[0], c[2] - b[2]);
+            if (turn > 1e-5f * length) return false;
             area += a[0] * b[2] - b[0] * a[2];
         }
         if (!(area < 0)) return false;
@@ -307,9 +310,12 @@ bool TileShapeIsSound(const unsigned char* data, const NavTileGrid& grid) {
     return true;
 }
 
-// Loads packed tiles into `mesh`, each checked first. The mesh keeps
-// pointers into `data`, which must outlive it.
-bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
+// Loads packed tiles into `mesh`, each checked first (their shape too when
+// they come from outside: what the build has just made is trusted there, so
+// that a rounding the check did not foresee costs a stored mesh, never the
+// level's mesh). The mesh keeps pointers into `data`, which must outlive
+// it.
+bool LoadTiles(std::vector<unsigned char>& data, bool fromOutside, dtNavMesh& mesh) {
     NavTileGrid grid;
     std::vector<NavTileBytes> tiles;
     if (!UnpackNavTiles(data, grid, tiles) || tiles.empty()) return false;
@@ -329,7 +335,8 @@ bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
     if (bits(grid.maxTiles) + bits(grid.maxPolygons) > 22 || dtStatusFailed(mesh.init(&params))) return false;
     for (const NavTileBytes& t : tiles) {
         dtMeshHeader h;
-        if (!TileDataIsWhole(data.data() + t.offset, t.size) || !TileShapeIsSound(data.data() + t.offset, grid))
+        if (!TileDataIsWhole(data.data() + t.offset, t.size) ||
+            (fromOutside && !TileShapeIsSound(data.data() + t.offset, grid)))
             return false;
         std::memcpy(&h, data.data() + t.offset, sizeof h);
         // Detour files a tile by its place; one outside the grid, or past
@@ -343,9 +350,9 @@ bool LoadTiles(std::vector<unsigned char>& data, dtNavMesh& mesh) {
 
 }  // namespace
 
-bool NavMesh::Init(const NavMeshSettings& settings, std::string* error) {
+bool NavMesh::Init(const NavMeshSettings& settings, bool fromOutside, std::string* error) {
     Impl& impl = *impl_;
-    if (!LoadTiles(impl.data, impl.mesh) || dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
+    if (!LoadTiles(impl.data, fromOutside, impl.mesh) || dtStatusFailed(impl.query.init(&impl.mesh, kMaxSearchNodes))) {
         if (error) *error = "its tiles do not hold together";
         return false;
     }

@@ -117,8 +117,9 @@ private:
     friend class NavCorridor;
     struct Impl;
     NavMesh();
-    // Loads `impl_->data` into Detour and fills in the rest.
-    bool Init(const NavMeshSettings& settings, std::string* error);
+    // Loads `impl_->data` into Detour and fills in the rest; data from
+    // outside (a file) gets every check, the build's own the cheap ones.
+    bool Init(const NavMeshSettings& settings, bool fromOutside, std::string* error);
 
     std::unique_ptr<Impl> impl_;
     NavMeshSettings settings_;
