@@ -30,6 +30,10 @@ constexpr float kPointReach = 0.75f;
 constexpr float kEscapeReach = 0.1f;
 // At this distance from the player a chase turns into an attack, m.
 constexpr float kAttackReach = 1.2f;
+// The blow, when it falls (0.55 to 0.65 s into a swing), reaches the player
+// this far from the creature's feet: its arms and claws are about 2 m long.
+// A player who has got further away by then is missed.
+constexpr float kBlowReach = 2.5f;
 // How fast the creature turns to the player while attacking or roaring:
 // the fraction of the remaining turn per second.
 constexpr float kTurnRate = 15.0f;
@@ -353,6 +357,10 @@ void GorvaneAI::ApplyDamage() {
     if (!canHit || escaped_) return;
     canHit = false;
     if (currentDifficult == CurrentDifficult::Pratice) return;
+    // Measured as the blow falls: the swing began at kAttackReach, and a
+    // player who ran or stepped back since is out of its way.
+    const SceneObject* target = Player();
+    if (!target || Distance(GetTransform().Position(), target->GetTransform().Position()) > kBlowReach) return;
     if (PlayerLifeController* life = PlayerLifeController::_instance.Get())
         life->SetDamage(DifficultyTable(currentDifficult).blowDamage);
 }

@@ -117,7 +117,7 @@ public:
     // The creature loses `damage` life points (the guns, the hit boxes).
     void SetEnemyDamage(std::int32_t damage);
     // The blow of the current attack (an animation event): at most one per
-    // attack entry.
+    // attack entry, and only on a player still within the blow's reach.
     void ApplyDamage();
     // The end of an attack (an animation event): chase on or flee.
     void PostAttack();

@@ -228,6 +228,35 @@ TEST_P(HuntInPlayTest, AHuntThatCannotReachThePlayerOnTheLedgeEndsAndComesAgain)
     })) << "state " << int(ai->currentEnemyState);
 }
 
+// A swing's blow falls half a second after it begins: on a player who stands
+// within the creature's reach, and not on one who has got away by then (it
+// once struck a player sprinting off from 6 m).
+TEST_P(HuntInPlayTest, TheBlowLandsOnAPlayerInReachAndMissesOneWhoGotAway) {
+    PlayerLifeController& life = *PlayerLifeController::_instance.Get();
+    StandAt(Vector3(12, 0, 39));  // the middle of the first room
+    const auto swingBegins = [&] {
+        HuntBegins();
+        return RunFor(40, [&] { return ai->currentEnemyState == EnemyState::Attack; });
+    };
+    const auto swingEnds = [&] { return RunFor(3, [&] { return ai->currentEnemyState != EnemyState::Attack; }); };
+
+    ASSERT_TRUE(swingBegins());
+    ASSERT_TRUE(swingEnds());
+    EXPECT_FLOAT_EQ(life.currentLife, 85) << "one blow of Normal's 15";
+
+    ai->Set_Idle();
+    StandAt(Vector3(12, 0, 39));
+    ASSERT_TRUE(swingBegins());
+    // Off at once: 3.5 m from the creature, away from it.
+    const Vector3 from = ai->GetTransform().Position();
+    Vector3 away = player->GetTransform().Position() - from;
+    away.y = 0;
+    player->GetComponent<Kestrum::Player>()->TeleportTo(from + Normalize(away) * 3.5f, true);
+    ASSERT_TRUE(swingEnds());
+    EXPECT_FALSE(ai->canHit) << "the blow fell";
+    EXPECT_FLOAT_EQ(life.currentLife, 85) << "and missed";
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameRates, HuntInPlayTest, testing::Values(30, 60, 144, 360),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Hz"; });
 

@@ -267,6 +267,7 @@ TEST_F(GorvaneAITest, TheDifficultySetsTheChaseRollThePersistenceAndTheBlow) {
             EXPECT_EQ(search->searchingPath, !chases) << roll;
         }
         life->currentLife = 100;
+        PlacePlayer(CreaturePosition() + Vector3(1, 0, 0));  // within the blow's reach
         ai->Set_Attack();
         ai->ApplyDamage();
         EXPECT_FLOAT_EQ(life->currentLife, 100 - row.blow);
@@ -330,12 +331,22 @@ TEST_F(GorvaneAITest, InPracticeItNeverHuntsNorHurts) {
 
 TEST_F(GorvaneAITest, EachAttackDealsOneBlow) {
     Start();
+    PlacePlayer(CreaturePosition() + Vector3(1, 0, 0));
     ai->Set_Attack();
     ai->ApplyDamage();
     ai->ApplyDamage();
     EXPECT_FLOAT_EQ(life->currentLife, 85);
     EXPECT_FALSE(ai->canHit);
     ai->Set_Attack();
+    ai->ApplyDamage();
+    EXPECT_FLOAT_EQ(life->currentLife, 70);
+    // A blow that falls with the player out of its reach misses, and is
+    // the attack's one blow all the same.
+    PlacePlayer(CreaturePosition() + Vector3(2.6f, 0, 0));
+    ai->Set_Attack();
+    ai->ApplyDamage();
+    EXPECT_FALSE(ai->canHit);
+    PlacePlayer(CreaturePosition() + Vector3(1, 0, 0));
     ai->ApplyDamage();
     EXPECT_FLOAT_EQ(life->currentLife, 70);
 
