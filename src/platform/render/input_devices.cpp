@@ -33,6 +33,11 @@ static_assert(int(GamepadButton::DpadRight) == SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
 // touch controls for nothing.
 constexpr float kPadUseThreshold = 0.35f;
 
+// A warp's motion arrives in the frame of the capture or resize, or the
+// next (X11 answers late); SDL rounds the centre to whole units.
+constexpr int kWarpFrames = 3;
+constexpr float kWarpSlack = 1.0f;
+
 KeyCode Key(int code) { return KeyCode(code); }
 
 }  // namespace
@@ -214,8 +219,15 @@ void InputDevices::Attach(Window* window) {
             case SDL_APP_DIDENTERFOREGROUND: Application::ReportFocus(true); return;
             default: return;
         }
-        SetScreen({float(window_->Width()), float(window_->Height())},
-                  {float(window_->DrawableWidth()), float(window_->DrawableHeight())});
+        const Vector2 size(float(window_->Width()), float(window_->Height()));
+        if (size != windowSize_ && size.x > 0 && size.y > 0) {
+            DeviceEvent resized;
+            resized.type = T::Resized;
+            resized.x = size.x;
+            resized.y = size.y;
+            Handle(resized);
+        }
+        SetScreen(size, {float(window_->DrawableWidth()), float(window_->DrawableHeight())});
         // Hit tests between frames must see a resize at once.
         UiScreen::SetSize(drawableSize_);
         Handle(e);
@@ -306,6 +318,7 @@ void InputDevices::Handle(const DeviceEvent& e) {
             Use(InputDeviceKind::Mouse);
             heldKeys_[std::size_t(key)] = down;
             input.ReportKey(key, down);
+            pointerAt_ = {e.x, e.y};
             if (key == KeyCode::Mouse0 && pointerFree) {
                 const Vector2 at = ToInterface({e.x, e.y});
                 if (down) pointer.Down(at);
@@ -314,6 +327,8 @@ void InputDevices::Handle(const DeviceEvent& e) {
             return;
         }
         case T::MouseMotion:
+            if (IsWarp(e)) return;
+            pointerAt_ = {e.x, e.y};
             if (e.dx == 0 && e.dy == 0) return;
             Use(InputDeviceKind::Mouse);
             input.ReportMouseMotion(e.dx, -e.dy);  // the axes' y is up
@@ -351,7 +366,44 @@ void InputDevices::Handle(const DeviceEvent& e) {
             return;
         }
         case T::FocusLost: ReleaseHeld(); return;
+        case T::Captured: {
+            // SDL centres the pointer it captures; where it reports that
+            // jump as motion, it is no look.
+            captured_ = e.value != 0;
+            if (!captured_) return;
+            ExpectWarp(Vector2(e.x, e.y) - pointerAt_);
+            pointerAt_ = {e.x, e.y};
+            return;
+        }
+        case T::Resized: {
+            // A captured pointer is kept at the centre, which moves by half
+            // the size's change; that move may come as motion either way.
+            const Vector2 shift = (Vector2(e.x, e.y) - windowSize_) * 0.5f;
+            SetScreen({e.x, e.y}, drawableSize_);
+            if (!captured_) return;
+            ExpectWarp(shift);
+            ExpectWarp(-shift);
+            pointerAt_ += shift;
+            return;
+        }
     }
+}
+
+void InputDevices::ExpectWarp(Vector2 jump) {
+    // No jump, or one as small as a real nudge of the mouse: nothing to drop.
+    if (std::fabs(jump.x) <= 2 * kWarpSlack && std::fabs(jump.y) <= 2 * kWarpSlack) return;
+    pendingWarps_.push_back(jump);
+    warpFramesLeft_ = kWarpFrames;
+}
+
+bool InputDevices::IsWarp(const DeviceEvent& e) {
+    const bool warp = std::any_of(pendingWarps_.begin(), pendingWarps_.end(), [&](Vector2 jump) {
+        return std::fabs(e.dx - jump.x) <= kWarpSlack && std::fabs(e.dy - jump.y) <= kWarpSlack;
+    });
+    if (!warp) return false;
+    pendingWarps_.clear();  // one jump: the other direction of a resize's is not coming
+    pointerAt_ = {e.x, e.y};
+    return true;
 }
 
 void InputDevices::RouteFingerDown(std::int64_t finger, Vector2 at) {
@@ -420,6 +472,12 @@ void InputDevices::ApplyCursor(bool force) {
         cursorLocked_ = layer.CursorLocked();
         // Relative mode: the cursor stays put and hidden, motion keeps coming.
         SDL_SetRelativeMouseMode(cursorLocked_ ? SDL_TRUE : SDL_FALSE);
+        DeviceEvent captured;
+        captured.type = DeviceEvent::Type::Captured;
+        captured.value = cursorLocked_ ? 1 : 0;
+        captured.x = float(window_->Width() / 2);
+        captured.y = float(window_->Height() / 2);
+        Handle(captured);
     }
     if (force || layer.CursorVisible() != cursorVisible_) {
         cursorVisible_ = layer.CursorVisible();
@@ -427,6 +485,9 @@ void InputDevices::ApplyCursor(bool force) {
     }
 }
 
-void InputDevices::FrameBegin() { ApplyCursor(false); }
+void InputDevices::FrameBegin() {
+    if (warpFramesLeft_ > 0 && --warpFramesLeft_ == 0) pendingWarps_.clear();
+    ApplyCursor(false);
+}
 
 }  // namespace engine

@@ -39,6 +39,11 @@ struct DeviceEvent {
         PadRemoved,              // the last gamepad went away: its state is released
         FingerDown, FingerMotion, FingerUp,  // finger; x, y in 0..1 of the window, top-left origin
         FocusLost,               // held keys and buttons are let go
+        // Not SDL's own: what the window did to the pointer. Captured: the
+        // cursor lock was applied (value 1) or let go (0); SDL puts a
+        // captured pointer at x, y (the window's centre). Resized: the
+        // window's size is now x, y (window units).
+        Captured, Resized,
     };
     Type type = Type::KeyDown;
     std::int32_t code = 0;
@@ -108,6 +113,10 @@ private:
     void ReleasePad();
     void ApplyCursor(bool force);
     void DisconnectWindow();
+    // Whether a motion event is the pointer's jump of a capture or a resize
+    // (then it is no look); see pendingWarps_.
+    bool IsWarp(const DeviceEvent& e);
+    void ExpectWarp(Vector2 jump);
 
     Engine& engine_;
     Window* window_ = nullptr;
@@ -122,6 +131,14 @@ private:
     bool uiFingerHeld_ = false;      // one finger at a time drives the interface
     std::int64_t uiFinger_ = 0;
     bool cursorLocked_ = false, cursorVisible_ = true;  // as last applied to the window
+    // The pointer's place as the last event put it (window units), whether
+    // it is captured, and the jumps a capture or a resize may make SDL
+    // report as motion (dx, dy in SDL's units, y down), each dropped once
+    // when it comes; forgotten after kWarpFrames frames.
+    Vector2 pointerAt_{0.0f};
+    bool captured_ = false;
+    std::vector<Vector2> pendingWarps_;
+    int warpFramesLeft_ = 0;
 };
 
 }  // namespace engine

@@ -55,6 +55,18 @@ DeviceEvent Motion(float dx, float dy) {
     e.dy = dy;
     return e;
 }
+// Motion with the pointer's place (window units) as SDL reports it.
+DeviceEvent MotionAt(float x, float y, float dx, float dy) {
+    DeviceEvent e = Motion(dx, dy);
+    e.x = x;
+    e.y = y;
+    return e;
+}
+DeviceEvent Captured(bool on, float x, float y) {
+    DeviceEvent e = Mouse(T::Captured, x, y);
+    e.value = on ? 1 : 0;
+    return e;
+}
 DeviceEvent Finger(T type, std::int64_t id, float x, float y) {
     DeviceEvent e = Of(type);
     e.finger = id;
@@ -168,6 +180,41 @@ TEST_F(InputDevicesTest, LosingFocusLetsGoOfHeldKeysButNotOfScripts) {
     EXPECT_TRUE(input.GetButtonUp("Jump"));
     EXPECT_EQ(input.GetAxisRaw("Mouse X"), 0);
     EXPECT_EQ(input.GetAxisRaw("Horizontal"), 1) << "a script's input is not a device's";
+}
+
+// SDL centres the pointer it captures, and keeps a captured one at the
+// centre of a window whose size changes; where it reports that jump as
+// motion, the view must not turn. Real motion in the same frame still turns
+// it, and each jump is dropped once only (0.1 of Mouse X per px).
+TEST_F(InputDevicesTest, ThePointersJumpOnACaptureOrAResizeIsNoLook) {
+    const auto look = [&] { return Vector2(input.GetAxisRaw("Mouse X"), input.GetAxisRaw("Mouse Y")); };
+    const auto expectLook = [&](Vector2 want, const char* what) {
+        EXPECT_NEAR(look().x, want.x, 1e-4f) << what;
+        EXPECT_NEAR(look().y, want.y, 1e-4f) << what;
+    };
+    Feed({MotionAt(160, 89, 5, 0)});  // the free pointer
+    expectLook({0.5f, 0}, "free pointer");
+    // Captured in a window SDL thinks is 960 x 540 (a stale size): the
+    // pointer goes from (160, 89) to (480, 270).
+    Feed({Captured(true, 480, 270), MotionAt(480, 270, 320, 181), MotionAt(483, 270, 3, 0)});
+    expectLook({0.3f, 0}, "capture");
+    // The window is made 960 x 540 (from 640 x 360): the centre moves by
+    // (160, 90), reported either way.
+    for (float sign : {1.0f, -1.0f}) {
+        Feed({Mouse(T::Resized, sign > 0 ? 960 : 640, sign > 0 ? 540 : 360),
+              MotionAt(480, 270, sign * 160, sign * 90), MotionAt(484, 270, 4, 0)});
+        expectLook({0.4f, 0}, "resize");
+        Feed({MotionAt(480, 270, sign * 160, sign * 90)});
+        expectLook({sign * 16, -sign * 9}, "a second motion like the jump is the player's");
+    }
+    // Not captured: a resize moves no pointer of ours.
+    Feed({Captured(false, 0, 0), Mouse(T::Resized, 960, 540), MotionAt(300, 200, 160, 90)});
+    expectLook({16, -9}, "free pointer after a resize");
+    // A jump not reported within a few frames is not waited for.
+    Feed({Captured(true, 480, 270)});
+    engine.Run(5);
+    Feed({MotionAt(480, 270, 180, 70)});
+    expectLook({18, -7}, "a late motion like the jump");
 }
 
 class PointerTest : public InputDevicesTest {
