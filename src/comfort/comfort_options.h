@@ -9,6 +9,8 @@
 // components, which follow Changed.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ private:
     void Apply();
     void ListenToTheWindow();
     int framesSinceGeometry_ = 0;
+    std::optional<std::array<int, 4>> opened_;  // the window's place and size as first seen (x, y, w, h)
+    bool playerMoved_ = false;                  // it has been moved or sized since
     engine::Window* keyWindow_ = nullptr;  // whose F11 we listen to
     engine::SubscriptionId fullscreenKey_ = 0;
 
