@@ -30,10 +30,12 @@ constexpr float kPointReach = 0.75f;
 constexpr float kEscapeReach = 0.1f;
 // At this distance from the player a chase turns into an attack, m.
 constexpr float kAttackReach = 1.2f;
-// The blow, when it falls (0.55 to 0.65 s into a swing), reaches the player
-// this far from the creature's feet: its arms and claws are about 2 m long.
-// A player who has got further away by then is missed.
-constexpr float kBlowReach = 2.5f;
+// The blow, when it falls (0.55 to 0.65 s into a swing that began at
+// kAttackReach), reaches the player this far from the creature's feet: its
+// arms and claws are about 2 m long, and it lunges. A player who steps back
+// at a walk (about 2 m by then) is still struck; one who sprinted off is
+// missed.
+constexpr float kBlowReach = 3.5f;
 // How fast the creature turns to the player while attacking or roaring:
 // the fraction of the remaining turn per second.
 constexpr float kTurnRate = 15.0f;

@@ -229,8 +229,8 @@ TEST_P(HuntInPlayTest, AHuntThatCannotReachThePlayerOnTheLedgeEndsAndComesAgain)
 }
 
 // A swing's blow falls half a second after it begins: on a player who stands
-// within the creature's reach, and not on one who has got away by then (it
-// once struck a player sprinting off from 6 m).
+// within the creature's reach, and not on one who has sprinted off by then
+// (it once struck a player 6 m away).
 TEST_P(HuntInPlayTest, TheBlowLandsOnAPlayerInReachAndMissesOneWhoGotAway) {
     PlayerLifeController& life = *PlayerLifeController::_instance.Get();
     StandAt(Vector3(12, 0, 39));  // the middle of the first room
@@ -247,11 +247,12 @@ TEST_P(HuntInPlayTest, TheBlowLandsOnAPlayerInReachAndMissesOneWhoGotAway) {
     ai->Set_Idle();
     StandAt(Vector3(12, 0, 39));
     ASSERT_TRUE(swingBegins());
-    // Off at once: 3.5 m from the creature, away from it.
+    // Off at once at a sprint: 4.5 m from the creature by the time the blow
+    // falls.
     const Vector3 from = ai->GetTransform().Position();
     Vector3 away = player->GetTransform().Position() - from;
     away.y = 0;
-    player->GetComponent<Kestrum::Player>()->TeleportTo(from + Normalize(away) * 3.5f, true);
+    player->GetComponent<Kestrum::Player>()->TeleportTo(from + Normalize(away) * 4.5f, true);
     ASSERT_TRUE(swingEnds());
     EXPECT_FALSE(ai->canHit) << "the blow fell";
     EXPECT_FLOAT_EQ(life.currentLife, 85) << "and missed";

@@ -342,13 +342,18 @@ TEST_F(GorvaneAITest, EachAttackDealsOneBlow) {
     EXPECT_FLOAT_EQ(life->currentLife, 70);
     // A blow that falls with the player out of its reach misses, and is
     // the attack's one blow all the same.
-    PlacePlayer(CreaturePosition() + Vector3(2.6f, 0, 0));
+    PlacePlayer(CreaturePosition() + Vector3(3.6f, 0, 0));
     ai->Set_Attack();
     ai->ApplyDamage();
     EXPECT_FALSE(ai->canHit);
     PlacePlayer(CreaturePosition() + Vector3(1, 0, 0));
     ai->ApplyDamage();
     EXPECT_FLOAT_EQ(life->currentLife, 70);
+    // Stepped back at a walk, still within its reach: struck.
+    PlacePlayer(CreaturePosition() + Vector3(3.3f, 0, 0));
+    ai->Set_Attack();
+    ai->ApplyDamage();
+    EXPECT_FLOAT_EQ(life->currentLife, 55);
 
     // Through the attack clips: the swing's blow lands once, the end of the
     // swing decides what comes next.
