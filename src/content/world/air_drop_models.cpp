@@ -220,7 +220,7 @@ engine::ObjectTemplate Crate(std::string name, std::vector<Content> contents, fl
         auto& r = crate->AddComponent<engine::MeshRenderer>();
         r.mesh = std::make_shared<engine::Mesh>(engine::MakeBox(Vector3(kCrateSize)));
         r.materials = {look};
-                // The pick-ups sit on the lid, a quarter each, and ride with the
+        // The pick-ups sit on the lid, a quarter each, and ride with the
         // crate (their colliders are part of its body).
         const int layer = engine::LayerFromName("Interactive");
         const auto ammo = Paint("Ammunition", {0.4f, 0.7f, 0.35f, 1});
