@@ -114,14 +114,6 @@ void ComfortOptions::FrameBegin() {
     if (!renderer || renderer->GetWindow().Mode() != engine::WindowMode::Windowed) return;
     int x = 0, y = 0, w = 0, h = 0;
     renderer->GetWindow().WindowedGeometry(x, y, w, h);
-    // The window as it opened is not kept: --width and --height give a size
-    // for that run only, and a stored place or size the window could not
-    // take (refitted onto a smaller display) is tried again at the next
-    // start. Once the player moves or sizes it, it is kept.
-    const std::array<int, 4> now{x, y, w, h};
-    if (!opened_) opened_ = now;
-    if (!playerMoved_ && now == *opened_) return;
-    playerMoved_ = true;
     ComfortSettings s = settings_;
     s.windowX = x;
     s.windowY = y;

@@ -9,8 +9,6 @@
 // components, which follow Changed.
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +76,6 @@ private:
     void Apply();
     void ListenToTheWindow();
     int framesSinceGeometry_ = 0;
-    std::optional<std::array<int, 4>> opened_;  // the window's place and size as first seen (x, y, w, h)
-    bool playerMoved_ = false;                  // it has been moved or sized since
     engine::Window* keyWindow_ = nullptr;  // whose F11 we listen to
     engine::SubscriptionId fullscreenKey_ = 0;
 

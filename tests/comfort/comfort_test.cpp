@@ -583,32 +583,6 @@ TEST_F(ComfortTest, F11SwitchesTheStoredWindowModeThatTheDisplayPageShows) {
     engine::Renderer::SetDisplay({});
 }
 
-// A window opened at a size given for the run (--width, --height) leaves
-// the stored size alone; once the player sizes it, that size is kept.
-TEST_F(ComfortTest, TheWindowsOpeningSizeIsNotStoredOnlyTheSizeThePlayerGivesIt) {
-    engine::PreferenceStore& store = engine::PreferenceStore::Shared();
-    store.SetFloat("Display.Width", 1024);
-    store.SetFloat("Display.Height", 600);
-    std::string error;
-    auto window = engine::testing_support::OpenOffscreenWindow(engine::GraphicsApi::DesktopGl, 160, 120, &error);
-    if (!window) GTEST_SKIP() << "no GL context can be created here: " << error;
-    Game().AddService(std::make_unique<engine::Renderer>(Game(), *window));
-    LoadLevel();
-    Frames(90);  // three looks at the window
-    EXPECT_EQ(store.GetFloat("Display.Width"), 1024);
-    EXPECT_EQ(store.GetFloat("Display.Height"), 600);
-
-    engine::DisplaySettings sized = engine::Renderer::Display();  // as the player drags its edge
-    sized.width = 640;
-    sized.height = 400;
-    engine::Renderer::SetDisplay(sized, &Game());
-    Frames(60);
-    EXPECT_EQ(store.GetFloat("Display.Width"), 640);
-    EXPECT_EQ(store.GetFloat("Display.Height"), 400);
-    Restart();  // the renderer goes while its window is there
-    engine::Renderer::SetDisplay({});
-}
-
 TEST_F(ComfortTest, StoredValuesOutsideTheirRangesAreClampedOrIgnored) {
     engine::PreferenceStore& store = engine::PreferenceStore::Shared();
     store.SetFloat("Comfort.FieldOfView", 500);
