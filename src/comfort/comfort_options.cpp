@@ -27,7 +27,7 @@ bool ParseInt(std::string_view text, int& out) {
 }  // namespace
 
 ComfortOptions::ComfortOptions(engine::Engine& engine)
-    : engine_(engine), settings_(ComfortSettings::Load(engine::PreferenceStore::Shared())) {
+    : engine_(engine), settings_(ComfortSettings::Load(engine::PreferenceStore::Shared())), stored_(settings_) {
     RestoreBindings();
     Apply();
 }
@@ -46,8 +46,11 @@ void ComfortOptions::Set(ComfortSettings settings) {
     // until then the old one is not the player's.
     framesSinceGeometry_ = -60;
     settings.Clamp();
+    // A size chosen on the display page is the player's.
+    if (settings.resolutionWidth != settings_.resolutionWidth || settings.resolutionHeight != settings_.resolutionHeight)
+        playerPlaced_ = true;
     settings_ = settings;
-    settings_.Save(engine::PreferenceStore::Shared());
+    Store();
     Apply();
     Changed.Raise();
 }
@@ -114,6 +117,9 @@ void ComfortOptions::FrameBegin() {
     if (!renderer || renderer->GetWindow().Mode() != engine::WindowMode::Windowed) return;
     int x = 0, y = 0, w = 0, h = 0;
     renderer->GetWindow().WindowedGeometry(x, y, w, h);
+    const std::array<int, 4> now{x, y, w, h};
+    if (!opened_) opened_ = now;
+    if (now != *opened_) playerPlaced_ = true;
     ComfortSettings s = settings_;
     s.windowX = x;
     s.windowY = y;
@@ -122,9 +128,27 @@ void ComfortOptions::FrameBegin() {
     s.Clamp();
     if (s == settings_) return;
     settings_ = s;
-    settings_.Save(engine::PreferenceStore::Shared());
+    Store();
     // The window is there already; the settings only follow it.
     engine::Renderer::SetDisplay(settings_.Display());
+}
+
+void ComfortOptions::Store() {
+    // The window's place and size as it opened are the run's, not the
+    // player's: --width and --height hold for that run only, and a stored
+    // place or size the window could not take (refitted onto a smaller
+    // display) is tried again at the next start. The settings follow the
+    // window (F11 and back, or any change here, keeps the run's window), but
+    // the store keeps what it had until the player moves or sizes the window
+    // or picks a size on the display page.
+    ComfortSettings out = settings_;
+    if (!playerPlaced_) {
+        out.windowX = stored_.windowX;
+        out.windowY = stored_.windowY;
+        out.resolutionWidth = stored_.resolutionWidth;
+        out.resolutionHeight = stored_.resolutionHeight;
+    }
+    out.Save(engine::PreferenceStore::Shared());
 }
 
 std::vector<engine::BindingSlot> ComfortOptions::Slots() const {

@@ -9,6 +9,8 @@
 // components, which follow Changed.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,12 +77,16 @@ public:
 private:
     void Apply();
     void ListenToTheWindow();
+    void Store();  // settings_ into the preference store (see there for the window's geometry)
     int framesSinceGeometry_ = 0;
+    std::optional<std::array<int, 4>> opened_;  // the window's x, y, width, height as first seen
+    bool playerPlaced_ = false;                 // moved or sized by the player since
     engine::Window* keyWindow_ = nullptr;  // whose F11 we listen to
     engine::SubscriptionId fullscreenKey_ = 0;
 
     engine::Engine& engine_;
     ComfortSettings settings_;
+    ComfortSettings stored_;  // as loaded: the window's stored place and size
 };
 
 }  // namespace comfort

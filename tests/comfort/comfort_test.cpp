@@ -583,6 +583,47 @@ TEST_F(ComfortTest, F11SwitchesTheStoredWindowModeThatTheDisplayPageShows) {
     engine::Renderer::SetDisplay({});
 }
 
+// A window opened at a size given for the run (--width, --height) keeps
+// that size for the run (F11 and back too) and leaves the stored size
+// alone; once the player sizes it, that size is kept.
+TEST_F(ComfortTest, TheWindowsOpeningSizeHoldsForTheRunAndOnlyThePlayersSizeIsStored) {
+    engine::PreferenceStore::Shared().SetFloat("Display.Width", 1024);
+    engine::PreferenceStore::Shared().SetFloat("Display.Height", 600);
+    Restart();  // a start with that stored (a store of its own)
+    auto stored = [](const char* key) { return engine::PreferenceStore::Shared().GetFloat(key); };
+    std::string error;
+    auto window = engine::testing_support::OpenOffscreenWindow(engine::GraphicsApi::DesktopGl, 400, 300, &error);
+    if (!window) GTEST_SKIP() << "no GL context can be created here: " << error;
+    Game().AddService(std::make_unique<engine::Renderer>(Game(), *window));
+    engine::DisplaySettings given = engine::Renderer::Display();  // as main applies --width and --height
+    given.width = 400;
+    given.height = 300;
+    engine::Renderer::SetDisplay(given, &Game());
+    LoadLevel();
+    Frames(90);  // three looks at the window
+    EXPECT_EQ(stored("Display.Width"), 1024);
+    EXPECT_EQ(stored("Display.Height"), 600);
+
+    window->PressFullscreenKey();
+    Frames(2);
+    window->PressFullscreenKey();  // back to a window: the run's size
+    Frames(90);
+    EXPECT_EQ(window->Width(), 400);
+    EXPECT_EQ(window->Height(), 300);
+    EXPECT_EQ(stored("Display.Width"), 1024);
+    EXPECT_EQ(stored("Display.Height"), 600);
+
+    engine::DisplaySettings sized = engine::Renderer::Display();  // as the player drags its edge
+    sized.width = 640;
+    sized.height = 400;
+    engine::Renderer::SetDisplay(sized, &Game());
+    Frames(90);
+    EXPECT_EQ(stored("Display.Width"), 640);
+    EXPECT_EQ(stored("Display.Height"), 400);
+    Restart();  // the renderer goes while its window is there
+    engine::Renderer::SetDisplay({});
+}
+
 TEST_F(ComfortTest, StoredValuesOutsideTheirRangesAreClampedOrIgnored) {
     engine::PreferenceStore& store = engine::PreferenceStore::Shared();
     store.SetFloat("Comfort.FieldOfView", 500);
