@@ -191,29 +191,17 @@ struct PhysicsWorld::Impl {
     void InvalidateBody(int b);
     // A record or body to look at in the next pass (its transform moved, its
     // layer changed, it was added or invalidated).
-    void MarkCollider(int slot) {
-        ColliderRecord& r = colliders[std::size_t(slot)];
-        if (r.pending) return;
-        r.pending = true;
-        pendingColliders.push_back(slot);
-    }
-    void MarkFields(int slot) {
-        ColliderRecord& r = colliders[std::size_t(slot)];
-        if (r.fieldsWritten) return;
-        r.fieldsWritten = true;
-        writtenColliders.push_back(slot);
-    }
-    void MarkBody(int slot) {
-        BodyRecord& b = bodies[std::size_t(slot)];
-        if (b.pending) return;
-        b.pending = true;
-        pendingBodies.push_back(slot);
-    }
-    void MarkBodyFields(int slot) {
-        BodyRecord& b = bodies[std::size_t(slot)];
-        if (b.fieldsWritten) return;
-        b.fieldsWritten = true;
-        writtenBodies.push_back(slot);
+    void MarkCollider(int slot) { Mark(colliders, slot, &ColliderRecord::pending, pendingColliders); }
+    void MarkFields(int slot) { Mark(colliders, slot, &ColliderRecord::fieldsWritten, writtenColliders); }
+    void MarkBody(int slot) { Mark(bodies, slot, &BodyRecord::pending, pendingBodies); }
+    void MarkBodyFields(int slot) { Mark(bodies, slot, &BodyRecord::fieldsWritten, writtenBodies); }
+    // Puts a record on a list once: its flag says it is there already.
+    template <class Record>
+    static void Mark(std::vector<Record>& records, int slot, bool Record::*listed, std::vector<int>& list) {
+        Record& r = records[std::size_t(slot)];
+        if (r.*listed) return;
+        r.*listed = true;
+        list.push_back(slot);
     }
     static void ColliderMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkCollider(w.id); }
     static void BodyMoved(TransformWatch& w) { static_cast<Impl*>(w.context)->MarkBody(w.id); }
